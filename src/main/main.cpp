@@ -1,0 +1,37 @@
+// The process entry: one executable is the tray app and the command-line modes.
+
+#include "main/dispatch.h"
+#include "ui/app.h"
+
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentList(int argc, char **argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+int notInThisBuild(Dispatch::Mode mode) {
+    std::fprintf(stderr, "foldwright: %s is not in this build yet.\n",
+                 Dispatch::optionName(mode).toLocal8Bit().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A child that closes its input early must not end us when we write to it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const Dispatch::Choice choice = Dispatch::decide(argumentList(argc, argv));
+    switch (choice.mode) {
+    case Dispatch::Mode::App: return App::run(argc, argv);
+    default: return notInThisBuild(choice.mode);
+    }
+}

@@ -1,0 +1,340 @@
+#include "tools/shell.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Shell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// After SIGTERM, how long the group has before SIGKILL.
+constexpr auto killGrace = std::chrono::seconds(2);
+/// After the child has ended, how long we keep reading output that its descendants hold open.
+constexpr auto drainGrace = std::chrono::milliseconds(300);
+
+/// Variables that would point git or gh somewhere else than the folder and host we name.
+constexpr const char *removedVariables[] = {
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_NAMESPACE",
+    "GH_HOST",
+    "GH_REPO",
+};
+
+/// Status checks run six at a time, each blocking a thread while its child runs; Qt's global
+/// pool has only as many threads as cores, which would serialize them on a small machine.
+QThreadPool &pool() {
+    static QThreadPool *p = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(64);
+        created->setExpiryTimeout(30'000);
+        return created;
+    }();
+    return *p;
+}
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+    bool open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read.reset(fds[0]);
+        write.reset(fds[1]);
+        return true;
+    }
+};
+
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+void setNonBlocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int decodeStatus(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
+    return -1;
+}
+
+std::vector<std::string> flatten(const Environment &env) {
+    std::vector<std::string> entries;
+    entries.reserve(env.size());
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        entries.push_back((it.key() + u'=' + it.value()).toStdString());
+    return entries;
+}
+
+ShellResult launchFailure(int error) {
+    return ShellResult{-1, QString(), QString::fromLocal8Bit(std::strerror(error))};
+}
+
+/// Reads what is available; answers false at end of file or on a hard error.
+bool drain(int fd, std::string &into) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+} // namespace
+
+Environment environment(const Environment &extra) {
+    Environment env;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const QString text = QString::fromLocal8Bit(*entry);
+        const qsizetype eq = text.indexOf(u'=');
+        if (eq <= 0) continue;
+        env.insert(text.left(eq), text.mid(eq + 1));
+    }
+    for (const char *name : removedVariables)
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PATH"), QString::fromLatin1(basePath));
+    env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("GH_NO_UPDATE_NOTIFIER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GH_PROMPT_DISABLED"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("GIT_ASKPASS"), QString());
+    env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("never"));
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+ShellResult runBlocking(const QString &executable, const QStringList &args,
+                        const std::optional<std::filesystem::path> &cwd, const Environment &env,
+                        const std::optional<QString> &input, double timeoutSeconds) {
+    Pipe out, err, in;
+    if (!out.open() || !err.open() || !in.open()) return launchFailure(errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+    const std::string dir = cwd ? cwd->string() : std::string();
+    if (cwd) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+    // Own process group, so the time-out reaches grandchildren too; default signal handling and
+    // an empty mask, since the parent ignores SIGPIPE and that would be inherited.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
+        sigaddset(&defaults, sig);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &emptyMask);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const std::string program = executable.toStdString();
+    std::vector<std::string> argStrings;
+    argStrings.reserve(args.size() + 1);
+    argStrings.push_back(program);
+    for (const QString &a : args)
+        argStrings.push_back(a.toStdString());
+    std::vector<char *> argv;
+    for (auto &a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = flatten(env);
+    std::vector<char *> envp;
+    for (auto &e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawnError != 0) return launchFailure(spawnError);
+
+    // The child's ends belong to the child now.
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+
+    const std::string inputBytes = input ? input->toStdString() : std::string();
+    size_t written = 0;
+    if (inputBytes.empty())
+        in.write.reset();
+    else
+        setNonBlocking(in.write.get());
+    setNonBlocking(out.read.get());
+    setNonBlocking(err.read.get());
+
+    Fd pidfd(openPidfd(pid));
+    std::string outBytes, errBytes;
+    bool outOpen = true, errOpen = true;
+    bool exited = false;
+    int waitStatus = 0;
+
+    const auto start = Clock::now();
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    bool termSent = false, killSent = false;
+    Clock::time_point termAt{};
+    Clock::time_point exitedAt{};
+
+    auto reap = [&](int flags) {
+        if (exited) return;
+        int st = 0;
+        pid_t r;
+        do
+            r = ::waitpid(pid, &st, flags);
+        while (r < 0 && errno == EINTR);
+        if (r == pid) {
+            exited = true;
+            waitStatus = st;
+            exitedAt = Clock::now();
+        }
+    };
+
+    for (;;) {
+        const auto now = Clock::now();
+        if (!exited) {
+            if (!termSent && now >= deadline) {
+                ::kill(-pid, SIGTERM);
+                termSent = true;
+                termAt = now;
+            } else if (termSent && !killSent && now >= termAt + killGrace) {
+                ::kill(-pid, SIGKILL);
+                killSent = true;
+            }
+        } else {
+            if (!outOpen && !errOpen) break;
+            if (now >= exitedAt + drainGrace) break;
+        }
+
+        pollfd fds[4];
+        int count = 0;
+        int outIdx = -1, errIdx = -1, inIdx = -1, pidIdx = -1;
+        if (outOpen) {
+            outIdx = count;
+            fds[count++] = {out.read.get(), POLLIN, 0};
+        }
+        if (errOpen) {
+            errIdx = count;
+            fds[count++] = {err.read.get(), POLLIN, 0};
+        }
+        if (in.write.valid()) {
+            inIdx = count;
+            fds[count++] = {in.write.get(), POLLOUT, 0};
+        }
+        if (!exited && pidfd.valid()) {
+            pidIdx = count;
+            fds[count++] = {pidfd.get(), POLLIN, 0};
+        }
+
+        // Wake for the next deadline; without a pidfd, look for the child's end now and then.
+        auto next =
+            exited ? exitedAt + drainGrace
+                   : (!termSent ? deadline : (!killSent ? termAt + killGrace : now + std::chrono::milliseconds(100)));
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+        if (!exited && !pidfd.valid()) wait = std::min<long long>(wait, 20);
+        wait = std::clamp<long long>(wait, 0, 1000);
+
+        int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(wait));
+        if (ready < 0 && errno != EINTR) break;
+
+        if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR)))
+            outOpen = drain(out.read.get(), outBytes);
+        if (errIdx >= 0 && (fds[errIdx].revents & (POLLIN | POLLHUP | POLLERR)))
+            errOpen = drain(err.read.get(), errBytes);
+        if (inIdx >= 0 && fds[inIdx].revents) {
+            if (fds[inIdx].revents & (POLLERR | POLLHUP)) {
+                in.write.reset();
+            } else {
+                ssize_t n = ::write(in.write.get(), inputBytes.data() + written, inputBytes.size() - written);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    in.write.reset();
+                if (written >= inputBytes.size()) in.write.reset();
+            }
+        }
+        if (pidIdx >= 0 && (fds[pidIdx].revents & POLLIN))
+            reap(0);
+        else if (!exited && !pidfd.valid())
+            reap(WNOHANG);
+        else if (!exited && !outOpen && !errOpen)
+            reap(WNOHANG);
+    }
+
+    // Output is complete (or its holders outlived the grace); the child itself may still need
+    // reaping if we left the loop on a poll error.
+    if (!exited) {
+        if (!termSent) ::kill(-pid, SIGTERM);
+        reap(0);
+    }
+
+    return ShellResult{decodeStatus(waitStatus), QString::fromUtf8(outBytes), QString::fromUtf8(errBytes)};
+}
+
+QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,
+                             Environment env, std::optional<QString> input, double timeoutSeconds) {
+    Environment full = environment(env);
+    QFuture<ShellResult> future =
+        QtConcurrent::run(&pool(), [=] { return runBlocking(executable, args, cwd, full, input, timeoutSeconds); });
+    ShellResult result = co_await future;
+    co_return result;
+}
+
+} // namespace Shell

@@ -1,0 +1,50 @@
+#include "tools/tools.h"
+
+#include "tools/shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace Tools {
+namespace {
+
+bool isRunnableFile(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return false; // follows links; a folder never qualifies
+    return ::access(QFile::encodeName(path).constData(), X_OK) == 0;
+}
+
+} // namespace
+
+std::optional<QString> ownExecutableFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) return std::nullopt;
+    return QString::fromStdString(self.parent_path().string());
+}
+
+QStringList ghCandidates() {
+    QStringList candidates;
+    if (auto folder = ownExecutableFolder()) candidates << *folder + QStringLiteral("/gh");
+    candidates << QDir::homePath() + QStringLiteral("/.local/bin/gh") << QStringLiteral("/opt/homebrew/bin/gh")
+               << QStringLiteral("/usr/local/bin/gh") << QStringLiteral("/usr/bin/gh");
+    return candidates;
+}
+
+std::optional<QString> firstRunnable(const QStringList &candidates) {
+    for (const QString &candidate : candidates)
+        if (isRunnableFile(candidate)) return candidate;
+    return std::nullopt;
+}
+
+std::optional<QString> gh() { return firstRunnable(ghCandidates()); }
+
+QCoro::Task<bool> gitInstalled() {
+    const QStringList args{QString("--version")};
+    ShellResult result = co_await Shell::run(QString::fromLatin1(git), args, std::nullopt, {}, std::nullopt, 10);
+    co_return result.ok();
+}
+
+} // namespace Tools

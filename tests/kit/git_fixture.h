@@ -1,0 +1,33 @@
+#pragma once
+
+// Real git for tests: bare repositories that stand in for GitHub, clones, commits and pushes.
+// Helpers fail the test (not throw) when git refuses.
+
+#include "kit/temp_home.h"
+#include "tools/shell_result.h"
+
+#include <QStringList>
+
+namespace kit {
+
+/// Runs a program synchronously with the app's child environment.
+ShellResult runNow(const QString &program, const QStringList &args, const std::filesystem::path &cwd = {});
+/// Runs git in `cwd`; a failure fails the test. Answers the trimmed output.
+std::string git(const std::filesystem::path &cwd, const QStringList &args);
+
+class RepoTest : public TempHome {
+protected:
+    /// A bare repository <github>/<owner>/<name>.git, with one commit (README.md) unless `empty`.
+    std::filesystem::path makeGitHubRepo(const std::string &owner, const std::string &name, bool empty = false);
+    /// Clones https://github.com/<owner>/<name> into `dest` (through the test's insteadOf).
+    std::filesystem::path cloneFromGitHub(const std::string &owner, const std::string &name,
+                                          const std::filesystem::path &dest);
+    /// Writes a file, stages everything and commits.
+    void commitFile(const std::filesystem::path &repo, const std::string &file, const std::string &text,
+                    const std::string &message = "change");
+    /// Adds `count` commits on GitHub's side, through a clone of its own.
+    void commitOnGitHub(const std::string &owner, const std::string &name, int count = 1,
+                        const std::string &file = "remote.txt");
+};
+
+} // namespace kit

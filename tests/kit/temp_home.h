@@ -1,0 +1,47 @@
+#pragma once
+
+// Every test runs in a home of its own: a fresh temp folder becomes HOME, the XDG folders,
+// TMPDIR and git's global configuration, and git reads no system configuration. GitHub is a
+// folder of bare repositories that git reaches through the test configuration's
+// url.<folder>.insteadOf https://github.com/.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kit {
+
+class TempHome : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// The test's home folder.
+    std::filesystem::path home() const { return root_ / "home"; }
+    /// The folder that stands in for GitHub: <github>/<owner>/<name>.git are bare repositories.
+    std::filesystem::path github() const { return root_ / "github"; }
+    /// The fake `gh`'s state folder (its call log among it).
+    std::filesystem::path ghState() const { return root_ / "gh-state"; }
+    std::filesystem::path root() const { return root_; }
+
+    /// Puts the fake `gh` where the app looks for one (~/.local/bin/gh) and answers its path.
+    QString installFakeGh();
+
+    /// Sets (or with nullopt removes) an environment variable until the test ends.
+    void setEnv(const char *name, std::optional<std::string> value);
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+/// Writes `text` to `path`, making its folders.
+void writeFile(const std::filesystem::path &path, const std::string &text);
+std::string readFile(const std::filesystem::path &path);
+
+} // namespace kit

@@ -1,0 +1,203 @@
+#include "kit/temp_home.h"
+#include "tools/shell.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+ShellResult sh(const QString &script, double timeout = 30, std::optional<QString> input = std::nullopt,
+               Shell::Environment env = {}, std::optional<std::filesystem::path> cwd = std::nullopt) {
+    return QCoro::waitFor(
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, cwd, env, input, timeout));
+}
+
+bool processGone(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (::kill(pid, 0) != 0) return true;
+        // A zombie that init has not reaped yet still answers kill(0); its state says it is dead.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+class Shell_ : public kit::TempHome {};
+
+struct ExitCase {
+    const char *name;
+    const char *script;
+    int status;
+    const char *out;
+    const char *message;
+};
+
+class ShellExit : public Shell_, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ShellExit, ReportsStatusOutputAndMessage) {
+    const ShellResult r = sh(QString::fromUtf8(GetParam().script));
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, QString::fromUtf8(GetParam().out));
+    EXPECT_EQ(r.message(), QString::fromUtf8(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, ShellExit,
+    ::testing::Values(ExitCase{"silentThree", "exit 3", 3, "", "Exit code 3"},
+                      ExitCase{"success", "echo hello", 0, "hello\n", "hello"},
+                      ExitCase{"fatalLine", "echo out; printf 'hint: a\\nfatal: broken\\nwarning: b\\n' >&2; exit 128",
+                               128, "out\n", "fatal: broken"},
+                      ExitCase{"signalNumber", "kill -TERM $$", SIGTERM, "", "Exit code 15"},
+                      ExitCase{"invalidUtf8", "printf 'a\\377b'", 0,
+                               "a\xEF\xBF\xBD"
+                               "b",
+                               "a\xEF\xBF\xBD"
+                               "b"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Shell_, ProgramsThatCannotStartAnswerMinusOneAtOnce) {
+    const auto notExecutable = home() / "plain.txt";
+    kit::writeFile(notExecutable, "#!/bin/sh\necho hi\n");
+    for (const QString &program : {QStringLiteral("/no/such/program"), QString::fromStdString(home().string()),
+                                   QString::fromStdString(notExecutable.string())}) {
+        QElapsedTimer clock;
+        clock.start();
+        const ShellResult r = QCoro::waitFor(Shell::run(program, {}, std::nullopt, {}, std::nullopt, 60));
+        EXPECT_EQ(r.status, -1) << program.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_EQ(r.message(), r.err.trimmed());
+        EXPECT_LT(clock.elapsed(), 30'000) << "a failed launch must not wait for its time-out";
+    }
+}
+
+TEST_F(Shell_, ExecutableIsNeverLookedUpInPath) {
+    EXPECT_EQ(QCoro::waitFor(Shell::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true")})).status,
+              -1);
+}
+
+TEST_F(Shell_, InputIsDeliveredWholeThenEndOfFile) {
+    QString megabyte;
+    megabyte.reserve(1 << 20);
+    for (int i = 0; megabyte.size() < (1 << 20); ++i)
+        megabyte += QStringLiteral("line %1 ü\n").arg(i);
+    const ShellResult echoed =
+        QCoro::waitFor(Shell::run(QStringLiteral("/bin/cat"), {}, std::nullopt, {}, megabyte, 60));
+    EXPECT_TRUE(echoed.ok());
+    EXPECT_EQ(echoed.out, megabyte);
+
+    // Without input the child reads end of file at once instead of waiting.
+    const ShellResult empty =
+        QCoro::waitFor(Shell::run(QStringLiteral("/bin/cat"), {}, std::nullopt, {}, std::nullopt, 60));
+    EXPECT_TRUE(empty.ok());
+    EXPECT_TRUE(empty.out.isEmpty());
+}
+
+TEST_F(Shell_, DrainsLargeOutputOnBothStreams) {
+    const ShellResult r =
+        sh(QStringLiteral("head -c 5000000 /dev/zero | tr '\\0' o; head -c 5000000 /dev/zero | tr '\\0' e >&2"), 60);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.out.size(), 5'000'000);
+    EXPECT_EQ(r.err.size(), 5'000'000);
+    EXPECT_EQ(r.out.count(u'o'), 5'000'000);
+}
+
+TEST_F(Shell_, TimeOutEndsAChildThatIgnoresTerminationAndItsGrandchildren) {
+    const auto pidFile = root() / "grandchild.pid";
+    const QString script = QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; echo started; sleep 60; wait")
+                               .arg(QString::fromStdString(pidFile.string()));
+    QElapsedTimer clock;
+    clock.start();
+    const ShellResult r = sh(script, 0.5);
+    EXPECT_LT(clock.elapsed(), 20'000) << "the time-out must end the whole group";
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.out, QStringLiteral("started\n")) << "output written before the time-out is kept";
+    const pid_t grandchild = std::stoi(kit::readFile(pidFile));
+    EXPECT_TRUE(processGone(grandchild));
+}
+
+TEST_F(Shell_, AGrandchildHoldingThePipeOpenDoesNotHoldTheCall) {
+    const auto pidFile = root() / "helper.pid";
+    const QString script =
+        QStringLiteral("sleep 60 & echo $! > '%1'; echo done").arg(QString::fromStdString(pidFile.string()));
+    QElapsedTimer clock;
+    clock.start();
+    const ShellResult r = sh(script, 120);
+    EXPECT_LT(clock.elapsed(), 20'000);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.out, QStringLiteral("done\n"));
+    ::kill(std::stoi(kit::readFile(pidFile)), SIGKILL);
+}
+
+TEST_F(Shell_, AChildThatNeverReadsItsInputStillTimesOut) {
+    const QString big(4 << 20, u'x'); // far more than a pipe holds
+    QElapsedTimer clock;
+    clock.start();
+    const ShellResult r =
+        QCoro::waitFor(Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}, std::nullopt, {}, big, 0.5));
+    EXPECT_LT(clock.elapsed(), 20'000);
+    EXPECT_EQ(r.status, SIGTERM);
+}
+
+TEST_F(Shell_, RunsInTheGivenFolder) {
+    const ShellResult r = sh(QStringLiteral("pwd"), 30, std::nullopt, {}, home());
+    EXPECT_EQ(r.trimmedOut().toStdString(), home().string());
+}
+
+TEST_F(Shell_, EnvironmentHasFixedEntriesRemovesRedirectionsAndLetsExtrasWin) {
+    setEnv("FOLDWRIGHT_INHERITED", "kept as is");
+    setEnv("PATH", "/somewhere/else");
+    setEnv("LC_ALL", "de_DE.UTF-8");
+    for (const char *name :
+         {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO"})
+        setEnv(name, "/elsewhere");
+    setEnv("GIT_ASKPASS", "/usr/bin/ssh-askpass");
+
+    const Shell::Environment env = Shell::environment();
+    EXPECT_EQ(env.value("PATH"), QString::fromLatin1(Shell::basePath));
+    EXPECT_EQ(QString::fromLatin1(Shell::basePath).size(), 62);
+    EXPECT_EQ(env.value("GIT_TERMINAL_PROMPT"), "0");
+    EXPECT_EQ(env.value("GH_NO_UPDATE_NOTIFIER"), "1");
+    EXPECT_EQ(env.value("GH_PROMPT_DISABLED"), "1");
+    EXPECT_EQ(env.value("LC_ALL"), "C.UTF-8");
+    EXPECT_EQ(env.value("SSH_ASKPASS_REQUIRE"), "never");
+    EXPECT_TRUE(env.contains("GIT_ASKPASS"));
+    EXPECT_EQ(env.value("GIT_ASKPASS"), "");
+    EXPECT_EQ(env.value("FOLDWRIGHT_INHERITED"), "kept as is");
+    for (const char *name :
+         {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO"})
+        EXPECT_FALSE(env.contains(name)) << name;
+
+    const Shell::Environment extra =
+        Shell::environment({{"PATH", "/mine"}, {"LC_ALL", "C"}, {"BROWSER", "/usr/bin/true"}});
+    EXPECT_EQ(extra.value("PATH"), "/mine");
+    EXPECT_EQ(extra.value("LC_ALL"), "C");
+    EXPECT_EQ(extra.value("BROWSER"), "/usr/bin/true");
+
+    // And the child really sees it.
+    const ShellResult r = sh(QStringLiteral("echo \"$PATH|$LC_ALL|${GIT_DIR-unset}|$FOLDWRIGHT_INHERITED|$EXTRA\""), 30,
+                             std::nullopt, {{"EXTRA", "yes"}});
+    EXPECT_EQ(r.trimmedOut(),
+              QStringLiteral("%1|C.UTF-8|unset|kept as is|yes").arg(QString::fromLatin1(Shell::basePath)));
+}
+
+TEST_F(Shell_, ManyRunsAtOnceAllFinish) {
+    std::vector<QCoro::Task<ShellResult>> tasks;
+    for (int i = 0; i < 12; ++i)
+        tasks.push_back(
+            Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo %1").arg(i)}));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(QCoro::waitFor(std::move(tasks[i])).trimmedOut(), QString::number(i));
+}
