@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
         projects.push_back(p);
     }
     must(sh(QString("mkdir -p projects && for i in $(seq 0 %1); do git clone -q origin.git projects/p$i; "
-                    "[ $((i %% 3)) -eq 0 ] && echo x > projects/p$i/new.txt; done; true")
+                    "[ $((i % 3)) -eq 0 ] && echo x > projects/p$i/new.txt; done; true")
                 .arg(count - 1),
             root),
          "clones");
