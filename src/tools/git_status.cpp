@@ -1,12 +1,11 @@
 #include "tools/git.h"
 
+#include "tools/git_sentences.h"
+
 #include <QRegularExpression>
 
 namespace Git {
 namespace {
-
-const QString halfDoneMerge = QStringLiteral("A merge was left half-done. Open this project in Claude to finish it.");
-const QString notOnBranch = QStringLiteral("Not on a branch. Open this project in Claude to sort it out.");
 
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the command lines live here.
 const QStringList fetchArgs{"fetch", "--quiet", "--prune", "origin"};
@@ -52,13 +51,14 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
         offline = !fetched.ok();
     }
 
-    if (hasHalfDoneMerge(folder)) co_return LocalStatus{RepoState::attention(halfDoneMerge), std::nullopt, offline};
+    if (hasHalfDoneMerge(folder))
+        co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 
     ShellResult head = co_await query(branchArgs, folder, 20);
     const QString branchName = head.trimmedOut();
     if (!head.ok() || branchName == u"HEAD") {
         ShellResult verify = co_await query(verifyArgs, folder, 20);
-        if (verify.ok()) co_return LocalStatus{RepoState::attention(notOnBranch), std::nullopt, offline};
+        if (verify.ok()) co_return LocalStatus{RepoState::attention(GitSentences::notOnBranch), std::nullopt, offline};
         const int files = co_await changedFiles(folder);
         co_return LocalStatus{RepoState::noUpstream(files), std::nullopt, offline};
     }

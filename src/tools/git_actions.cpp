@@ -1,0 +1,183 @@
+#include "tools/git_actions.h"
+
+#include "tools/git.h"
+#include "tools/git_sentences.h"
+
+#include <sys/stat.h>
+
+namespace Git {
+namespace {
+
+constexpr double downloadTimeout = 1800;
+constexpr double stepTimeout = 300;
+constexpr double identityTimeout = 10;
+
+/// GitHub refuses files over 100 MB; stopping at 95 MiB leaves a margin.
+constexpr long long largestFile = 95LL * 1024 * 1024;
+
+// g++ 12 cannot take a braced list as an argument inside a coroutine; the fixed command lines
+// live here.
+const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
+const QStringList addArgs{"add", "-A"};
+const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
+const QStringList resetArgs{"reset", "--quiet"};
+const QStringList emailArgs{"config", "user.email"};
+const QStringList pushArgs{"push", "--quiet"};
+const QStringList pushUpstreamArgs{"push", "--quiet", "-u", "origin", "HEAD"};
+const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
+const QStringList rebaseAbortArgs{"rebase", "--abort"};
+const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
+
+std::filesystem::path fromText(const QString &text) { return std::filesystem::path(text.toStdString()); }
+QString toText(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
+
+/// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
+std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->path().filename() != ".DS_Store") entries.push_back(it->path());
+    return entries;
+}
+
+/// The item itself is judged, never what a symbolic link points to.
+bool isTooBig(const std::filesystem::path &item) {
+    struct stat info {};
+    if (::lstat(item.c_str(), &info) != 0) return false;
+    return static_cast<long long>(info.st_size) > largestFile;
+}
+
+/// Only GitHub holding commits this computer lacks sends the person to Sync; a push refused for
+/// any other reason (a hook, a protected branch) would fail the same way after a sync.
+bool refusedForNewerCommits(const QString &err) {
+    for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts))
+        if (line.contains(u"[rejected]") && (line.contains(u"fetch first") || line.contains(u"non-fast-forward")))
+            return true;
+    return false;
+}
+
+/// A rebase that stopped half-way on a conflict.
+bool rebaseStopped(const std::filesystem::path &folder) {
+    const std::filesystem::path gitDir = gitDirectory(folder);
+    std::error_code ec;
+    if (std::filesystem::exists(gitDir / "rebase-merge", ec)) return true;
+    return std::filesystem::exists(gitDir / "rebase-apply", ec);
+}
+
+/// The options that make `identity` the author of one command, only when git knows no e-mail
+/// address for the folder at any level. Nothing is written to git's configuration.
+QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optional<Identity> identity) {
+    if (!identity) co_return QStringList();
+    ShellResult configured = co_await query(emailArgs, folder, identityTimeout);
+    if (configured.ok() && !configured.trimmedOut().isEmpty()) co_return QStringList();
+    QStringList args;
+    args << QStringLiteral("-c") << QStringLiteral("user.name=") + identity->name << QStringLiteral("-c")
+         << QStringLiteral("user.email=") + identity->email;
+    co_return args;
+}
+
+/// Turns a folder that already holds files into a working copy of `url` on `branch`, keeping them.
+QCoro::Task<Outcome> downloadInPlace(QString url, QString branch, std::filesystem::path to) {
+    QStringList init;
+    init << QStringLiteral("init") << QStringLiteral("--quiet") << QStringLiteral("-b") << branch;
+    QStringList remote;
+    remote << QStringLiteral("remote") << QStringLiteral("add") << QStringLiteral("--") << QStringLiteral("origin")
+           << url;
+    QStringList checkout;
+    checkout << QStringLiteral("checkout") << QStringLiteral("--quiet") << QStringLiteral("-B") << branch
+             << QStringLiteral("--track") << QStringLiteral("origin/") + branch;
+    QList<QStringList> steps;
+    steps << init << remote << fetchOriginArgs << checkout;
+    for (const QStringList &step : steps) {
+        ShellResult done = co_await run(step, to, downloadTimeout);
+        if (!done.ok()) co_return Outcome::failure(done.message());
+    }
+    co_return Outcome::success();
+}
+
+} // namespace
+
+QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to) {
+    if (!to.has_filename()) to = to.parent_path();
+    std::error_code ec;
+    to = std::filesystem::absolute(to, ec);
+    const std::filesystem::path parent = to.parent_path();
+    std::filesystem::create_directories(parent, ec);
+
+    const bool exists = std::filesystem::exists(to, ec);
+    const std::vector<std::filesystem::path> entries = entriesBesidesDsStore(to);
+    if (exists && !entries.empty()) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(to / ".git", ec)))
+            co_return Outcome::failure(GitSentences::alreadyOtherProject);
+        Outcome inPlace = co_await downloadInPlace(url, defaultBranch.value_or(QStringLiteral("main")), to);
+        co_return inPlace;
+    }
+
+    // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
+    std::filesystem::remove(to / ".DS_Store", ec);
+    QStringList clone;
+    clone << QStringLiteral("clone") << QStringLiteral("--quiet") << QStringLiteral("--") << url << toText(to);
+    ShellResult cloned = co_await run(clone, parent, downloadTimeout);
+    if (!cloned.ok()) co_return Outcome::failure(cloned.message());
+    co_return Outcome::success();
+}
+
+QCoro::Task<Outcome> pull(std::filesystem::path folder) {
+    ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
+    if (pulled.ok()) co_return Outcome::success();
+    if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
+    co_return Outcome::failure(pulled.message());
+}
+
+QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    const int files = co_await changedFiles(folder);
+    if (files <= 0) co_return Outcome::success();
+
+    ShellResult added = co_await run(addArgs, folder, stepTimeout);
+    if (!added.ok()) co_return Outcome::failure(added.message());
+
+    ShellResult staged = co_await run(stagedArgs, folder, stepTimeout);
+    for (const QString &path : staged.out.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        if (!isTooBig(folder / fromText(path))) continue;
+        // Unstage everything again; the files themselves stay as they are.
+        ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout);
+        Q_UNUSED(unstaged);
+        co_return Outcome::failure(GitSentences::tooBig(path));
+    }
+
+    QStringList commit = co_await identityArgs(folder, identity);
+    commit << QStringLiteral("commit") << QStringLiteral("--quiet") << QStringLiteral("-m") << message;
+    ShellResult committed = co_await run(commit, folder, stepTimeout);
+    if (!committed.ok()) co_return Outcome::failure(committed.message());
+    co_return Outcome::success();
+}
+
+QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
+    const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
+    ShellResult pushed = co_await run(args, folder, stepTimeout);
+    if (pushed.ok()) co_return Outcome::success();
+    if (refusedForNewerCommits(pushed.err)) co_return Outcome::failure(GitSentences::newerOnGitHub);
+    co_return Outcome::failure(pushed.message());
+}
+
+QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    Outcome saved = co_await commitAll(folder, message, identity);
+    if (!saved.succeeded()) co_return saved;
+
+    // The rebase writes commits anew, so it needs an author as much as the save did.
+    QStringList pullRebase = co_await identityArgs(folder, identity);
+    pullRebase += rebasePullArgs;
+    ShellResult pulled = co_await run(pullRebase, folder, stepTimeout);
+    if (pulled.ok()) {
+        Outcome pushed = co_await push(folder, false);
+        co_return pushed;
+    }
+    if (!rebaseStopped(folder)) co_return Outcome::failure(pulled.message());
+    // Put the branch back as it was before the pull, so nothing is left half-done.
+    ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout);
+    Q_UNUSED(aborted);
+    co_return Outcome::failure(GitSentences::syncConflict);
+}
+
+} // namespace Git

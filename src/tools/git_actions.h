@@ -1,0 +1,45 @@
+#pragma once
+
+// The five things the app does to a project folder on the person's behalf. Each runs a short,
+// fixed sequence of git commands through `Git::run` and answers an `Outcome`: success, or one
+// sentence for the person (one of `GitSentences`, or git's own most telling line).
+//
+//     Outcome saved = co_await Git::commitAll(folder, message, identity);
+//     if (saved.succeeded()) saved = co_await Git::push(folder, hadNoUpstream);
+//     if (!saved.succeeded()) showFailure(saved.text());
+//
+// None of them checks the status afterwards; callers run `Git::status` themselves. They take no
+// lock: two actions on one folder at once would interfere, so callers never start a second.
+
+#include "tools/git_identity.h"
+#include "tools/outcome.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace Git {
+
+/// Makes `to` a working copy of `url`: a clone when `to` is missing or empty, else a working
+/// copy made in place around the files already there, on `defaultBranch` ("main" when absent).
+QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to);
+
+/// Fast-forwards to GitHub's commits; never merges or rebases.
+QCoro::Task<Outcome> pull(std::filesystem::path folder);
+
+/// Commits every change under `message`, as `identity` when git knows no e-mail address for the
+/// folder. Nothing changed: success without a commit. A file over GitHub's limit: nothing is
+/// committed and nothing stays staged.
+QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity);
+
+/// Sends the current branch to GitHub; with `setUpstream`, to a branch of the same name that
+/// becomes its upstream.
+QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream);
+
+/// Saves, takes in GitHub's commits by rebasing, and pushes. A conflict leaves no rebase behind:
+/// the local commit stays on this computer and GitHub is unchanged.
+QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity);
+
+} // namespace Git

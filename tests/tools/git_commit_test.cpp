@@ -1,0 +1,189 @@
+#include "kit/git_fixture.h"
+#include "tools/git_actions.h"
+
+#include <QCoroTask>
+
+using kit::git;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t limit = 99'614'720; // 95 MiB
+
+Outcome save(const fs::path &folder, const QString &message, std::optional<Git::Identity> identity = {}) {
+    return QCoro::waitFor(Git::commitAll(folder, message, std::move(identity)));
+}
+
+/// A file of `size` bytes that takes no room on disk.
+void writeSparse(const fs::path &path, std::uintmax_t size) {
+    kit::writeFile(path, "");
+    fs::resize_file(path, size);
+}
+
+QString tooBigSentence(const QString &path) {
+    return "\"" + path +
+           "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in Claude.";
+}
+
+} // namespace
+
+class GitCommitAll : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        makeGitHubRepo("acme", "site");
+        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        before = git(work, {"rev-parse", "HEAD"});
+    }
+    std::string head() { return git(work, {"rev-parse", "HEAD"}); }
+    std::string staged() { return git(work, {"diff", "--cached", "--name-only"}); }
+
+    fs::path work;
+    std::string before;
+};
+
+TEST_F(GitCommitAll, NothingChangedRunsNothingAfterTheListing) {
+    // With the index locked any command that writes would fail; the listing takes no lock.
+    kit::writeFile(work / ".git/index.lock", "");
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    EXPECT_EQ(head(), before) << "no empty commit";
+    fs::remove(work / ".git/index.lock");
+}
+
+TEST_F(GitCommitAll, SavesEveryKindOfChangeUnderTheMessageAsOneArgument) {
+    kit::writeFile(work / "new.txt", "new\n");
+    kit::writeFile(work / "deep/er/file.txt", "deep\n");
+    fs::remove(work / "README.md");
+    const QString message = "-m \"quoted\" $HOME `id`\nsecond line";
+
+    EXPECT_EQ(save(work, message), Outcome::success());
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%B"}), message.toStdString());
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD~1"}), before);
+    EXPECT_EQ(git(work, {"show", "--name-status", "--format=", "HEAD"}),
+              "D\tREADME.md\nA\tdeep/er/file.txt\nA\tnew.txt");
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
+}
+
+TEST_F(GitCommitAll, AStagedDeletionIsNeverTooBig) {
+    // The big file is gone from disk; only its deletion is staged.
+    writeSparse(work / "big.bin", limit + 1);
+    git(work, {"add", "-A"});
+    git(work, {"commit", "-qm", "big"});
+    fs::remove(work / "big.bin");
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    EXPECT_EQ(git(work, {"show", "--name-status", "--format=", "HEAD"}), "D\tbig.bin");
+}
+
+TEST_F(GitCommitAll, ALinkIsJudgedItselfNotWhatItPointsTo) {
+    writeSparse(root() / "outside.bin", limit + 1);
+    fs::create_symlink(root() / "outside.bin", work / "link.bin");
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    EXPECT_EQ(git(work, {"ls-tree", "HEAD", "link.bin"}).substr(0, 6), "120000");
+}
+
+struct SizeCase {
+    const char *name;
+    std::uintmax_t size;
+    bool saved;
+    friend void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class GitCommitSize : public GitCommitAll, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(GitCommitSize, FilesUpTo95MiBAreSavedLargerOnesRefused) {
+    const SizeCase c = GetParam();
+    writeSparse(work / "media/big.bin", c.size);
+    kit::writeFile(work / "small.txt", "small\n");
+
+    const Outcome outcome = save(work, "Saved");
+    if (c.saved) {
+        EXPECT_EQ(outcome, Outcome::success());
+        EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
+        EXPECT_EQ(git(work, {"cat-file", "-s", "HEAD:media/big.bin"}), std::to_string(c.size));
+    } else {
+        EXPECT_EQ(outcome, Outcome::failure(tooBigSentence("media/big.bin")));
+        EXPECT_EQ(head(), before) << "nothing committed";
+        EXPECT_EQ(staged(), "") << "nothing left staged";
+        EXPECT_EQ(fs::file_size(work / "media/big.bin"), c.size) << "the file itself is untouched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, GitCommitSize,
+                         ::testing::Values(SizeCase{"Exactly95MiB", limit, true},
+                                           SizeCase{"OneByteMore", limit + 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GitCommitAll, NamesTheFirstTooBigPathInGitsOrder) {
+    // git sorts by bytes: "sub-big.bin" ('-') comes before "sub/big.bin" ('/').
+    writeSparse(work / "sub/big.bin", limit + 1);
+    writeSparse(work / "sub-big.bin", limit + 1);
+    EXPECT_EQ(save(work, "Saved"), Outcome::failure(tooBigSentence("sub-big.bin")));
+    EXPECT_EQ(staged(), "");
+}
+
+TEST_F(GitCommitAll, AFreshRepositoryIsLeftUnstagedToo) {
+    // A folder that never had a commit (a backup in the making).
+    const auto fresh = home() / "Projects/fresh";
+    fs::create_directories(fresh);
+    git(fresh, {"init", "-q"});
+    writeSparse(fresh / "big.bin", limit + 1);
+    EXPECT_EQ(save(fresh, "Saved"), Outcome::failure(tooBigSentence("big.bin")));
+    EXPECT_EQ(git(fresh, {"diff", "--cached", "--name-only"}), "");
+    EXPECT_FALSE(kit::runNow("/usr/bin/git", {"rev-parse", "--verify", "HEAD"}, fresh).ok());
+}
+
+struct IdentityCase {
+    const char *name;
+    /// Where git finds an e-mail address: "global", "local" or "none".
+    const char *address;
+    bool identityGiven;
+    /// The commit's author, or empty when the commit must fail.
+    const char *author;
+    friend void PrintTo(const IdentityCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class GitCommitIdentity : public GitCommitAll, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(GitCommitIdentity, TheIdentityIsUsedOnlyWhenGitKnowsNoAddress) {
+    const IdentityCase c = GetParam();
+    const std::string address = c.address;
+    if (address != "global") {
+        // Keep the name, drop the address; never guess one from the host name.
+        kit::writeFile(home() / ".gitconfig", "[user]\n\tname = Test Person\n\tuseConfigOnly = true\n"
+                                              "[url \"file://" +
+                                                  github().string() + "/\"]\n\tinsteadOf = https://github.com/\n");
+        setEnv("EMAIL", std::nullopt);
+    }
+    if (address == "local") git(work, {"config", "user.email", "local@example.com"});
+    std::optional<Git::Identity> identity;
+    if (c.identityGiven) identity = Git::Identity::of(GitHubUser{"ada", 42, "Ada Lovelace"});
+
+    kit::writeFile(work / "new.txt", "new\n");
+    const Outcome outcome = save(work, "Saved", identity);
+    if (std::string(c.author).empty()) {
+        EXPECT_EQ(outcome, Outcome::failure("fatal: no email was given and auto-detection is disabled"));
+        EXPECT_EQ(head(), before);
+        return;
+    }
+    EXPECT_EQ(outcome, Outcome::success());
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%an <%ae>"}), c.author);
+    if (address == "none") {
+        EXPECT_FALSE(kit::runNow("/usr/bin/git", {"config", "user.email"}, work).ok()) << "nothing written to config";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Author, GitCommitIdentity,
+    ::testing::Values(IdentityCase{"GlobalAddressWins", "global", true, "Test Person <test@example.com>"},
+                      IdentityCase{"RepositoryAddressWins", "local", true, "Test Person <local@example.com>"},
+                      IdentityCase{"NoAddressTakesTheIdentity", "none", true,
+                                   "Ada Lovelace <42+ada@users.noreply.github.com>"},
+                      IdentityCase{"NeitherLeavesItToGit", "none", false, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(GitIdentity, DisplayNameElseLoginAndTheNoReplyAddress) {
+    EXPECT_EQ(Git::Identity::of(GitHubUser{"ada", 42, "Ada Lovelace"}),
+              (Git::Identity{"Ada Lovelace", "42+ada@users.noreply.github.com"}));
+    EXPECT_EQ(Git::Identity::of(GitHubUser{"ada", 42, std::nullopt}).name, "ada");
+    EXPECT_EQ(Git::Identity::of(GitHubUser{"ada", 42, ""}).name, "ada");
+}
