@@ -101,7 +101,8 @@ QCoro::Task<Outcome> downloadInPlace(QString url, QString branch, std::filesyste
 QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to) {
     if (!to.has_filename()) to = to.parent_path();
     std::error_code ec;
-    to = std::filesystem::absolute(to, ec);
+    const std::filesystem::path full = std::filesystem::absolute(to, ec);
+    if (!ec) to = full;
     const std::filesystem::path parent = to.parent_path();
     std::filesystem::create_directories(parent, ec);
 
