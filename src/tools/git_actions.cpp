@@ -72,21 +72,20 @@ QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optiona
     ShellResult configured = co_await query(emailArgs, folder, identityTimeout);
     if (configured.ok() && !configured.trimmedOut().isEmpty()) co_return QStringList();
     QStringList args;
-    args << QStringLiteral("-c") << QStringLiteral("user.name=") + identity->name << QStringLiteral("-c")
-         << QStringLiteral("user.email=") + identity->email;
+    args << QString("-c") << QString("user.name=") + identity->name << QString("-c")
+         << QString("user.email=") + identity->email;
     co_return args;
 }
 
 /// Turns a folder that already holds files into a working copy of `url` on `branch`, keeping them.
 QCoro::Task<Outcome> downloadInPlace(QString url, QString branch, std::filesystem::path to) {
     QStringList init;
-    init << QStringLiteral("init") << QStringLiteral("--quiet") << QStringLiteral("-b") << branch;
+    init << QString("init") << QString("--quiet") << QString("-b") << branch;
     QStringList remote;
-    remote << QStringLiteral("remote") << QStringLiteral("add") << QStringLiteral("--") << QStringLiteral("origin")
-           << url;
+    remote << QString("remote") << QString("add") << QString("--") << QString("origin") << url;
     QStringList checkout;
-    checkout << QStringLiteral("checkout") << QStringLiteral("--quiet") << QStringLiteral("-B") << branch
-             << QStringLiteral("--track") << QStringLiteral("origin/") + branch;
+    checkout << QString("checkout") << QString("--quiet") << QString("-B") << branch << QString("--track")
+             << QString("origin/") + branch;
     QList<QStringList> steps;
     steps << init << remote << fetchOriginArgs << checkout;
     for (const QStringList &step : steps) {
@@ -111,14 +110,14 @@ QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch,
     if (exists && !entries.empty()) {
         if (std::filesystem::exists(std::filesystem::symlink_status(to / ".git", ec)))
             co_return Outcome::failure(GitSentences::alreadyOtherProject);
-        Outcome inPlace = co_await downloadInPlace(url, defaultBranch.value_or(QStringLiteral("main")), to);
+        Outcome inPlace = co_await downloadInPlace(url, defaultBranch.value_or(QString("main")), to);
         co_return inPlace;
     }
 
     // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
     std::filesystem::remove(to / ".DS_Store", ec);
     QStringList clone;
-    clone << QStringLiteral("clone") << QStringLiteral("--quiet") << QStringLiteral("--") << url << toText(to);
+    clone << QString("clone") << QString("--quiet") << QString("--") << url << toText(to);
     ShellResult cloned = co_await run(clone, parent, downloadTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     co_return Outcome::success();
@@ -148,7 +147,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     }
 
     QStringList commit = co_await identityArgs(folder, identity);
-    commit << QStringLiteral("commit") << QStringLiteral("--quiet") << QStringLiteral("-m") << message;
+    commit << QString("commit") << QString("--quiet") << QString("-m") << message;
     ShellResult committed = co_await run(commit, folder, stepTimeout);
     if (!committed.ok()) co_return Outcome::failure(committed.message());
     co_return Outcome::success();
