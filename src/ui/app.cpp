@@ -1,5 +1,7 @@
 #include "ui/app.h"
 
+#include "ui/system_desktop.h"
+
 #include <QApplication>
 
 namespace App {
@@ -9,7 +11,11 @@ int run(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Foldwright"));
     // A tray app keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
-    return QApplication::exec();
+    SystemDesktop desktop;
+    Desktop::install(&desktop);
+    const int code = QApplication::exec();
+    Desktop::install(nullptr);
+    return code;
 }
 
 } // namespace App

@@ -1,0 +1,64 @@
+#pragma once
+
+// Where Claude-settings sharing keeps everything, derived from two folders: the home folder whose
+// .claude is shared and the projects folder. It also turns Claude Code's per-project memory folder
+// names (the project's path with every character but ASCII letters and digits made "-") into keys
+// that name the same project on every computer, and back:
+//
+//     ClaudeConfig c("/home/ann", "/home/ann/Code");
+//     c.memoryKey("-home-ann-Code-site")   // "Documents-site"
+//     c.projectFolder("Documents-site")    // "-home-ann-Code-site"
+//
+// Looks at the disk only to tell the older layout from the current one; changes nothing.
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+struct ClaudeConfig {
+    /// The settings repository's name on GitHub, looked for first.
+    static constexpr const char *repoName = "foldwright-claude";
+    /// An older name of the settings repository, still accepted when found.
+    static constexpr const char *legacyRepoName = "claude-config";
+    /// The memory key of the projects folder itself, whatever that folder is called.
+    static constexpr const char *rootKey = "Documents";
+
+    std::filesystem::path home;
+    /// Only its path is used, for memory keys.
+    std::filesystem::path projectsRoot;
+
+    /// Without a projects folder, home/Documents.
+    explicit ClaudeConfig(std::filesystem::path home, std::optional<std::filesystem::path> projectsRoot = std::nullopt);
+
+    /// Made anew at every use from the current home folder and projects folder.
+    static ClaudeConfig shared();
+
+    /// Claude Code's own folder, home/.claude.
+    std::filesystem::path claudeDir() const;
+    /// True when both items of the older layout exist (the older marker and a clone in
+    /// home/.claude-config); only then are the older names used.
+    bool usesLegacyDir() const;
+    /// The local clone of the settings repository.
+    std::filesystem::path repoDir() const;
+    /// The empty file the linking writes when it is done; missing on a computer never linked.
+    std::filesystem::path marker() const;
+    /// True when the clone exists.
+    bool isSetUp() const;
+
+    /// `text` with every user-perceived character that is not one ASCII letter or digit made "-";
+    /// as many characters as `text`.
+    static QString slug(const QString &text);
+    /// `slug` of the home folder's path as it stands.
+    QString homeSlug() const;
+    /// `slug` of the projects folder's standardized path.
+    QString rootSlug() const;
+
+    /// The shared key of Claude Code's project folder `folder`; none when its memory stays here
+    /// (the home folder itself, or a folder outside it).
+    std::optional<QString> memoryKey(const QString &folder) const;
+    /// The name of Claude Code's project folder that this computer uses for `key`.
+    QString projectFolder(const QString &key) const;
+
+    bool operator==(const ClaudeConfig &) const = default;
+};

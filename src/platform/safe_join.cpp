@@ -1,0 +1,59 @@
+#include "platform/safe_join.h"
+
+#include <QStringList>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isPlainPart(const QString &part) {
+    if (part.isEmpty() || part == u"." || part == u"..") return false;
+    for (const QChar c : part)
+        if (c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
+/// True when `inner` lies below `outer`, both without "." or ".." parts.
+bool isStrictlyInside(const fs::path &inner, const fs::path &outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue; // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    for (; i != inner.end(); ++i)
+        if (!i->empty()) return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) {
+    const QStringList parts = relative.split(u'/');
+    for (const QString &part : parts)
+        if (!isPlainPart(part)) return std::nullopt;
+
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(root, ec);
+    if (ec || base.empty()) return std::nullopt;
+
+    // Follow the path part by part: a link met on the way is resolved before the next part, and
+    // once a part does not exist nothing below it can be a link.
+    fs::path resolved = base;
+    bool existing = true;
+    for (const QString &part : parts) {
+        resolved /= part.toStdString();
+        if (!existing) continue;
+        const fs::file_status status = fs::symlink_status(resolved, ec);
+        if (status.type() == fs::file_type::not_found) {
+            existing = false;
+            continue;
+        }
+        if (ec) return std::nullopt;
+        if (fs::is_symlink(status)) {
+            resolved = fs::canonical(resolved, ec);
+            if (ec) return std::nullopt;
+        }
+    }
+    if (!isStrictlyInside(resolved, base)) return std::nullopt;
+    return root / relative.toStdString();
+}

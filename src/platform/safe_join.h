@@ -1,0 +1,16 @@
+#pragma once
+
+// The one way a relative path from outside (the shared manifest, a scan, a hook message) becomes a
+// folder of this computer. A manifest written on another computer, or by someone with access to
+// the owner's repositories, must not be able to point a download or a save anywhere else.
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+/// `root` joined with `relative`; none unless `relative` is a plain relative path ("/" between
+/// parts, no empty, "." or ".." part, no control character) whose result, with every symbolic
+/// link on the way resolved, lies strictly inside `root`. A link that leads nowhere refuses the
+/// path too: something written through it would land wherever it points.
+std::optional<std::filesystem::path> safeJoin(const std::filesystem::path &root, const QString &relative);

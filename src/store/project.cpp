@@ -1,0 +1,39 @@
+#include "store/project.h"
+
+#include "claude/claude_config.h"
+#include "platform/safe_join.h"
+
+#include <QStringList>
+
+QString Project::title() const {
+    if (isClaudeSettings) return QStringLiteral("Claude settings");
+    const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() < 2) return relativePath;
+    return parts.first() + QStringLiteral(" › ") + parts.mid(1).join(u'/');
+}
+
+std::optional<StoreAction> Project::primaryAction() const {
+    struct Visitor {
+        std::optional<StoreAction> operator()(const RepoState::Behind &) const { return StoreAction::pull; }
+        std::optional<StoreAction> operator()(const RepoState::Unsaved &) const { return StoreAction::save; }
+        std::optional<StoreAction> operator()(const RepoState::Both &) const { return StoreAction::sync; }
+        std::optional<StoreAction> operator()(const RepoState::NoUpstream &) const { return StoreAction::save; }
+        std::optional<StoreAction> operator()(const RepoState::Attention &) const { return std::nullopt; }
+        std::optional<StoreAction> operator()(const RepoState::Working &) const { return std::nullopt; }
+        std::optional<StoreAction> operator()(const RepoState::Failed &) const { return std::nullopt; }
+        std::optional<StoreAction> operator()(const RepoState::Checking &) const { return std::nullopt; }
+        std::optional<StoreAction> operator()(const RepoState::NotOnMac &) const { return StoreAction::download; }
+        std::optional<StoreAction> operator()(const RepoState::UpToDate &) const { return std::nullopt; }
+    };
+    return std::visit(Visitor{}, state.value);
+}
+
+std::optional<std::filesystem::path> Project::dir(const std::filesystem::path &projectsFolder) const {
+    if (isClaudeSettings) return ClaudeConfig::shared().repoDir();
+    return safeJoin(projectsFolder, relativePath);
+}
+
+QString Project::topFolder(const QString &relativePath) {
+    const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? relativePath : parts.first();
+}

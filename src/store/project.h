@@ -1,0 +1,53 @@
+#pragma once
+
+// One row of the project list: a GitHub repository of the owner (or the Claude-settings
+// repository) with what this computer knows about it. A plain value; the store finds a project
+// by its `key`.
+//
+//     Project p{.key = "site", .repoName = "Site", .url = "https://github.com/acme/Site",
+//               .relativePath = "Clients/site", .isLocal = true, .state = RepoState::behind(2)};
+//     p.title()          // "Clients › site"
+//     p.primaryAction()  // StoreAction::pull
+
+#include "store/store_action.h"
+#include "tools/repo_state.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+struct Project {
+    /// The repository name in lower case; "__claude-settings" for the Claude-settings row.
+    QString key;
+    /// The name as GitHub spells it.
+    QString repoName;
+    /// The repository's web address.
+    QString url;
+    std::optional<QString> defaultBranch;
+    /// The folder relative to the projects folder, "/" between parts (for a project not on this
+    /// computer, where it will be downloaded to); for the Claude-settings row the absolute path
+    /// of the settings clone.
+    QString relativePath;
+    bool isLocal = false;
+    /// The checked-out branch as the last status check saw it.
+    std::optional<QString> branch;
+    RepoState state;
+    bool isClaudeSettings = false;
+
+    QString id() const { return key; }
+
+    /// "Claude settings"; otherwise the path's first part, " › ", and the rest joined by "/"
+    /// (a path of fewer than two parts as it stands).
+    QString title() const;
+    /// The one action the state offers, if any.
+    std::optional<StoreAction> primaryAction() const;
+    /// The project's folder inside `projectsFolder` (the settings clone for the Claude-settings
+    /// row); none when `relativePath` is not a safe path inside it.
+    std::optional<std::filesystem::path> dir(const std::filesystem::path &projectsFolder) const;
+
+    /// The first non-empty "/"-separated part of `relativePath` (the whole path when there is none).
+    static QString topFolder(const QString &relativePath);
+
+    bool operator==(const Project &) const = default;
+};

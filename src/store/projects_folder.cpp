@@ -1,0 +1,69 @@
+#include "store/projects_folder.h"
+
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+
+#include <QDir>
+
+namespace ProjectsFolder {
+namespace {
+
+const QString settingKey = QStringLiteral("projectsFolder");
+
+QString text(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
+
+/// "." and ".." resolved, no doubled or trailing "/".
+QString standardized(const std::filesystem::path &path) { return QDir::cleanPath(text(path)); }
+
+} // namespace
+
+std::filesystem::path home() { return QDir::homePath().toStdString(); }
+
+std::filesystem::path defaultURL() { return home() / "Documents"; }
+
+std::filesystem::path url() {
+    const std::optional<QString> chosen = Defaults::string(settingKey);
+    if (!chosen || chosen->isEmpty()) return defaultURL();
+    return chosen->toStdString();
+}
+
+QString displayName() { return display(url()); }
+
+QString display(const std::filesystem::path &folder) {
+    const QString p = standardized(folder);
+    const QString h = standardized(home());
+    if (p == h) return QStringLiteral("~");
+    if (p.startsWith(h + u'/')) return u'~' + p.mid(h.size());
+    return p;
+}
+
+void set(const std::optional<std::filesystem::path> &folder) {
+    if (!folder)
+        Defaults::remove(settingKey);
+    else
+        Defaults::set(settingKey, standardized(*folder));
+}
+
+std::optional<QString> problem(const std::filesystem::path &folder) {
+    const QString p = standardized(folder);
+    const QString h = standardized(home());
+    if (p == u"/" || p == h || p == u"/Users" || p == u"/home")
+        return QStringLiteral("Pick a folder inside your home folder, like Documents or a Projects folder.");
+    // Plain text prefixes, so ".claude-config" or "Library Projects" count too.
+    for (const char *own : {"/.claude", "/Library", "/.config", "/.local", "/.cache"})
+        if (p.startsWith(h + QLatin1String(own)))
+            return QStringLiteral("That folder belongs to the system or to Claude. Pick a normal folder.");
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> pick(Desktop &desktop) {
+    Desktop::FolderRequest request;
+    request.title = QStringLiteral("Local projects folder");
+    request.message =
+        QStringLiteral("Pick the folder on this Mac that holds your projects. Other Macs can use a different folder.");
+    request.prompt = QStringLiteral("Use This Folder");
+    request.startFolder = url();
+    return desktop.pickFolder(request);
+}
+
+} // namespace ProjectsFolder

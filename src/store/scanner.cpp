@@ -1,0 +1,128 @@
+#include "store/scanner.h"
+
+#include "tools/github_owner.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QStringList>
+
+namespace fs = std::filesystem;
+
+namespace Scanner {
+namespace {
+
+/// The address of the "origin" remote in a git config text: the first url line of the first
+/// [remote "origin"] section decides, whatever it says.
+std::optional<QString> originUrl(const QString &config) {
+    bool inOrigin = false;
+    for (const QString &raw : config.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inOrigin = line == u"[remote \"origin\"]";
+            continue;
+        }
+        if (!inOrigin || !line.startsWith(QStringLiteral("url"))) continue;
+        const QStringList pieces = [&] {
+            const qsizetype equals = line.indexOf(u'=');
+            QStringList list;
+            if (equals < 0) return QStringList{line};
+            if (equals > 0) list << line.left(equals);
+            if (equals + 1 < line.size()) list << line.mid(equals + 1);
+            return list;
+        }();
+        return pieces.last().trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> readConfig(const fs::path &dir) {
+    QFile file(QString::fromStdString((dir / ".git" / "config").string()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto decode = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decode(bytes);
+    if (decode.hasError()) return std::nullopt;
+    return text;
+}
+
+/// Only GitHub's own host in the four forms git uses for it; the owner is matched as a
+/// literal text, whatever it holds.
+QRegularExpression ownerPattern(const QString &owner) {
+    return QRegularExpression(QStringLiteral("^(?:https?://github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
+                                  QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+std::optional<QString> match(const fs::path &dir, const QString &owner, const QRegularExpression &pattern) {
+    if (owner.isEmpty() || !pattern.isValid()) return std::nullopt;
+    const auto config = readConfig(dir);
+    if (!config) return std::nullopt;
+    const auto address = originUrl(*config);
+    if (!address) return std::nullopt;
+    const QRegularExpressionMatch found = pattern.match(*address);
+    if (!found.hasMatch()) return std::nullopt;
+    return found.captured(1).toLower();
+}
+
+qsizetype depthOf(const QString &relative) { return relative.split(u'/', Qt::SkipEmptyParts).size(); }
+
+struct Walk {
+    QString owner;
+    QRegularExpression pattern;
+    int maxDepth;
+    std::map<QString, QString> found;
+
+    void visit(const fs::path &dir, const QString &relative, int depth) {
+        if (depth > 0) {
+            if (auto name = match(dir, owner, pattern)) {
+                auto stored = found.find(*name);
+                if (stored == found.end())
+                    found.emplace(*name, relative);
+                else if (depthOf(relative) < depthOf(stored->second))
+                    stored->second = relative;
+            }
+        }
+        if (depth >= maxDepth) return;
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        if (ec) return;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) return;
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name[0] == '.' || name[0] == '_') continue;
+            const QString child = QString::fromStdString(name);
+            if (skipNames().count(child)) continue;
+            std::error_code statusError;
+            const fs::file_status status = it->symlink_status(statusError);
+            if (statusError || !fs::is_directory(status)) continue; // a link is never a folder here
+            visit(it->path(), relative.isEmpty() ? child : relative + u'/' + child, depth + 1);
+        }
+    }
+};
+
+} // namespace
+
+const std::set<QString> &skipNames() {
+    static const std::set<QString> names{
+        QStringLiteral("node_modules"), QStringLiteral("build"),  QStringLiteral(".build"),
+        QStringLiteral("DerivedData"),  QStringLiteral("Pods"),   QStringLiteral("emu"),
+        QStringLiteral("macbuild"),     QStringLiteral("MAME"),   QStringLiteral("MAME-mac"),
+        QStringLiteral("backups"),      QStringLiteral("uploads")};
+    return names;
+}
+
+std::map<QString, QString> scan(const fs::path &root, int maxDepth) {
+    const QString owner = GitHub::org();
+    Walk walk{owner, ownerPattern(owner), maxDepth, {}};
+    walk.visit(root, QString(), 0);
+    return std::move(walk.found);
+}
+
+std::optional<QString> repoName(const fs::path &dir, const QString &owner) {
+    return match(dir, owner, ownerPattern(owner));
+}
+
+std::optional<QString> repoName(const fs::path &dir) { return repoName(dir, GitHub::org()); }
+
+} // namespace Scanner

@@ -1,0 +1,34 @@
+#pragma once
+
+// Finds the owner's project clones below a folder by reading each folder's .git/config. Blocking
+// file-system work: run it off the main thread.
+//
+//     std::map<QString, QString> found = Scanner::scan(ProjectsFolder::url());
+//     // found["site"] == "Clients/site"
+
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace Scanner {
+
+/// Folder names the scan never enters (build output and dependency trees).
+const std::set<QString> &skipNames();
+
+/// Project key (the repository name in lower case) → the clone's folder relative to `root`, "/"
+/// between parts. Clones are looked for 1 to `maxDepth` levels below `root`, also inside other
+/// clones; hidden folders, folders named "_…" or in `skipNames`, and symbolic links are neither
+/// reported nor entered. When a repository has several clones the shallowest wins, and of equal
+/// ones the first met. Reads the owner once.
+std::map<QString, QString> scan(const std::filesystem::path &root, int maxDepth = 4);
+
+/// The lower-cased repository name of the clone in `dir` when its "origin" remote is one of
+/// `owner`'s repositories on GitHub, else none.
+std::optional<QString> repoName(const std::filesystem::path &dir, const QString &owner);
+/// `repoName` for the current owner.
+std::optional<QString> repoName(const std::filesystem::path &dir);
+
+} // namespace Scanner

@@ -1,0 +1,110 @@
+#include "store/store.h"
+
+#include "platform/computer_name.h"
+#include "platform/defaults.h"
+#include "platform/install_location.h"
+#include "platform/login_item.h"
+#include "store/projects_folder.h"
+
+#include <QThread>
+
+namespace {
+
+const QString autoSaveKey = QStringLiteral("autoSave");
+const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
+const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
+const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
+const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
+
+constexpr int flashMilliseconds = 5000;
+
+} // namespace
+
+Store::Store(QObject *parent)
+    : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
+      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
+      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
+
+Store &Store::shared() {
+    // Never destroyed: it lives as long as the process.
+    static Store *store = new Store;
+    return *store;
+}
+
+QString Store::version() {
+    static const QString version =
+        InstallLocation::infoValue(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("dev"));
+    return version;
+}
+
+QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
+
+std::filesystem::path Store::documents() const { return ProjectsFolder::url(); }
+
+std::set<QString> Store::hiddenLooseFolders() const {
+    const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());
+    return std::set<QString>(stored.begin(), stored.end());
+}
+
+void Store::setHiddenLooseFolders(const std::set<QString> &names) {
+    // A std::set of QString is already in plain text order.
+    Defaults::set(hiddenLooseFoldersKey, QStringList(names.begin(), names.end()));
+}
+
+void Store::insertHiddenLooseFolder(const QString &name) {
+    std::set<QString> names = hiddenLooseFolders();
+    names.insert(name);
+    setHiddenLooseFolders(names);
+}
+
+void Store::setLaunchAtLogin(bool on) {
+    assertMainThread();
+    const std::optional<QString> failure = on ? LoginItem::enable(InstallLocation::executable()) : LoginItem::disable();
+    if (failure) setNotice(QStringLiteral("Couldn't change Open at Login: ") + *failure);
+    setLaunchAtLoginState(LoginItem::isEnabled());
+}
+
+void Store::showFlash(const QString &text) {
+    setFlash(text);
+    // A precise timer: a coarse one may fire a few hundred milliseconds early. Bound to the
+    // store, so a store that is gone clears nothing.
+    QTimer::singleShot(flashMilliseconds, Qt::PreciseTimer, this, [this, text] {
+        if (flash_ == text) setFlash(std::nullopt);
+    });
+}
+
+void Store::assertMainThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
+
+void Store::setProjects(std::vector<Project> projects) {
+    editProjects([&projects](std::vector<Project> &list) { list = std::move(projects); });
+}
+void Store::setAuth(Auth auth) { publish(auth_, std::move(auth)); }
+void Store::setSigningIn(bool on) { publish(signingIn_, on); }
+void Store::setSignInCode(std::optional<QString> code) { publish(signInCode_, std::move(code)); }
+void Store::setCodeCopied(bool on) { publish(codeCopied_, on); }
+void Store::setUpdating(bool on) { publish(updating_, on); }
+void Store::setLooseFolders(std::vector<LooseFolder> folders) { publish(looseFolders_, std::move(folders)); }
+void Store::setShowLoose(bool on) { publish(showLoose_, on); }
+void Store::setUpdateError(std::optional<QString> text) { publish(updateError_, std::move(text)); }
+void Store::setSignInError(std::optional<QString> text) { publish(signInError_, std::move(text)); }
+void Store::setGitMissing(bool on) { publish(gitMissing_, on); }
+void Store::setRefreshing(bool on) { publish(refreshing_, on); }
+void Store::setBulkRunning(bool on) { publish(bulkRunning_, on); }
+void Store::setLastChecked(std::optional<QDateTime> when) { publish(lastChecked_, std::move(when)); }
+void Store::setNotice(std::optional<QString> text) { publish(notice_, std::move(text)); }
+void Store::setUpdate(std::optional<GitHub::Release> release) { publish(update_, std::move(release)); }
+void Store::setFlash(std::optional<QString> text) { publish(flash_, std::move(text)); }
+void Store::setShowNotOnMac(bool on) { publish(showNotOnMac_, on); }
+void Store::setExpandedGroups(std::set<QString> ids) { publish(expandedGroups_, std::move(ids)); }
+void Store::setLaunchAtLoginState(bool on) { publish(launchAtLogin_, on); }
+void Store::setAutoSyncClaude(bool on) {
+    publish(autoSyncClaude_, on);
+    Defaults::set(autoSyncClaudeKey, on);
+}
+void Store::setAccounts(std::vector<GitHub::Account> accounts) { publish(accounts_, std::move(accounts)); }
+void Store::setNeedsOwner(bool on) { publish(needsOwner_, on); }
+void Store::setAutoSave(bool on) {
+    publish(autoSave_, on);
+    Defaults::set(autoSaveKey, on);
+}
+void Store::setLastAutoSave(std::optional<QString> text) { publish(lastAutoSave_, std::move(text)); }

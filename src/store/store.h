@@ -1,0 +1,243 @@
+#pragma once
+
+// Store: the one object that holds everything the window shows and everything the app remembers
+// between refreshes. It lives on the main thread; its asynchronous operations run there too and
+// only await work that runs elsewhere.
+//
+// A published field is private, read through its getter and written only through its setter,
+// which emits `changed()` after every assignment, also of an equal value, so the window and the
+// tray icon always redraw from the latest values. Unpublished fields change silently; the public
+// ones among them are plain members. A few settings live in the settings file rather than in
+// fields (`hiddenLooseFolders`, the projects folder, the owner) and are read again at every use.
+//
+//     Store &store = Store::shared();
+//     QObject::connect(&store, &Store::changed, view, [view] { view->redraw(); });
+//     store.setShowNotOnMac(true);   // emits changed()
+//     int badge = store.needsCount();
+//
+// The row lists (`local`, `localRows`, `notOnMacRows`) are worked out once per change of the
+// project list: every change of it goes through `setProjects` or `editProjects`.
+
+#include "backup/loose_folder.h"
+#include "claude/auto_save_queue.h"
+#include "store/project.h"
+#include "store/store_action.h"
+#include "store/store_auth.h"
+#include "store/store_row.h"
+#include "tools/github_models.h"
+#include "update/release.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Store final : public QObject {
+    Q_OBJECT
+
+public:
+    using Auth = StoreAuth;
+    using Row = StoreRow;
+    using Action = StoreAction;
+
+    /// The key of the Claude-settings row.
+    static inline const QString claudeKey = QStringLiteral("__claude-settings");
+
+    /// Reads the settings; starts nothing (no timer, no child process, no hook change).
+    explicit Store(QObject *parent = nullptr);
+
+    /// The store of the process, made on first use and kept until the process ends.
+    static Store &shared();
+
+    /// The running app's version (Info.ini's CFBundleShortVersionString), else "dev".
+    static QString version();
+    /// The computer's name, else "another Mac". Goes into the commit messages of automatic
+    /// saves and backups.
+    QString macName() const;
+    /// The projects folder, read again at every use.
+    std::filesystem::path documents() const;
+
+    /// The names of the loose folders the person chose to hide; kept in the settings file, read
+    /// at every use.
+    std::set<QString> hiddenLooseFolders() const;
+    /// Stores the names as an array in plain text order.
+    void setHiddenLooseFolders(const std::set<QString> &names);
+    void insertHiddenLooseFolder(const QString &name);
+
+    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
+    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
+    void setLaunchAtLogin(bool on);
+    /// Shows `text` as the header's flash line; it goes 5 seconds later unless something else
+    /// has replaced it.
+    void showFlash(const QString &text);
+
+    // Row lists, worked out from `projects` once per change of it; a reference stays valid only
+    // until the next change.
+
+    /// The Claude-settings row, then the local projects in trouble or needing an action, then the
+    /// other local projects; each run in `projects` order.
+    const std::vector<Project> &local() const;
+    /// The rows of the main list: the Claude-settings row, then the urgent rows, then the rest.
+    /// A group holds its parts that are not on this computer too.
+    const std::vector<Row> &localRows() const;
+    /// The rows of projects not on this computer whose top folder holds no local project.
+    const std::vector<Row> &notOnMacRows() const;
+    /// The badge: rows of `localRows` that need an action; the Claude-settings row only while
+    /// its automatic sync is off.
+    int needsCount() const;
+
+    /// The grouping rule: rows of `projects` in Finder order of their paths.
+    static std::vector<Row> rows(const std::vector<Project> &projects);
+
+    // Published fields.
+
+    const std::vector<Project> &projects() const { return projects_; }
+    void setProjects(std::vector<Project> projects);
+    const Auth &auth() const { return auth_; }
+    void setAuth(Auth auth);
+    bool signingIn() const { return signingIn_; }
+    void setSigningIn(bool on);
+    const std::optional<QString> &signInCode() const { return signInCode_; }
+    void setSignInCode(std::optional<QString> code);
+    bool codeCopied() const { return codeCopied_; }
+    void setCodeCopied(bool on);
+    bool updating() const { return updating_; }
+    void setUpdating(bool on);
+    const std::vector<LooseFolder> &looseFolders() const { return looseFolders_; }
+    void setLooseFolders(std::vector<LooseFolder> folders);
+    bool showLoose() const { return showLoose_; }
+    void setShowLoose(bool on);
+    const std::optional<QString> &updateError() const { return updateError_; }
+    void setUpdateError(std::optional<QString> text);
+    const std::optional<QString> &signInError() const { return signInError_; }
+    void setSignInError(std::optional<QString> text);
+    bool gitMissing() const { return gitMissing_; }
+    void setGitMissing(bool on);
+    bool refreshing() const { return refreshing_; }
+    void setRefreshing(bool on);
+    bool bulkRunning() const { return bulkRunning_; }
+    void setBulkRunning(bool on);
+    const std::optional<QDateTime> &lastChecked() const { return lastChecked_; }
+    void setLastChecked(std::optional<QDateTime> when);
+    const std::optional<QString> &notice() const { return notice_; }
+    void setNotice(std::optional<QString> text);
+    const std::optional<GitHub::Release> &update() const { return update_; }
+    void setUpdate(std::optional<GitHub::Release> release);
+    const std::optional<QString> &flash() const { return flash_; }
+    void setFlash(std::optional<QString> text);
+    bool showNotOnMac() const { return showNotOnMac_; }
+    void setShowNotOnMac(bool on);
+    const std::set<QString> &expandedGroups() const { return expandedGroups_; }
+    void setExpandedGroups(std::set<QString> ids);
+    bool launchAtLogin() const { return launchAtLogin_; }
+    /// Records what the login item's state is; `setLaunchAtLogin` changes the login item itself.
+    void setLaunchAtLoginState(bool on);
+    bool autoSyncClaude() const { return autoSyncClaude_; }
+    /// Also stores the value in the settings file.
+    void setAutoSyncClaude(bool on);
+    const std::vector<GitHub::Account> &accounts() const { return accounts_; }
+    void setAccounts(std::vector<GitHub::Account> accounts);
+    bool needsOwner() const { return needsOwner_; }
+    void setNeedsOwner(bool on);
+    bool autoSave() const { return autoSave_; }
+    /// Also stores the value in the settings file.
+    void setAutoSave(bool on);
+    const std::optional<QString> &lastAutoSave() const { return lastAutoSave_; }
+    void setLastAutoSave(std::optional<QString> text);
+
+signals:
+    /// A published field was assigned.
+    void changed();
+
+private:
+    void assertMainThread() const;
+    template <class T, class V> void publish(T &field, V &&value) {
+        assertMainThread();
+        field = std::forward<V>(value);
+        emit changed();
+    }
+    /// Changes the project list in place; the row lists follow.
+    template <class Edit> void editProjects(Edit &&edit) {
+        assertMainThread();
+        edit(projects_);
+        ++projectsRevision_;
+        emit changed();
+    }
+    void updateRowLists() const;
+
+    // The fields, in their fixed order.
+    std::vector<Project> projects_;
+    Auth auth_ = Auth::unknown();
+    bool signingIn_ = false;
+    std::optional<QString> signInCode_;
+    bool codeCopied_ = false;
+    bool updating_ = false;
+    std::vector<LooseFolder> looseFolders_;
+    bool showLoose_ = false;
+    std::optional<QString> updateError_;
+    std::optional<QString> signInError_;
+    bool gitMissing_ = false;
+    bool refreshing_ = false;
+    bool bulkRunning_ = false;
+    std::optional<QDateTime> lastChecked_;
+    std::optional<QString> notice_;
+    std::optional<GitHub::Release> update_;
+    std::optional<QString> flash_;
+    bool showNotOnMac_ = false;
+    std::set<QString> expandedGroups_;
+    bool launchAtLogin_ = false;
+    bool autoSyncClaude_;
+    std::vector<GitHub::Account> accounts_;
+    bool needsOwner_ = false;
+
+public:
+    /// The Claude-settings repository found on GitHub.
+    std::optional<RemoteRepo> claudeRemote;
+
+private:
+    bool autoSave_;
+    std::optional<QString> lastAutoSave_;
+
+public:
+    AutoSaveQueue autoSaveQueue;
+    /// The auto-save tick, alive only while the queue is not empty.
+    std::unique_ptr<QTimer> autoSaveTimer;
+    /// Folders of Claude Code turns that arrived before the project list existed.
+    QStringList waitingDirs;
+    /// Demo data is showing; refreshes do nothing.
+    bool isDemo = false;
+    /// The list's greatest height in points.
+    double listMaxHeight = 520;
+
+private:
+    /// The signed-in GitHub user, fetched once per sign-in.
+    std::optional<GitHubUser> user_;
+
+public:
+    /// The owner's repositories that are not archived, by lower-cased name.
+    std::map<QString, RemoteRepo> remote;
+
+private:
+    /// When GitHub's repository list last came back.
+    std::optional<QDateTime> lastNetworkCheck_;
+    /// The refresh timer.
+    std::unique_ptr<QTimer> timer_;
+
+    struct RowLists {
+        std::uint64_t revision = 0;
+        std::vector<Project> local;
+        std::vector<Row> localRows;
+        std::vector<Row> notOnMacRows;
+    };
+    /// Counts the changes of `projects_`; the row lists are valid for one count.
+    std::uint64_t projectsRevision_ = 1;
+    mutable RowLists rowLists_;
+};

@@ -1,0 +1,85 @@
+// The row lists and the badge count: read on every redraw, so worked out once per change of the
+// project list rather than sorted again at every read.
+
+#include "store/store.h"
+
+#include <set>
+
+namespace {
+
+bool isTrouble(const RepoState &state) {
+    return state.is<RepoState::Attention>() || state.is<RepoState::Failed>() || state.needsAction();
+}
+
+} // namespace
+
+std::vector<Store::Row> Store::rows(const std::vector<Project> &projects) { return groupRows(projects); }
+
+void Store::updateRowLists() const {
+    if (rowLists_.revision == projectsRevision_) return;
+    RowLists lists;
+    lists.revision = projectsRevision_;
+
+    std::vector<Project> localProjects;
+    std::set<QString> localTops;
+    for (const Project &p : projects_) {
+        if (!p.isLocal || p.isClaudeSettings) continue;
+        localProjects.push_back(p);
+        localTops.insert(Project::topFolder(p.relativePath));
+    }
+
+    for (const Project &p : projects_)
+        if (p.isClaudeSettings) lists.local.push_back(p);
+    for (const Project &p : localProjects)
+        if (isTrouble(p.state)) lists.local.push_back(p);
+    for (const Project &p : localProjects)
+        if (!isTrouble(p.state)) lists.local.push_back(p);
+
+    std::vector<Project> grouped = localProjects;
+    std::vector<Project> elsewhere;
+    for (const Project &p : projects_) {
+        if (p.isLocal) continue;
+        if (localTops.count(Project::topFolder(p.relativePath)))
+            grouped.push_back(p);
+        else
+            elsewhere.push_back(p);
+    }
+    const std::vector<Row> localGrouped = rows(grouped);
+    for (const Project &p : projects_)
+        if (p.isClaudeSettings) lists.localRows.push_back(Row::single(p));
+    for (const Row &row : localGrouped)
+        if (row.isUrgent()) lists.localRows.push_back(row);
+    for (const Row &row : localGrouped)
+        if (!row.isUrgent()) lists.localRows.push_back(row);
+
+    lists.notOnMacRows = rows(elsewhere);
+    rowLists_ = std::move(lists);
+}
+
+const std::vector<Project> &Store::local() const {
+    updateRowLists();
+    return rowLists_.local;
+}
+
+const std::vector<Store::Row> &Store::localRows() const {
+    updateRowLists();
+    return rowLists_.localRows;
+}
+
+const std::vector<Store::Row> &Store::notOnMacRows() const {
+    updateRowLists();
+    return rowLists_.notOnMacRows;
+}
+
+int Store::needsCount() const {
+    int count = 0;
+    for (const Row &row : localRows()) {
+        if (const ProjectGroup *group = row.asGroup()) {
+            if (!group->needing().empty()) ++count;
+        } else if (const Project *project = row.asSingle()) {
+            if (project->isClaudeSettings && autoSyncClaude_) continue;
+            if (project->state.needsAction()) ++count;
+        }
+    }
+    return count;
+}

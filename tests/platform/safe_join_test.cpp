@@ -1,0 +1,64 @@
+#include "kit/temp_home.h"
+#include "platform/safe_join.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct JoinCase {
+    const char *name;
+    const char *relative;
+    bool accepted;
+};
+
+class SafeJoin : public kit::TempHome, public ::testing::WithParamInterface<JoinCase> {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        root = home() / "Documents";
+        fs::create_directories(root / "real" / "inner");
+        fs::create_directories(root / "plain");
+        fs::create_directories(home() / "outside");
+        fs::create_directory_symlink(home() / "outside", root / "out");
+        fs::create_directory_symlink(root / "real", root / "in");
+        fs::create_directory_symlink(root, root / "self");
+        fs::create_symlink(home() / "outside" / "new", root / "dangling");
+        fs::create_symlink(root / "loop", root / "loop");
+        fs::create_directory_symlink("../outside", root / "plain" / "up");
+    }
+    fs::path root;
+};
+
+TEST_P(SafeJoin, JoinsOnlyPlainRelativePathsThatStayInside) {
+    const JoinCase &c = GetParam();
+    const auto joined = safeJoin(root, QString::fromUtf8(c.relative));
+    if (c.accepted)
+        EXPECT_EQ(joined, root / c.relative);
+    else
+        EXPECT_EQ(joined, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeJoin,
+    ::testing::Values(JoinCase{"OnePart", "site", true}, JoinCase{"Nested", "Clients/acme/site", true},
+                      JoinCase{"DotsInsideAName", "...", true}, JoinCase{"HiddenName", ".site", true},
+                      JoinCase{"Blank", "my site", true}, JoinCase{"Accents", "Büro/Entwürfe", true},
+                      JoinCase{"Empty", "", false}, JoinCase{"Absolute", "/etc", false},
+                      JoinCase{"DoubleSlash", "a//b", false}, JoinCase{"TrailingSlash", "a/", false},
+                      JoinCase{"Dot", "./a", false}, JoinCase{"InnerDot", "a/./b", false}, JoinCase{"Up", "..", false},
+                      JoinCase{"UpAndOut", "../outside", false}, JoinCase{"UpInside", "a/../b", false},
+                      JoinCase{"LineBreak", "a\nb", false}, JoinCase{"Tab", "a\tb", false},
+                      JoinCase{"Delete", "a\x7f", false}, JoinCase{"LinkOut", "out", false},
+                      JoinCase{"BelowLinkOut", "out/x", false}, JoinCase{"RelativeLinkOut", "plain/up/x", false},
+                      JoinCase{"LinkInside", "in/inner", true}, JoinCase{"BelowLinkToRoot", "self/site", true},
+                      JoinCase{"LinkToRootItself", "self", false}, JoinCase{"DanglingLink", "dangling", false},
+                      JoinCase{"LinkLoop", "loop/x", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SafeJoin, AcceptsARootReachedThroughALink) {
+    fs::create_directory_symlink(root, home() / "Docs");
+    EXPECT_EQ(safeJoin(home() / "Docs", "site"), home() / "Docs" / "site");
+    EXPECT_EQ(safeJoin(home() / "Docs", "out"), std::nullopt);
+}
+
+} // namespace

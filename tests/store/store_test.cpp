@@ -1,0 +1,201 @@
+#include "kit/temp_home.h"
+#include "platform/defaults.h"
+#include "platform/login_item.h"
+#include "store/projects_folder.h"
+#include "store/store.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class Store_ : public kit::TempHome {};
+
+TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
+    ASSERT_FALSE(std::filesystem::exists(Defaults::file()));
+    Store store;
+    EXPECT_TRUE(store.autoSave());
+    EXPECT_TRUE(store.autoSyncClaude());
+    EXPECT_EQ(store.autoSaveQueue.quiet, 180);
+    EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
+    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+    EXPECT_EQ(store.auth(), Store::Auth::unknown());
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_EQ(store.listMaxHeight, 520);
+    EXPECT_FALSE(store.isDemo);
+    EXPECT_EQ(store.autoSaveTimer, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Defaults::file())) << "reading the settings writes nothing";
+}
+
+TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
+    kit::writeFile(Defaults::file(), R"({"autoSave": false, "autoSyncClaude": false,
+        "autoSaveQuietSeconds": 60, "autoSaveMaxWaitSeconds": 1200.5, "hiddenLooseFolders": ["x", "a"]})");
+    {
+        Store store;
+        EXPECT_FALSE(store.autoSave());
+        EXPECT_FALSE(store.autoSyncClaude());
+        EXPECT_EQ(store.autoSaveQueue.quiet, 60);
+        EXPECT_EQ(store.autoSaveQueue.maxWait, 1200.5);
+        EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
+    }
+    kit::writeFile(Defaults::file(), R"({"autoSave": "no", "autoSyncClaude": 0,
+        "autoSaveQuietSeconds": "60", "autoSaveMaxWaitSeconds": true, "hiddenLooseFolders": ["a", 1]})");
+    Store store;
+    EXPECT_TRUE(store.autoSave());
+    EXPECT_TRUE(store.autoSyncClaude());
+    EXPECT_EQ(store.autoSaveQueue.quiet, 180);
+    EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
+    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+}
+
+TEST_F(Store_, EveryPublishedFieldAnnouncesEveryAssignmentAlsoOfAnEqualValue) {
+    Store store;
+    const std::vector<std::pair<const char *, std::function<void()>>> setters{
+        {"projects", [&] { store.setProjects({}); }},
+        {"auth", [&] { store.setAuth(Store::Auth::unknown()); }},
+        {"signingIn", [&] { store.setSigningIn(false); }},
+        {"signInCode", [&] { store.setSignInCode(std::nullopt); }},
+        {"codeCopied", [&] { store.setCodeCopied(false); }},
+        {"updating", [&] { store.setUpdating(false); }},
+        {"looseFolders", [&] { store.setLooseFolders({}); }},
+        {"showLoose", [&] { store.setShowLoose(false); }},
+        {"updateError", [&] { store.setUpdateError(std::nullopt); }},
+        {"signInError", [&] { store.setSignInError(std::nullopt); }},
+        {"gitMissing", [&] { store.setGitMissing(false); }},
+        {"refreshing", [&] { store.setRefreshing(false); }},
+        {"bulkRunning", [&] { store.setBulkRunning(false); }},
+        {"lastChecked", [&] { store.setLastChecked(std::nullopt); }},
+        {"notice", [&] { store.setNotice(std::nullopt); }},
+        {"update", [&] { store.setUpdate(std::nullopt); }},
+        {"flash", [&] { store.setFlash(std::nullopt); }},
+        {"showNotOnMac", [&] { store.setShowNotOnMac(false); }},
+        {"expandedGroups", [&] { store.setExpandedGroups({}); }},
+        {"launchAtLogin", [&] { store.setLaunchAtLoginState(false); }},
+        {"autoSyncClaude", [&] { store.setAutoSyncClaude(true); }},
+        {"accounts", [&] { store.setAccounts({}); }},
+        {"needsOwner", [&] { store.setNeedsOwner(false); }},
+        {"autoSave", [&] { store.setAutoSave(true); }},
+        {"lastAutoSave", [&] { store.setLastAutoSave(std::nullopt); }},
+    };
+    for (const auto &[name, assign] : setters) {
+        QSignalSpy spy(&store, &Store::changed);
+        assign();
+        assign();
+        EXPECT_EQ(spy.count(), 2) << name;
+    }
+}
+
+TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
+    Store store;
+    store.setAutoSave(false);
+    store.setAutoSyncClaude(false);
+    EXPECT_EQ(Defaults::boolean("autoSave"), false);
+    EXPECT_EQ(Defaults::boolean("autoSyncClaude"), false);
+    EXPECT_FALSE(Store().autoSave()) << "a new store reads what the last one stored";
+
+    Defaults::remove("autoSave");
+    store.setAutoSave(false);
+    EXPECT_EQ(Defaults::boolean("autoSave"), false) << "an equal value is written again";
+    store.setAutoSave(true);
+    EXPECT_EQ(Defaults::boolean("autoSave"), true);
+}
+
+TEST_F(Store_, HiddenLooseFoldersAreStoredInPlainTextOrder) {
+    Store store;
+    store.insertHiddenLooseFolder("b");
+    store.insertHiddenLooseFolder("a");
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"a", "b"}));
+    store.insertHiddenLooseFolder("B");
+    store.insertHiddenLooseFolder("a");
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"B", "a", "b"}))
+        << "capitals first: a plain comparison, not the Finder's";
+    store.setHiddenLooseFolders({"z", "y"});
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"y", "z"}));
+    EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"y", "z"}));
+}
+
+TEST_F(Store_, MachineValues) {
+    Store store;
+    EXPECT_EQ(Store::version(), "dev") << "the tests do not run from an app folder";
+    EXPECT_FALSE(store.macName().isEmpty());
+    EXPECT_EQ(store.documents(), home() / "Documents");
+    ProjectsFolder::set(home() / "Code");
+    EXPECT_EQ(store.documents(), home() / "Code") << "read again at every use";
+    EXPECT_EQ(&Store::shared(), &Store::shared());
+}
+
+TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
+    Store store;
+    store.setNotice(QString("earlier"));
+    store.setLaunchAtLogin(true);
+    EXPECT_TRUE(store.launchAtLogin());
+    EXPECT_TRUE(std::filesystem::exists(LoginItem::file()));
+    EXPECT_EQ(store.notice(), QString("earlier")) << "success leaves the notice alone";
+    store.setLaunchAtLogin(false);
+    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_FALSE(std::filesystem::exists(LoginItem::file()));
+}
+
+TEST_F(Store_, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
+    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
+    Store store;
+    store.setLaunchAtLoginState(true);
+    store.setLaunchAtLogin(true);
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.notice()->startsWith("Couldn't change Open at Login: ")) << store.notice()->toStdString();
+    EXPECT_GT(store.notice()->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
+    EXPECT_FALSE(store.launchAtLogin());
+}
+
+TEST(StoreAuth_, TextForm) {
+    EXPECT_EQ(Store::Auth::signedIn("ann").plainText(), "signedIn(\"ann\")");
+    EXPECT_EQ(Store::Auth::signedIn("a\"b").plainText(), "signedIn(\"a\\\"b\")");
+    EXPECT_EQ(Store::Auth::unknown().plainText(), "unknown");
+    EXPECT_EQ(Store::Auth::signedOut().plainText(), "signedOut");
+    EXPECT_EQ(Store::Auth::signedIn("ann"), Store::Auth::signedIn("ann"));
+    EXPECT_NE(Store::Auth::signedIn("ann"), Store::Auth::signedIn("bob"));
+    EXPECT_NE(Store::Auth::signedOut(), Store::Auth::unknown());
+}
+
+// The flash tests wait out the real 5 seconds; they check lower bounds, and upper bounds
+// only loosely, so a busy machine cannot fail them.
+class StoreFlash : public kit::TempHome {};
+
+TEST_F(StoreFlash, ANewerFlashOutlivesTheOlderOnesTimer) {
+    Store store;
+    QElapsedTimer clock;
+    clock.start();
+    store.showFlash("A");
+    QTest::qWait(2000);
+    store.showFlash("B");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 5500; }, 10000));
+    EXPECT_EQ(store.flash(), QString("B")) << "A's timer found B and left it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.flash().has_value(); }, 10000));
+    EXPECT_GE(clock.elapsed(), 7000);
+}
+
+TEST_F(StoreFlash, TheSameTextTwiceGoesWithTheFirstTimer) {
+    Store store;
+    QElapsedTimer clock;
+    clock.start();
+    store.showFlash("Saved");
+    QTest::qWait(2000);
+    store.showFlash("Saved");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.flash().has_value(); }, 10000));
+    EXPECT_GE(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 6900) << "the first call's timer cleared it, not the second's (7 s)";
+}
+
+TEST_F(StoreFlash, AFlashSetDirectlyIsClearedOnlyByATimerWithItsText) {
+    Store store;
+    store.showFlash("A");
+    store.setFlash(QString("direct"));
+    QTest::qWait(5600);
+    EXPECT_EQ(store.flash(), QString("direct"));
+}
+
+} // namespace
