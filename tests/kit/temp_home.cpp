@@ -45,6 +45,7 @@ void TempHome::SetUp() {
     setEnv("GIT_CONFIG_GLOBAL", (home() / ".gitconfig").string());
     setEnv("GIT_CONFIG_NOSYSTEM", "1");
     setEnv("FOLDWRIGHT_FAKE_GH_STATE", ghState().string());
+    setEnv("FOLDWRIGHT_FAKE_GH_GITHUB", github().string());
     for (const char *name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL",
                              "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "GH_TOKEN", "GITHUB_TOKEN", "GH_HOST"})
         setEnv(name, std::nullopt);

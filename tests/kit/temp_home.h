@@ -5,6 +5,8 @@
 // folder of bare repositories that git reaches through the test configuration's
 // url.<folder>.insteadOf https://github.com/.
 
+#include "kit/fake_github.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -31,6 +33,8 @@ protected:
 
     /// Puts the fake `gh` where the app looks for one (~/.local/bin/gh) and answers its path.
     QString installFakeGh();
+    /// The fake `gh`'s state and repositories, to set up and to read its call log.
+    FakeGitHub fakeGitHub() const { return FakeGitHub(ghState(), github()); }
 
     /// Sets (or with nullopt removes) an environment variable until the test ends.
     void setEnv(const char *name, std::optional<std::string> value);

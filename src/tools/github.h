@@ -1,0 +1,57 @@
+#pragma once
+
+// GitHub: every call to GitHub goes through its command-line tool `gh`, run as a child process by
+// `Shell::run`. The app never holds a token: `gh` keeps the login and answers for it.
+//
+// The calls never throw and show nothing; failure is their result: `false`, no value, or a
+// shorter list. A missing `gh` starts no process and reads as a failed run whose message is
+// "The GitHub tool is missing from the app.".
+//
+//     if (!co_await GitHub::hasToken()) co_return signedOut();
+//     std::optional<GitHubUser> me = co_await GitHub::user();
+//     std::optional<std::vector<RemoteRepo>> repos = co_await GitHub::repos();
+//     if (!repos) showOffline();          // an empty list is a real answer: no repositories
+//
+// The owner (`GitHub::org`) goes into command lines and API paths; only a valid GitHub login is
+// ever used, so a stored value can never turn into an option or another path.
+
+#include "tools/github_models.h"
+#include "tools/github_owner.h"
+#include "tools/shell.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace GitHub {
+
+/// GitHub's host, for `gh auth` commands.
+inline constexpr const char *host = "github.com";
+/// What a call answers when there is no `gh` to run.
+inline constexpr const char *missingToolText = "The GitHub tool is missing from the app.";
+
+/// The result of a call made without a `gh`: status -1 and the missing-tool text.
+ShellResult missingTool();
+
+/// Runs `gh` with `args`, no working folder, the fixed child environment plus `env`, and `input`
+/// on standard input.
+QCoro::Task<ShellResult> gh(QStringList args, std::optional<QString> input, Shell::Environment env = {},
+                            double timeoutSeconds = 60);
+
+/// True when `gh` has a login for GitHub. The token it prints is looked at and dropped.
+QCoro::Task<bool> hasToken();
+
+/// The signed-in person; no value when the call fails or the reply does not decode.
+QCoro::Task<std::optional<GitHubUser>> user();
+
+/// The owners the person may choose: their own account first (when `me` is given), then their
+/// organizations in GitHub's order. A failed listing adds no organizations.
+QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
+
+/// The owner's repositories (up to 1,000, archived ones included) in GitHub's order. No value
+/// when there is no owner, the call fails, or any entry does not decode.
+QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
+
+} // namespace GitHub

@@ -1,0 +1,22 @@
+#pragma once
+
+// Strict decoding of GitHub's JSON replies: a required key that is missing or of the wrong JSON
+// type makes the whole reply undecodable; unknown keys are ignored; an optional key may be
+// missing or null, but not of another type.
+
+#include "tools/github_models.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+namespace GitHub {
+
+/// One user object, as `gh api user` prints it.
+std::optional<GitHubUser> decodeUser(const QByteArray &json);
+
+/// An array of repositories, as `gh repo list --json ...` prints it. One bad entry spoils all.
+std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &json);
+
+} // namespace GitHub

@@ -1,0 +1,330 @@
+#include "tools/sign_in_runner.h"
+
+#include "tools/github.h"
+#include "tools/shell.h"
+#include "tools/sign_in_output.h"
+#include "tools/tools.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// After SIGTERM, how long `gh` has before SIGKILL.
+constexpr auto killGrace = 3s;
+/// When the app quits, how long all runs together have to end before SIGKILL.
+constexpr auto quitGrace = 1s;
+/// Without a pidfd, how often to look for the end of the process.
+constexpr auto exitPollInterval = 50ms;
+
+constexpr int standardOutput = 0;
+constexpr int standardError = 1;
+
+const QString noBrowser = QStringLiteral("/usr/bin/true");
+
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+void closeFd(int &fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+    int error = 0;
+};
+
+/// Starts `gh` in a process group of its own, standard input from the null device, both output
+/// streams into pipes whose read ends are non-blocking.
+Spawned spawn(const QString &gh) {
+    Spawned result;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return Spawned{-1, -1, -1, errno};
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(out[0]);
+        ::close(out[1]);
+        return Spawned{-1, -1, -1, error};
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
+        sigaddset(&defaults, sig);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &emptyMask);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const std::string program = gh.toStdString();
+    std::vector<std::string> argStrings{program,    "auth",           "login", "--hostname", GitHub::host,
+                                        "--git-protocol", "https", "--web"};
+    std::vector<char *> argv;
+    for (auto &a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // BROWSER for the tools that read it; gh reads GH_BROWSER first.
+    const Shell::Environment env = Shell::environment(
+        Shell::Environment{{QStringLiteral("BROWSER"), noBrowser}, {QStringLiteral("GH_BROWSER"), noBrowser}});
+    std::vector<std::string> envStrings;
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        envStrings.push_back((it.key() + u'=' + it.value()).toStdString());
+    std::vector<char *> envp;
+    for (auto &e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    result.error = ::posix_spawn(&result.pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (result.error != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return Spawned{-1, -1, -1, result.error};
+    }
+    for (int fd : {out[0], err[0]})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    result.out = out[0];
+    result.err = err[0];
+    return result;
+}
+
+} // namespace
+
+struct SignInRunner::Run {
+    unsigned long long id = 0;
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};
+    int pidfd = -1;
+    std::unique_ptr<QSocketNotifier> readers[2];
+    std::unique_ptr<QSocketNotifier> exitNotifier;
+    std::unique_ptr<QTimer> exitPoll;
+    QStringDecoder decoders[2] = {QStringDecoder(QStringDecoder::Utf8), QStringDecoder(QStringDecoder::Utf8)};
+    OutputBuffer output;
+    CodeHandler onCode;
+    FinishHandler onFinish;
+    /// The code still matters: the run is neither cancelled nor replaced.
+    bool wantsCode = true;
+    /// The finish still matters: no newer run has started.
+    bool wantsFinish = true;
+    bool termSent = false;
+    bool ended = false;
+
+    ~Run() {
+        readers[0].reset();
+        readers[1].reset();
+        exitNotifier.reset();
+        exitPoll.reset();
+        closeFd(fds[0]);
+        closeFd(fds[1]);
+        closeFd(pidfd);
+    }
+};
+
+SignInRunner::SignInRunner() : context_(std::make_unique<QObject>()) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] { shutdown(); });
+}
+
+SignInRunner::~SignInRunner() { shutdown(); }
+
+SignInRunner::Run *SignInRunner::find(unsigned long long id) {
+    for (auto &run : runs_)
+        if (run->id == id) return run.get();
+    return nullptr;
+}
+
+void SignInRunner::terminate(Run &run) {
+    if (run.ended || run.termSent) return;
+    run.termSent = true;
+    ::kill(-run.pid, SIGTERM);
+    const unsigned long long id = run.id;
+    QTimer::singleShot(killGrace, context_.get(), [this, id] {
+        if (Run *late = find(id); late && !late->ended) ::kill(-late->pid, SIGKILL);
+    });
+}
+
+void SignInRunner::start(CodeHandler onCode, FinishHandler onFinish) {
+    // A new run replaces every earlier one: their gh ends and nothing of theirs is reported.
+    for (auto &run : runs_) {
+        run->wantsCode = false;
+        run->wantsFinish = false;
+        terminate(*run);
+    }
+    current_ = 0;
+
+    const std::optional<QString> gh = Tools::gh();
+    if (!gh) {
+        onFinish(false, QString::fromLatin1(GitHub::missingToolText));
+        return;
+    }
+    const Spawned spawned = spawn(*gh);
+    if (spawned.pid < 0) {
+        onFinish(false, QString::fromLocal8Bit(std::strerror(spawned.error)));
+        return;
+    }
+
+    auto run = std::make_unique<Run>();
+    run->id = nextId_++;
+    run->pid = spawned.pid;
+    run->fds[standardOutput] = spawned.out;
+    run->fds[standardError] = spawned.err;
+    run->onCode = std::move(onCode);
+    run->onFinish = std::move(onFinish);
+    const unsigned long long id = run->id;
+
+    for (int stream : {standardOutput, standardError}) {
+        run->readers[stream] = std::make_unique<QSocketNotifier>(run->fds[stream], QSocketNotifier::Read);
+        QObject::connect(run->readers[stream].get(), &QSocketNotifier::activated, context_.get(), [this, id, stream] {
+            if (Run *r = find(id); r && !r->ended) readAvailable(*r, stream);
+        });
+    }
+    run->pidfd = openPidfd(run->pid);
+    if (run->pidfd >= 0) {
+        run->exitNotifier = std::make_unique<QSocketNotifier>(run->pidfd, QSocketNotifier::Read);
+        QObject::connect(run->exitNotifier.get(), &QSocketNotifier::activated, context_.get(),
+                         [this, id] { finish(id); });
+    } else {
+        run->exitPoll = std::make_unique<QTimer>();
+        run->exitPoll->setInterval(exitPollInterval);
+        QObject::connect(run->exitPoll.get(), &QTimer::timeout, context_.get(), [this, id] { finish(id); });
+        run->exitPoll->start();
+    }
+    runs_.push_back(std::move(run));
+    current_ = id;
+}
+
+void SignInRunner::cancel() {
+    if (Run *run = find(current_); run && !run->ended) {
+        run->wantsCode = false;
+        terminate(*run);
+    }
+    current_ = 0;
+}
+
+void SignInRunner::readAvailable(Run &run, int stream) {
+    char bytes[4096];
+    for (;;) {
+        const int fd = run.fds[stream];
+        if (fd < 0) return;
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                // End of file: a notifier on a closed pipe would fire for ever.
+                run.readers[stream]->setEnabled(false);
+                closeFd(run.fds[stream]);
+            }
+            return;
+        }
+        const QString text = run.decoders[stream].decode(QByteArrayView(bytes, n));
+        if (text.isEmpty()) continue;
+        const std::optional<QString> code = run.output.append(text);
+        if (code && run.wantsCode) {
+            // The handler may start or cancel a run; the run itself stays until the loop is back.
+            const CodeHandler handler = run.onCode;
+            handler(*code);
+        }
+    }
+}
+
+void SignInRunner::finish(unsigned long long id) {
+    Run *run = find(id);
+    if (!run || run->ended) return;
+    int status = 0;
+    pid_t reaped;
+    do
+        reaped = ::waitpid(run->pid, &status, WNOHANG);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped == 0) return; // still running (a poll tick)
+    run->ended = true;
+    if (run->exitNotifier) run->exitNotifier->setEnabled(false);
+    if (run->exitPoll) run->exitPoll->stop();
+
+    // What gh wrote in its last instant is still in the pipes.
+    for (int stream : {standardOutput, standardError}) {
+        if (run->fds[stream] < 0) continue;
+        readAvailable(*run, stream);
+        if (run->readers[stream]) run->readers[stream]->setEnabled(false);
+    }
+    // readAvailable may have reached into a handler that changed the list; look the run up again.
+    run = find(id);
+    if (!run) return;
+    if (current_ == id) current_ = 0;
+    QTimer::singleShot(0, context_.get(), [this] { removeEnded(); });
+
+    if (!run->wantsFinish) return;
+    const bool success = reaped == run->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const QString lastLine = run->output.lastLine();
+    const FinishHandler handler = run->onFinish;
+    handler(success, lastLine);
+}
+
+void SignInRunner::removeEnded() {
+    std::erase_if(runs_, [](const std::unique_ptr<Run> &run) { return run->ended; });
+}
+
+void SignInRunner::shutdown() {
+    for (auto &run : runs_) {
+        run->wantsCode = false;
+        run->wantsFinish = false;
+        if (!run->ended && !run->termSent) ::kill(-run->pid, SIGTERM);
+        run->termSent = true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + quitGrace;
+    for (auto &run : runs_) {
+        if (run->ended) continue;
+        for (;;) {
+            const pid_t reaped = ::waitpid(run->pid, nullptr, WNOHANG);
+            if (reaped == run->pid || (reaped < 0 && errno != EINTR)) break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-run->pid, SIGKILL);
+                while (::waitpid(run->pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        run->ended = true;
+    }
+    runs_.clear();
+    current_ = 0;
+}
