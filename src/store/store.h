@@ -20,13 +20,17 @@
 
 #include "backup/loose_folder.h"
 #include "claude/auto_save_queue.h"
+#include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
 #include "store/store_row.h"
+#include "tools/git_identity.h"
 #include "tools/github_models.h"
+#include "tools/manifest.h"
 #include "update/release.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -64,6 +68,19 @@ public:
     QString macName() const;
     /// The projects folder, read again at every use.
     std::filesystem::path documents() const;
+    /// Who commits are made as where git knows no address: absent while no GitHub user is known.
+    std::optional<Git::Identity> identity() const;
+
+    /// Writes a status result into the row with `key`, unless an action owns the row (working).
+    void apply(const LocalStatus &status, const QString &key);
+    /// Sets the state of the row with `key`, also over working.
+    void setState(RepoState state, const QString &key);
+    /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
+    /// nothing before a manifest was read once.
+    QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
+
+    /// The project's folder, or none when its path is not safe inside the projects folder.
+    std::optional<std::filesystem::path> folderOf(const Project &project) const;
 
     /// The names of the loose folders the person chose to hide; kept in the settings file, read
     /// at every use.
@@ -224,6 +241,10 @@ private:
 public:
     /// The owner's repositories that are not archived, by lower-cased name.
     std::map<QString, RemoteRepo> remote;
+    /// The shared manifest as last read (or written).
+    std::optional<GitHub::ManifestFile> manifest;
+    /// Git runs one command at a time in a project folder: status checks and actions take turns.
+    FolderLocks folderLocks;
 
 private:
     /// When GitHub's repository list last came back.
