@@ -63,8 +63,7 @@ std::optional<ManifestFile> decodeContents(const QString &reply) {
     if (!json.is_object()) return std::nullopt;
     const auto content = json.find("content");
     const auto sha = json.find("sha");
-    if (content == json.end() || !content->is_string() || sha == json.end() || !sha->is_string())
-        return std::nullopt;
+    if (content == json.end() || !content->is_string() || sha == json.end() || !sha->is_string()) return std::nullopt;
 
     QByteArray base64 = QByteArray::fromStdString(content->get<std::string>());
     base64.replace('\n', QByteArray());

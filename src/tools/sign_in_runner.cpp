@@ -92,8 +92,8 @@ Spawned spawn(const QString &gh) {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     const std::string program = gh.toStdString();
-    std::vector<std::string> argStrings{program,    "auth",           "login", "--hostname", GitHub::host,
-                                        "--git-protocol", "https", "--web"};
+    std::vector<std::string> argStrings{program,      "auth",           "login", "--hostname",
+                                        GitHub::host, "--git-protocol", "https", "--web"};
     std::vector<char *> argv;
     for (auto &a : argStrings)
         argv.push_back(a.data());

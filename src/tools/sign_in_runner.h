@@ -17,7 +17,8 @@
 // `start` returns.
 //
 // Starting a new run stops the previous `gh`. Every `gh` of the runner is ended when the
-// application quits and when the runner is destroyed. Nothing the process prints is logged.
+// application quits (for a runner made after the application object) and when the runner is
+// destroyed. Nothing the process prints is logged.
 
 #include <QString>
 

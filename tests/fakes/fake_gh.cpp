@@ -167,7 +167,8 @@ bool readsInput(const Args &args) {
 }
 
 bool stdinIsNull() {
-    struct stat in{}, null{};
+    struct stat in {
+    }, null{};
     if (::fstat(STDIN_FILENO, &in) != 0 || ::stat("/dev/null", &null) != 0) return false;
     return S_ISCHR(in.st_mode) && in.st_rdev == null.st_rdev;
 }
@@ -227,8 +228,9 @@ std::optional<nlohmann::json> takeRule(const Args &args) {
 bool signedIn() { return !trim(readState("token").value_or("")).empty(); }
 
 Reply needsLogin() {
-    return fail(4, "To get started with GitHub CLI, please run:  gh auth login\n"
-                   "Alternatively, populate the GH_TOKEN environment variable with a GitHub API authentication token.\n");
+    return fail(4,
+                "To get started with GitHub CLI, please run:  gh auth login\n"
+                "Alternatively, populate the GH_TOKEN environment variable with a GitHub API authentication token.\n");
 }
 
 Reply credential(const Args &args) {

@@ -29,9 +29,8 @@ std::string lower(std::string s) {
 /// GitHub's own rule for names, enough to refuse paths that would leave the repositories' folder.
 bool validName(const std::string &name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
 }
 
 std::vector<std::string> split(const std::string &text, char sep) {
@@ -113,7 +112,8 @@ Reply repoList(const Args &args) {
         return fail(1, "GraphQL: Could not resolve to a RepositoryOwner with the login of '" + owner +
                            "'. (repositoryOwner)\n");
     size_t limit = 30;
-    if (auto text = option(args, "--limit", "-L")) limit = static_cast<size_t>(std::strtoul(text->c_str(), nullptr, 10));
+    if (auto text = option(args, "--limit", "-L"))
+        limit = static_cast<size_t>(std::strtoul(text->c_str(), nullptr, 10));
 
     std::vector<fs::path> bares;
     for (const auto &entry : fs::directory_iterator(folder, ec))
@@ -245,8 +245,8 @@ Reply putContents(const fs::path &bare, const std::string &file, const std::stri
     const bool sent = body.contains("sha");
     if (current && !sent) return fail(1, "gh: Invalid request.\n\n\"sha\" wasn't supplied. (HTTP 422)\n");
     if (sent && (!body["sha"].is_string() || body["sha"].get<std::string>() != current.value_or("")))
-        return fail(1, "gh: " + file + " does not match " + (body["sha"].is_string() ? body["sha"].get<std::string>() : "") +
-                           " (HTTP 409)\n");
+        return fail(1, "gh: " + file + " does not match " +
+                           (body["sha"].is_string() ? body["sha"].get<std::string>() : "") + " (HTTP 409)\n");
 
     const fs::path index = stateFolder() / ("index-" + std::to_string(::getpid()));
     const std::map<std::string, std::string> env{{"GIT_INDEX_FILE", index.string()},
@@ -372,9 +372,8 @@ GitResult runGit(const Args &args, const std::map<std::string, std::string> &env
         readInto(outIdx, out[0], result.out, outOpen);
         readInto(errIdx, err[0], result.err, errOpen);
         if (inIdx >= 0 && fds[inIdx].revents) {
-            const ssize_t put = (fds[inIdx].revents & POLLOUT)
-                                    ? ::write(inFd, input.data() + written, input.size() - written)
-                                    : -1;
+            const ssize_t put =
+                (fds[inIdx].revents & POLLOUT) ? ::write(inFd, input.data() + written, input.size() - written) : -1;
             if (put > 0) written += static_cast<size_t>(put);
             if (put < 0 || written >= input.size()) {
                 ::close(inFd);
@@ -396,7 +395,8 @@ std::string base64Encode(const std::string &bytes) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        const unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += {alphabet[v >> 18 & 63], alphabet[v >> 12 & 63], alphabet[v >> 6 & 63], alphabet[v & 63]};
     }
     if (i + 1 == bytes.size()) {

@@ -157,7 +157,8 @@ std::vector<GhCall> FakeGitHub::calls() const {
     for (std::string line; std::getline(lines, line);) {
         auto entry = nlohmann::json::parse(line, nullptr, false);
         if (!entry.is_object()) continue;
-        calls.push_back(GhCall{entry["args"].get<std::vector<std::string>>(), entry["stdin"].get<std::string>(), entry});
+        calls.push_back(
+            GhCall{entry["args"].get<std::vector<std::string>>(), entry["stdin"].get<std::string>(), entry});
     }
     return calls;
 }

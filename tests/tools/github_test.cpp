@@ -112,19 +112,19 @@ TEST_P(UserDecoding, Decodes) { EXPECT_EQ(GitHub::decodeUser(GetParam().json), G
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, UserDecoding,
-    ::testing::Values(
-        UserCase{"full", R"({"login":"al","id":7,"name":"Al","type":"User","site_admin":false})",
-                 GitHubUser{"al", 7, QString("Al")}},
-        UserCase{"noName", R"({"login":"al","id":7})", GitHubUser{"al", 7, std::nullopt}},
-        UserCase{"nullName", R"({"login":"al","id":7,"name":null})", GitHubUser{"al", 7, std::nullopt}},
-        UserCase{"bigId", R"({"login":"al","id":9007199254740993})", GitHubUser{"al", 9007199254740993LL, {}}},
-        UserCase{"noId", R"({"login":"al","name":"Al"})", std::nullopt},
-        UserCase{"idAsText", R"({"login":"al","id":"7"})", std::nullopt},
-        UserCase{"fractionalId", R"({"login":"al","id":7.5})", std::nullopt},
-        UserCase{"noLogin", R"({"id":7})", std::nullopt},
-        UserCase{"nameNotText", R"({"login":"al","id":7,"name":5})", std::nullopt},
-        UserCase{"array", R"([{"login":"al","id":7}])", std::nullopt}, UserCase{"notJson", "Not Found", std::nullopt},
-        UserCase{"empty", "", std::nullopt}),
+    ::testing::Values(UserCase{"full", R"({"login":"al","id":7,"name":"Al","type":"User","site_admin":false})",
+                               GitHubUser{"al", 7, QString("Al")}},
+                      UserCase{"noName", R"({"login":"al","id":7})", GitHubUser{"al", 7, std::nullopt}},
+                      UserCase{"nullName", R"({"login":"al","id":7,"name":null})", GitHubUser{"al", 7, std::nullopt}},
+                      UserCase{"bigId", R"({"login":"al","id":9007199254740993})",
+                               GitHubUser{"al", 9007199254740993LL, {}}},
+                      UserCase{"noId", R"({"login":"al","name":"Al"})", std::nullopt},
+                      UserCase{"idAsText", R"({"login":"al","id":"7"})", std::nullopt},
+                      UserCase{"fractionalId", R"({"login":"al","id":7.5})", std::nullopt},
+                      UserCase{"noLogin", R"({"id":7})", std::nullopt},
+                      UserCase{"nameNotText", R"({"login":"al","id":7,"name":5})", std::nullopt},
+                      UserCase{"array", R"([{"login":"al","id":7}])", std::nullopt},
+                      UserCase{"notJson", "Not Found", std::nullopt}, UserCase{"empty", "", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GitHubCalls, AccountsPutThePersonFirstAndKeepOrganizationLinesAsPrinted) {

@@ -1,0 +1,281 @@
+#include "kit/temp_home.h"
+#include "tools/github.h"
+#include "tools/sign_in_output.h"
+#include "tools/sign_in_runner.h"
+#include "tools/tools.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+
+using nlohmann::json;
+
+TEST(SignInOutput, ACodeSplitOverTwoPiecesIsFoundOnceWhole) {
+    OutputBuffer output;
+    EXPECT_EQ(output.append("! First copy your one-time code: AB"), std::nullopt);
+    EXPECT_EQ(output.append("CD-12"), std::nullopt);
+    EXPECT_EQ(output.append("34\nthen WXYZ-9999\n"), QString("ABCD-1234"));
+    EXPECT_EQ(output.append("and QRST-5678\n"), std::nullopt) << "one code per run";
+}
+
+TEST(SignInOutput, TheFirstCodeWinsAndLowerCaseIsNoCode) {
+    OutputBuffer lower;
+    EXPECT_EQ(lower.append("abcd-efgh abCD-12EF\n"), std::nullopt);
+    EXPECT_EQ(lower.append("ABCD-1234 WXYZ-9999"), QString("ABCD-1234"));
+}
+
+TEST(SignInOutput, TheLastLineKeepsItsSpacesAndSkipsEmptyLines) {
+    OutputBuffer output;
+    EXPECT_EQ(output.lastLine(), "");
+    output.append("first\n  second line  \n\n\n");
+    EXPECT_EQ(output.lastLine(), "  second line  ");
+}
+
+namespace {
+
+struct Events {
+    std::vector<QString> codes;
+    std::vector<std::pair<bool, QString>> finishes;
+    std::vector<std::string> order;
+    bool offThread = false;
+};
+
+void startInto(SignInRunner &runner, Events &events) {
+    runner.start(
+        [&events](const QString &code) {
+            events.codes.push_back(code);
+            events.order.push_back("code");
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) events.offThread = true;
+        },
+        [&events](bool ok, const QString &line) {
+            events.finishes.emplace_back(ok, line);
+            events.order.push_back("finish");
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) events.offThread = true;
+        });
+}
+
+bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+/// gh waits for approval: it prints a code and then sleeps.
+json waiting(const std::string &code) {
+    return json::array({{{"err", "! First copy your one-time code: " + code + "\n"}}, {{"sleep", 60}}});
+}
+
+} // namespace
+
+class SignIn : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        installFakeGh();
+        github = fakeGitHub();
+    }
+
+    /// The pid of the n-th gh started, from the fake's log.
+    pid_t pidOf(size_t n) {
+        const auto calls = github.calls();
+        if (calls.size() <= n) return -1;
+        return calls[n].entry["pid"].get<pid_t>();
+    }
+
+    kit::FakeGitHub github{{}, {}};
+};
+
+TEST_F(SignIn, ReportsTheCodeThenTheFinish) {
+    // Given gh's usual device flow, we expect one code, then success with the last line, both on
+    // the runner's own thread.
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    EXPECT_EQ(events.codes, std::vector<QString>{"1A2B-3C4D"});
+    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "\u2713 Authentication complete."}}));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"code", "finish"}));
+    EXPECT_FALSE(events.offThread);
+    EXPECT_EQ(kit::readFile(ghState() / "token"), "gho_fake_signed_in\n");
+
+    const auto calls = github.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"auth", "login", "--hostname", "github.com", "--git-protocol",
+                                                       "https", "--web"}));
+    EXPECT_EQ(calls[0].entry["env"]["BROWSER"], "/usr/bin/true");
+    EXPECT_EQ(calls[0].entry["env"]["GH_BROWSER"], "/usr/bin/true");
+    EXPECT_EQ(calls[0].entry["env"]["GH_PROMPT_DISABLED"], "1");
+    EXPECT_EQ(calls[0].entry["stdinIsNull"], true);
+    EXPECT_EQ(calls[0].entry["ownGroup"], true);
+}
+
+TEST_F(SignIn, ACodeWrittenInTwoPiecesGivesExactlyOneCode) {
+    github.setLoginScript(json::array({{{"err", "! First copy your one-time code: 9Z8Y-"}},
+                                       {{"sleep", 0.4}},
+                                       {{"err", "7X6W\nwaiting\n"}},
+                                       {{"exit", 0}}}));
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    EXPECT_EQ(events.codes, std::vector<QString>{"9Z8Y-7X6W"});
+    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "waiting"}}));
+}
+
+TEST_F(SignIn, TheFirstOfTwoCodesWinsAndLowerCaseDoesNotMatch) {
+    github.setLoginScript(json::array({{{"out", "abcd-efgh\n"}},
+                                       {{"out", "WXYZ-0001 "}},
+                                       {{"sleep", 0.2}},
+                                       {{"err", "ABCD-9999\n"}},
+                                       // Two pipes keep no order between them; let the reader catch up.
+                                       {{"sleep", 0.2}},
+                                       {{"out", "  last line kept  \n\n"}},
+                                       {{"exit", 3}}}));
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    EXPECT_EQ(events.codes, std::vector<QString>{"WXYZ-0001"});
+    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, "  last line kept  "}}));
+}
+
+TEST_F(SignIn, ASilentFailureFinishesWithAnEmptyLine) {
+    github.setLoginScript(json::array({{{"exit", 1}}}));
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    EXPECT_TRUE(events.codes.empty());
+    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, ""}}));
+}
+
+TEST_F(SignIn, CancelEndsTheRunWithinASecond) {
+    github.setLoginScript(waiting("ABCD-1234"));
+    SignInRunner runner;
+    runner.cancel(); // nothing running: nothing happens
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    const pid_t pid = pidOf(0);
+    ASSERT_GT(pid, 0);
+
+    runner.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 1000));
+    ASSERT_EQ(events.finishes.size(), 1u);
+    EXPECT_FALSE(events.finishes[0].first);
+    EXPECT_EQ(events.finishes[0].second, "! First copy your one-time code: ABCD-1234");
+    EXPECT_TRUE(gone(pid));
+
+    runner.cancel();
+    QTest::qWait(100);
+    EXPECT_EQ(events.finishes.size(), 1u) << "one finish per run";
+}
+
+class SignInReplaced : public SignIn, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignInReplaced, ANewRunStopsTheOldGhAndItsFinishIsIgnored) {
+    // Given a run waiting for approval (cancelled or not), we expect a new start to end its gh and
+    // to hear only from the new run.
+    github.setLoginScript(waiting("AAAA-1111"));
+    SignInRunner runner;
+    Events first;
+    startInto(runner, first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.codes.empty(); }, 10000));
+    const pid_t firstPid = pidOf(0);
+    if (GetParam()) runner.cancel();
+
+    github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
+    Events second;
+    startInto(runner, second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.finishes.empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(firstPid); }, 2000));
+    QTest::qWait(200);
+
+    EXPECT_EQ(first.codes, std::vector<QString>{"AAAA-1111"});
+    EXPECT_TRUE(first.finishes.empty());
+    EXPECT_EQ(second.codes, std::vector<QString>{"BBBB-2222"});
+    EXPECT_EQ(second.finishes, (std::vector<std::pair<bool, QString>>{{true, "done"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SignInReplaced, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "cancelledFirst" : "stillRunning"; });
+
+TEST_F(SignIn, DestroyingTheRunnerEndsGhSilently) {
+    github.setLoginScript(waiting("ABCD-1234"));
+    auto runner = std::make_unique<SignInRunner>();
+    Events events;
+    startInto(*runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    const pid_t pid = pidOf(0);
+    runner.reset();
+    EXPECT_TRUE(gone(pid));
+    QTest::qWait(100);
+    EXPECT_TRUE(events.finishes.empty());
+}
+
+TEST_F(SignIn, QuittingTheAppEndsGh) {
+    github.setLoginScript(waiting("ABCD-1234"));
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    const pid_t pid = pidOf(0);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(gone(pid));
+    EXPECT_TRUE(events.finishes.empty());
+}
+
+TEST_F(SignIn, AGhThatCannotStartFinishesAtOnce) {
+    const auto fake = home() / ".local/bin/gh";
+    std::filesystem::remove(fake);
+    kit::writeFile(fake, "not a program\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_EQ(events.finishes.size(), 1u) << "before start returns";
+    EXPECT_FALSE(events.finishes[0].first);
+    EXPECT_FALSE(events.finishes[0].second.isEmpty());
+}
+
+TEST_F(SignIn, NoGhFinishesAtOnceWithTheMissingToolText) {
+    std::filesystem::remove(home() / ".local/bin/gh");
+    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    EXPECT_EQ(events.finishes,
+              (std::vector<std::pair<bool, QString>>{{false, "The GitHub tool is missing from the app."}}));
+    EXPECT_TRUE(github.calls().empty());
+}
+
+namespace {
+QStringList *logged = nullptr;
+void capture(QtMsgType, const QMessageLogContext &, const QString &message) {
+    if (logged) logged->append(message);
+}
+} // namespace
+
+TEST_F(SignIn, NeitherTokensNorGhOutputAreLogged) {
+    QStringList messages;
+    logged = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+
+    github.signIn("alice", 42, std::nullopt, "gho_very_secret");
+    EXPECT_TRUE(QCoro::waitFor(GitHub::hasToken()));
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+    for (const QString &m : messages) {
+        EXPECT_FALSE(m.contains("gho_")) << m.toStdString();
+        EXPECT_FALSE(m.contains("1A2B-3C4D")) << m.toStdString();
+    }
+}
