@@ -1,5 +1,7 @@
 #include "tools/shell.h"
 
+#include "tools/child_process.h"
+
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QThread>
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,44 +72,9 @@ private:
     int fd_ = -1;
 };
 
-struct Pipe {
-    Fd read;
-    Fd write;
-    bool open() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        read.reset(fds[0]);
-        write.reset(fds[1]);
-        return true;
-    }
-};
-
-int openPidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 void setNonBlocking(int fd) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-int decodeStatus(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
-    return -1;
-}
-
-std::vector<std::string> flatten(const Environment &env) {
-    std::vector<std::string> entries;
-    entries.reserve(env.size());
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        entries.push_back((it.key() + u'=' + it.value()).toStdString());
-    return entries;
 }
 
 ShellResult launchFailure(int error) {
@@ -158,69 +123,19 @@ Environment environment(const Environment &extra) {
 ShellResult runBlocking(const QString &executable, const QStringList &args,
                         const std::optional<std::filesystem::path> &cwd, const Environment &env,
                         const std::optional<QString> &input, double timeoutSeconds) {
-    Pipe out, err, in;
-    if (!out.open() || !err.open() || !in.open()) return launchFailure(errno);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
-    const std::string dir = cwd ? cwd->string() : std::string();
-    if (cwd) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-
-    // Own process group, so the time-out reaches grandchildren too; default signal handling and
-    // an empty mask, since the parent ignores SIGPIPE and that would be inherited.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
-        sigaddset(&defaults, sig);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &emptyMask);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    const std::string program = executable.toStdString();
-    std::vector<std::string> argStrings;
-    argStrings.reserve(args.size() + 1);
-    argStrings.push_back(program);
-    for (const QString &a : args)
-        argStrings.push_back(a.toStdString());
-    std::vector<char *> argv;
-    for (auto &a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = flatten(env);
-    std::vector<char *> envp;
-    for (auto &e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (spawnError != 0) return launchFailure(spawnError);
-
-    // The child's ends belong to the child now.
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
+    ChildProcess::Spawned child = ChildProcess::spawn(executable, args, cwd, env, ChildProcess::Input::Pipe);
+    if (child.error != 0) return launchFailure(child.error);
+    const pid_t pid = child.pid;
+    Fd inWrite(child.in), outRead(child.out), errRead(child.err);
 
     const std::string inputBytes = input ? input->toStdString() : std::string();
     size_t written = 0;
     if (inputBytes.empty())
-        in.write.reset();
+        inWrite.reset();
     else
-        setNonBlocking(in.write.get());
-    setNonBlocking(out.read.get());
-    setNonBlocking(err.read.get());
+        setNonBlocking(inWrite.get());
 
-    Fd pidfd(openPidfd(pid));
+    Fd pidfd(ChildProcess::openPidfd(pid));
     std::string outBytes, errBytes;
     bool outOpen = true, errOpen = true;
     bool exited = false;
@@ -268,15 +183,15 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         int outIdx = -1, errIdx = -1, inIdx = -1, pidIdx = -1;
         if (outOpen) {
             outIdx = count;
-            fds[count++] = {out.read.get(), POLLIN, 0};
+            fds[count++] = {outRead.get(), POLLIN, 0};
         }
         if (errOpen) {
             errIdx = count;
-            fds[count++] = {err.read.get(), POLLIN, 0};
+            fds[count++] = {errRead.get(), POLLIN, 0};
         }
-        if (in.write.valid()) {
+        if (inWrite.valid()) {
             inIdx = count;
-            fds[count++] = {in.write.get(), POLLOUT, 0};
+            fds[count++] = {inWrite.get(), POLLOUT, 0};
         }
         if (!exited && pidfd.valid()) {
             pidIdx = count;
@@ -295,19 +210,19 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         if (ready < 0 && errno != EINTR) break;
 
         if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR)))
-            outOpen = drain(out.read.get(), outBytes);
+            outOpen = drain(outRead.get(), outBytes);
         if (errIdx >= 0 && (fds[errIdx].revents & (POLLIN | POLLHUP | POLLERR)))
-            errOpen = drain(err.read.get(), errBytes);
+            errOpen = drain(errRead.get(), errBytes);
         if (inIdx >= 0 && fds[inIdx].revents) {
             if (fds[inIdx].revents & (POLLERR | POLLHUP)) {
-                in.write.reset();
+                inWrite.reset();
             } else {
-                ssize_t n = ::write(in.write.get(), inputBytes.data() + written, inputBytes.size() - written);
+                ssize_t n = ::write(inWrite.get(), inputBytes.data() + written, inputBytes.size() - written);
                 if (n > 0)
                     written += static_cast<size_t>(n);
                 else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    in.write.reset();
-                if (written >= inputBytes.size()) in.write.reset();
+                    inWrite.reset();
+                if (written >= inputBytes.size()) inWrite.reset();
             }
         }
         if (pidIdx >= 0 && (fds[pidIdx].revents & POLLIN))
@@ -325,7 +240,8 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         reap(0);
     }
 
-    return ShellResult{decodeStatus(waitStatus), QString::fromUtf8(outBytes), QString::fromUtf8(errBytes)};
+    return ShellResult{ChildProcess::decodeStatus(waitStatus), QString::fromUtf8(outBytes),
+                       QString::fromUtf8(errBytes)};
 }
 
 QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,

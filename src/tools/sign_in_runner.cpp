@@ -1,5 +1,6 @@
 #include "tools/sign_in_runner.h"
 
+#include "tools/child_process.h"
 #include "tools/github.h"
 #include "tools/shell.h"
 #include "tools/sign_in_output.h"
@@ -38,93 +39,22 @@ constexpr int standardError = 1;
 
 const QString noBrowser = QStringLiteral("/usr/bin/true");
 
-int openPidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
+/// Starts `gh auth login` in a process group of its own, standard input from the null device,
+/// both output streams into non-blocking pipes. No browser opens: the person opens the page.
+ChildProcess::Spawned spawn(const QString &gh) {
+    static const QStringList args{QStringLiteral("auth"),           QStringLiteral("login"),
+                                  QStringLiteral("--hostname"),     QString::fromLatin1(GitHub::host),
+                                  QStringLiteral("--git-protocol"), QStringLiteral("https"),
+                                  QStringLiteral("--web")};
+    // BROWSER for the tools that read it; gh reads GH_BROWSER first.
+    const Shell::Environment env = Shell::environment(
+        Shell::Environment{{QStringLiteral("BROWSER"), noBrowser}, {QStringLiteral("GH_BROWSER"), noBrowser}});
+    return ChildProcess::spawn(gh, args, std::nullopt, env, ChildProcess::Input::Null);
 }
 
 void closeFd(int &fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
-}
-
-struct Spawned {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-    int error = 0;
-};
-
-/// Starts `gh` in a process group of its own, standard input from the null device, both output
-/// streams into pipes whose read ends are non-blocking.
-Spawned spawn(const QString &gh) {
-    Spawned result;
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return Spawned{-1, -1, -1, errno};
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(out[0]);
-        ::close(out[1]);
-        return Spawned{-1, -1, -1, error};
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
-        sigaddset(&defaults, sig);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &emptyMask);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    const std::string program = gh.toStdString();
-    std::vector<std::string> argStrings{program,      "auth",           "login", "--hostname",
-                                        GitHub::host, "--git-protocol", "https", "--web"};
-    std::vector<char *> argv;
-    for (auto &a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // BROWSER for the tools that read it; gh reads GH_BROWSER first.
-    const Shell::Environment env = Shell::environment(
-        Shell::Environment{{QStringLiteral("BROWSER"), noBrowser}, {QStringLiteral("GH_BROWSER"), noBrowser}});
-    std::vector<std::string> envStrings;
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        envStrings.push_back((it.key() + u'=' + it.value()).toStdString());
-    std::vector<char *> envp;
-    for (auto &e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    result.error = ::posix_spawn(&result.pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (result.error != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
-        return Spawned{-1, -1, -1, result.error};
-    }
-    for (int fd : {out[0], err[0]})
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    result.out = out[0];
-    result.err = err[0];
-    return result;
 }
 
 } // namespace
@@ -196,7 +126,7 @@ void SignInRunner::start(CodeHandler onCode, FinishHandler onFinish) {
         onFinish(false, QString::fromLatin1(GitHub::missingToolText));
         return;
     }
-    const Spawned spawned = spawn(*gh);
+    const ChildProcess::Spawned spawned = spawn(*gh);
     if (spawned.pid < 0) {
         onFinish(false, QString::fromLocal8Bit(std::strerror(spawned.error)));
         return;
@@ -217,7 +147,7 @@ void SignInRunner::start(CodeHandler onCode, FinishHandler onFinish) {
             if (Run *r = find(id); r && !r->ended) readAvailable(*r, stream);
         });
     }
-    run->pidfd = openPidfd(run->pid);
+    run->pidfd = ChildProcess::openPidfd(run->pid);
     if (run->pidfd >= 0) {
         run->exitNotifier = std::make_unique<QSocketNotifier>(run->pidfd, QSocketNotifier::Read);
         QObject::connect(run->exitNotifier.get(), &QSocketNotifier::activated, context_.get(),
