@@ -20,14 +20,17 @@
 
 #include "backup/loose_folder.h"
 #include "claude/auto_save_queue.h"
+#include "platform/package_installer.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
+#include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
 #include "tools/manifest.h"
+#include "tools/sign_in_runner.h"
 #include "update/release.h"
 
 #include <QCoroTask>
@@ -38,6 +41,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +118,52 @@ public:
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
 
+    // Project actions. A row goes working(text) → checking → its fresh state, or → checking →
+    // failed(sentence); only the action that set working changes the row again. An action's git
+    // work waits its turn in `folderLocks`, so it never runs beside a status check of the same
+    // folder.
+
+    /// One action on one project. Nothing happens for an unknown key or a row another action owns.
+    QCoro::Task<> perform(Action action, QString key);
+    /// A group's button: every part when none is here (downloads), else the local parts that need
+    /// an action; one at a time.
+    QCoro::Task<> perform(ProjectGroup group);
+    /// "Sync all": every local row that needs an action, one at a time; never downloads.
+    QCoro::Task<> syncAll();
+    /// "Check again": a fresh state, fetched from GitHub, for a local row no action owns.
+    QCoro::Task<> recheck(QString key);
+    /// "Check again" on each local part of the group, one at a time.
+    QCoro::Task<> recheck(ProjectGroup group);
+    /// Shows or hides the group's parts.
+    void toggleExpanded(const ProjectGroup &group);
+    /// Shows the project's folder in the file manager.
+    void showInFinder(const Project &project);
+    /// Opens the project's page; only an https address is opened.
+    void openOnGitHub(const Project &project);
+    /// The Claude-settings row's button: hands over to `claudeActions`.
+    QCoro::Task<> performClaude(Action action);
+    /// What the Claude-settings row's actions do; installed by settings sharing. Empty: nothing.
+    std::function<QCoro::Task<>(Store &store, Action action)> claudeActions;
+
+    // Sign-in and developer tools. All return at once; the sign-in reports through the fields
+    // `signingIn`, `signInCode`, `signInError` and `codeCopied`.
+
+    /// Starts GitHub's device sign-in; does nothing while one runs.
+    void beginSignIn();
+    /// Puts the code on the clipboard and marks it copied for 2 seconds.
+    void copySignInCode();
+    /// Puts the code (if any) on the clipboard and opens GitHub's device page.
+    void openDevicePage();
+    /// Stops the sign-in; the stopped run reports nothing more.
+    void cancelSignIn();
+    /// Asks the desktop's software installer for git, without waiting for it.
+    void installGitTools();
+    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in asks through it. The app
+    /// connects it to the refresh, which keeps a request that comes while one runs.
+    std::function<void(bool fetch)> onRefreshRequested;
+    /// Sends the request for git to the installer. Replaceable so tests record it instead.
+    std::function<bool()> requestGitTools = PackageInstaller::requestGit;
+
     // Published fields.
 
     const std::vector<Project> &projects() const { return projects_; }
@@ -189,6 +239,8 @@ private:
         emit changed();
     }
     void updateRowLists() const;
+    /// Ends the sign-in run `run` as the runner reported it, unless the person has moved on.
+    void finishSignIn(std::uint64_t run, bool success, const QString &lastLine);
 
     // The fields, in their fixed order.
     std::vector<Project> projects_;
@@ -261,4 +313,9 @@ private:
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;
+
+    /// The device sign-in; driven, never replaced.
+    SignInRunner signIn_;
+    /// Counts sign-ins begun and cancelled: a report of an earlier count is stale.
+    std::uint64_t signInRun_ = 0;
 };

@@ -1,0 +1,175 @@
+// What the store does for a project's buttons: the row's states while the git work runs, the
+// commit message, and how a failure ends.
+
+#include "store/store.h"
+
+#include "platform/desktop.h"
+#include "tools/git.h"
+#include "tools/git_actions.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+/// A project whose stored path leads out of the projects folder (a manifest from elsewhere can
+/// hold anything): no git command runs there.
+const QString outsideProjectsFolder =
+    QStringLiteral("This project's folder is outside your projects folder. Nothing was done.");
+
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
+    if (it == projects.end()) return std::nullopt;
+    return *it;
+}
+
+/// The action "Sync all" takes for a state that needs one.
+StoreAction bulkAction(const RepoState &state) {
+    if (state.is<RepoState::Behind>()) return StoreAction::pull;
+    if (state.is<RepoState::Both>()) return StoreAction::sync;
+    return StoreAction::save;
+}
+
+} // namespace
+
+QCoro::Task<> Store::perform(Action action, QString key) {
+    const std::optional<Project> project = findProject(projects_, key);
+    if (!project || project->state.is<RepoState::Working>()) co_return;
+    if (project->isClaudeSettings) {
+        co_await performClaude(action);
+        co_return;
+    }
+
+    // Working first, before anything waits: a second press finds the row taken.
+    const RepoState before = project->state;
+    setState(RepoState::working(working(action)), key);
+
+    const std::optional<std::filesystem::path> folder = folderOf(*project);
+    if (!folder) {
+        setState(RepoState::checking(), key);
+        setState(RepoState::failed(outsideProjectsFolder), key);
+        co_return;
+    }
+    const QString message = QString("Saved from ") + macName() + QString(" with Foldwright");
+    const std::optional<Git::Identity> author = identity();
+
+    // Held until the closing status check has run: a status check of this folder waits, and
+    // this action waits for one already running.
+    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+
+    if (action == Action::download) {
+        const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
+        if (!downloaded.succeeded()) {
+            setState(RepoState::checking(), key);
+            setState(RepoState::failed(downloaded.text()), key);
+            co_return;
+        }
+        // A rebuild may have dropped the project meanwhile: then nothing is written or recorded.
+        auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });
+        if (it != projects_.end()) {
+            const auto index = it - projects_.begin();
+            editProjects([index](std::vector<Project> &list) { list[index].isLocal = true; });
+            std::map<QString, QString> location;
+            location.emplace(key, project->relativePath);
+            co_await recordNewLocations(location);
+        }
+        setState(RepoState::checking(), key);
+    } else if (action == Action::pull) {
+        const Outcome pulled = co_await Git::pull(*folder);
+        setState(RepoState::checking(), key);
+        if (!pulled.succeeded()) {
+            setState(RepoState::failed(pulled.text()), key);
+            co_return;
+        }
+    } else if (action == Action::save) {
+        const Outcome saved = co_await Git::commitAll(*folder, message, author);
+        if (!saved.succeeded()) {
+            setState(RepoState::checking(), key);
+            setState(RepoState::failed(saved.text()), key);
+            co_return;
+        }
+        const bool setUpstream = before.is<RepoState::NoUpstream>();
+        const Outcome pushed = co_await Git::push(*folder, setUpstream);
+        setState(RepoState::checking(), key);
+        if (!pushed.succeeded()) {
+            setState(RepoState::failed(pushed.text()), key);
+            co_return;
+        }
+    } else {
+        const Outcome synced = co_await Git::sync(*folder, message, author);
+        setState(RepoState::checking(), key);
+        if (!synced.succeeded()) {
+            setState(RepoState::failed(synced.text()), key);
+            co_return;
+        }
+    }
+
+    const LocalStatus status = co_await Git::status(*folder, false);
+    apply(status, key);
+}
+
+QCoro::Task<> Store::perform(ProjectGroup group) {
+    const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
+    for (const Project &target : targets) {
+        // Its state now, not when the button was pressed.
+        const std::optional<Project> current = findProject(projects_, target.key);
+        if (!current) continue;
+        const std::optional<Action> action = current->primaryAction();
+        if (!action) continue;
+        co_await perform(*action, target.key);
+    }
+}
+
+QCoro::Task<> Store::syncAll() {
+    if (bulkRunning_) co_return;
+    setBulkRunning(true);
+    // The rows and their states as they are now; `perform` refuses a row that became working.
+    const std::vector<Project> rows = local();
+    for (const Project &row : rows) {
+        if (!row.state.needsAction()) continue;
+        co_await perform(bulkAction(row.state), row.key);
+    }
+    setBulkRunning(false);
+}
+
+QCoro::Task<> Store::recheck(QString key) {
+    const std::optional<Project> project = findProject(projects_, key);
+    if (!project || !project->isLocal) co_return;
+    if (project->state.is<RepoState::NotOnMac>() || project->state.is<RepoState::Working>()) co_return;
+    const std::optional<std::filesystem::path> folder = folderOf(*project);
+    if (!folder) co_return;
+
+    setState(RepoState::checking(), key);
+    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+    const LocalStatus status = co_await Git::status(*folder, true);
+    apply(status, key);
+}
+
+QCoro::Task<> Store::recheck(ProjectGroup group) {
+    const std::vector<Project> parts = group.local();
+    for (const Project &part : parts)
+        co_await recheck(part.key);
+}
+
+void Store::toggleExpanded(const ProjectGroup &group) {
+    std::set<QString> ids = expandedGroups_;
+    if (!ids.erase(group.id())) ids.insert(group.id());
+    setExpandedGroups(std::move(ids));
+}
+
+void Store::showInFinder(const Project &project) {
+    if (const std::optional<std::filesystem::path> folder = folderOf(project)) Desktop::current().revealFile(*folder);
+}
+
+void Store::openOnGitHub(const Project &project) {
+    const QUrl address(project.url, QUrl::StrictMode);
+    if (!address.isValid()) return;
+    Desktop::current().openAddress(address); // refuses anything but https
+}
+
+QCoro::Task<> Store::performClaude(Action action) {
+    if (!claudeActions) co_return;
+    const std::function<QCoro::Task<>(Store &, Action)> handler = claudeActions;
+    co_await handler(*this, action);
+}

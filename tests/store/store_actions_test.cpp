@@ -1,0 +1,558 @@
+#include "kit/fake_desktop.h"
+#include "kit/git_fixture.h"
+#include "store/store.h"
+#include "tools/git_sentences.h"
+#include "tools/github_manifest.h"
+#include "tools/github_owner.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <set>
+
+using kit::git;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Every state each row went through (one entry per change of it), which rows started working
+/// and in what order, and the most rows that were working at one time.
+class Watch {
+public:
+    explicit Watch(Store &store) : store_(store) {
+        seen();
+        connection_ = QObject::connect(&store, &Store::changed, [this] { seen(); });
+    }
+    ~Watch() { QObject::disconnect(connection_); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    std::vector<RepoState> states(const QString &key) const {
+        auto it = states_.find(key);
+        return it == states_.end() ? std::vector<RepoState>() : it->second;
+    }
+    QStringList started;
+    int mostWorking = 0;
+
+private:
+    void seen() {
+        std::set<QString> working;
+        for (const Project &p : store_.projects()) {
+            std::vector<RepoState> &log = states_[p.key];
+            if (log.empty() || log.back() != p.state) log.push_back(p.state);
+            if (!p.state.is<RepoState::Working>()) continue;
+            working.insert(p.key);
+            if (!working_.count(p.key)) started << p.key;
+        }
+        working_ = working;
+        mostWorking = std::max(mostWorking, int(working.size()));
+    }
+
+    Store &store_;
+    QMetaObject::Connection connection_;
+    std::map<QString, std::vector<RepoState>> states_;
+    std::set<QString> working_;
+};
+
+Project row(const QString &path, RepoState state, bool isLocal = true) {
+    Project p;
+    p.repoName = path.section(u'/', -1);
+    p.key = p.repoName.toLower();
+    p.url = "https://github.com/acme/" + p.repoName;
+    p.relativePath = path;
+    p.isLocal = isLocal;
+    p.state = std::move(state);
+    return p;
+}
+
+Project notHere(const QString &path) { return row(path, RepoState::notOnMac(), false); }
+
+Project claudeRow(RepoState state) {
+    Project p = row("claude", std::move(state));
+    p.key = Store::claudeKey;
+    p.isClaudeSettings = true;
+    return p;
+}
+
+std::optional<Project> find(const Store &store, const QString &key) {
+    for (const Project &p : store.projects())
+        if (p.key == key) return p;
+    return std::nullopt;
+}
+
+RepoState stateOf(const Store &store, const QString &key) { return find(store, key).value().state; }
+
+QCoro::Task<> nothing() { co_return; }
+
+const RepoState saving = RepoState::working("Saving to GitHub…");
+
+} // namespace
+
+class StoreActions : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        documents = home() / "Documents";
+        fs::create_directories(documents);
+    }
+
+    /// acme/<name> on GitHub, cloned to <projects folder>/<path>.
+    fs::path cloned(const std::string &name, const std::string &path) {
+        makeGitHubRepo("acme", name);
+        return cloneFromGitHub("acme", name, documents / path);
+    }
+    std::string onGitHub(const std::string &name, const std::string &what = "main") {
+        return git(github() / "acme" / (name + ".git"), {"log", "-1", "--format=%H", QString::fromStdString(what)});
+    }
+    std::string lastCommitOnGitHub(const std::string &name, const std::string &format) {
+        return git(github() / "acme" / (name + ".git"), {"log", "-1", QString::fromStdString("--format=" + format)});
+    }
+
+    fs::path documents;
+};
+
+TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
+    // Given a clone with a new file, we expect one commit on GitHub with the app's message and
+    // git's author, and the row to go working → checking → up to date.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    Store store;
+    store.setProjects({row("site", RepoState::unsaved(1, 0))});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+
+    EXPECT_EQ(watch.states("site"),
+              (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(), RepoState::upToDate()}));
+    EXPECT_EQ(find(store, "site")->branch, "main");
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(lastCommitOnGitHub("site", "%s"), ("Saved from " + store.macName() + " with Foldwright").toStdString());
+    EXPECT_EQ(lastCommitOnGitHub("site", "%an <%ae>"), "Test Person <test@example.com>");
+}
+
+TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
+    const fs::path work = cloned("site", "site");
+    git(work, {"checkout", "-q", "-b", "feature"});
+    kit::writeFile(work / "feature.txt", "f\n");
+    Store store;
+    store.setProjects({row("site", RepoState::noUpstream(1))});
+
+    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
+    EXPECT_EQ(find(store, "site")->branch, "feature");
+    EXPECT_EQ(onGitHub("site", "feature"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(git(work, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}), "origin/feature");
+}
+
+TEST_F(StoreActions, SaveRefusedBecauseGitHubHasNewerChanges) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site");
+    const std::string theirs = onGitHub("site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    Store store;
+    store.setProjects({row("site", RepoState::unsaved(1, 0))});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+
+    EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(),
+                                                            RepoState::failed("GitHub has newer changes. Use Sync.")}));
+    EXPECT_EQ(onGitHub("site"), theirs);
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "") << "the work is committed here";
+}
+
+TEST_F(StoreActions, SyncOnAConflictLeavesNothingHalfDone) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site", 1, "README.md");
+    const std::string theirs = onGitHub("site");
+    kit::writeFile(work / "README.md", "mine\n");
+    Store store;
+    store.setProjects({row("site", RepoState::both(1, 1, 0))});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+
+    EXPECT_EQ(watch.states("site"),
+              (std::vector<RepoState>{RepoState::both(1, 1, 0), RepoState::working("Syncing…"), RepoState::checking(),
+                                      RepoState::failed(GitSentences::syncConflict)}));
+    EXPECT_EQ(GitSentences::syncConflict, "The same files changed here and on GitHub. Your work is saved on this Mac. "
+                                          "Open the project in Claude to merge it.");
+    EXPECT_FALSE(fs::exists(work / ".git/rebase-merge"));
+    EXPECT_FALSE(fs::exists(work / ".git/rebase-apply"));
+    EXPECT_EQ(onGitHub("site"), theirs);
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}),
+              ("Saved from " + store.macName() + " with Foldwright").toStdString());
+    EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
+}
+
+TEST_F(StoreActions, SyncTakesInGitHubsChangesAndSendsOurs) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    Store store;
+    store.setProjects({row("site", RepoState::both(1, 1, 0))});
+
+    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_TRUE(fs::exists(work / "remote.txt"));
+}
+
+TEST_F(StoreActions, PullBringsTheProjectUpToDate) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site", 2);
+    Store store;
+    store.setProjects({row("site", RepoState::behind(2))});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+
+    EXPECT_EQ(watch.states("site"),
+              (std::vector<RepoState>{RepoState::behind(2), RepoState::working("Pulling from GitHub…"),
+                                      RepoState::checking(), RepoState::upToDate()}));
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), onGitHub("site"));
+}
+
+TEST_F(StoreActions, AFailedPullShowsGitsSentence) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site", 1, "README.md");
+    kit::writeFile(work / "README.md", "mine\n");
+    Store store;
+    store.setProjects({row("site", RepoState::both(1, 1, 0))});
+
+    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::pullWouldOverwrite));
+}
+
+TEST_F(StoreActions, TwoSavesStartedTogetherMakeOneCommit) {
+    // Given two presses of Save before the first has finished, we expect the second to find the
+    // row working and do nothing.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    const std::string before = onGitHub("site");
+    Store store;
+    store.setProjects({row("site", RepoState::unsaved(1, 0))});
+
+    QCoro::Task<> first = store.perform(Store::Action::save, "site");
+    QCoro::Task<> second = store.perform(Store::Action::save, "site");
+    QCoro::waitFor(second);
+    EXPECT_EQ(stateOf(store, "site"), saving) << "the second press returned at once";
+    QCoro::waitFor(first);
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
+    EXPECT_EQ(git(work, {"rev-list", "--count", QString::fromStdString(before) + "..HEAD"}), "1");
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+}
+
+TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
+    // Given a status check working in the folder (holding git's index lock), we expect Save to
+    // wait for its turn instead of failing on index.lock.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    const std::string before = onGitHub("site");
+    Store store;
+    store.setProjects({row("site", RepoState::unsaved(1, 0))});
+
+    FolderLocks::Guard check = QCoro::waitFor(store.folderLocks.acquire(work));
+    kit::writeFile(work / ".git/index.lock", "");
+    QCoro::Task<> save = store.perform(Store::Action::save, "site");
+    QTest::qWait(400);
+    EXPECT_EQ(stateOf(store, "site"), saving);
+    EXPECT_EQ(onGitHub("site"), before);
+
+    fs::remove(work / ".git/index.lock");
+    check.release();
+    QCoro::waitFor(save);
+    EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
+    EXPECT_NE(onGitHub("site"), before);
+    EXPECT_FALSE(store.folderLocks.busy(work));
+}
+
+TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
+    Store store;
+    store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
+    QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
+    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
+
+    std::vector<Store::Action> asked;
+    store.claudeActions = [&asked](Store &, Store::Action action) {
+        asked.push_back(action);
+        return nothing();
+    };
+    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    EXPECT_EQ(asked, std::vector<Store::Action>{Store::Action::sync});
+    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
+}
+
+TEST_F(StoreActions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
+    Store store;
+    store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
+    int changes = 0;
+    QObject::connect(&store, &Store::changed, [&] { ++changes; });
+    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(store.perform(Store::Action::pull, "gone"));
+    EXPECT_EQ(changes, 0);
+}
+
+// Downloads.
+
+class StoreDownload : public StoreActions {
+protected:
+    void SetUp() override {
+        StoreActions::SetUp();
+        installFakeGh();
+        github = fakeGitHub();
+        github.signIn("alice", 42);
+        ASSERT_TRUE(GitHub::setOwner(QString("acme")));
+        GitHub::forgetManifestRepo();
+    }
+    void TearDown() override {
+        GitHub::forgetManifestRepo();
+        StoreActions::TearDown();
+    }
+    kit::FakeGitHub github{{}, {}};
+};
+
+TEST_F(StoreDownload, IntoTheProjectsFolderRecordingTheLocation) {
+    // Given a project on GitHub that no manifest lists, we expect it cloned to its place in the
+    // projects folder, marked local, and its place added to the shared manifest.
+    makeGitHubRepo("acme", "site");
+    github.addRepo("acme", "foldwright-sync",
+                   {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
+    Store store;
+    store.manifest = QCoro::waitFor(GitHub::readManifest());
+    ASSERT_TRUE(store.manifest);
+    store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
+    Project site = notHere("Work/site");
+    site.defaultBranch = "main";
+    store.setProjects({site});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+
+    EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::notOnMac(), RepoState::working("Downloading…"),
+                                                            RepoState::checking(), RepoState::upToDate()}));
+    EXPECT_TRUE(find(store, "site")->isLocal);
+    EXPECT_EQ(find(store, "site")->branch, "main");
+    EXPECT_EQ(kit::readFile(documents / "Work/site/README.md"), "# site\n");
+
+    const std::string stored = github.file("acme", "foldwright-sync", "projects.json").value_or("");
+    EXPECT_EQ(Manifest::decode(QByteArray::fromStdString(stored))->projects,
+              (std::map<QString, QString>{{"notes", "notes"}, {"site", "Work/site"}}));
+    EXPECT_EQ(git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
+              ("Add site (from " + store.macName() + ")").toStdString());
+    EXPECT_EQ(store.manifest->manifest.projects.at("site"), "Work/site");
+}
+
+TEST_F(StoreDownload, AProjectDroppedWhileItDownloadsIsNotRecorded) {
+    makeGitHubRepo("acme", "site");
+    github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
+    Store store;
+    store.manifest = QCoro::waitFor(GitHub::readManifest());
+    store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
+    store.setProjects({notHere("site")});
+
+    QCoro::Task<> download = store.perform(Store::Action::download, "site");
+    store.setProjects({});
+    QCoro::waitFor(download);
+
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_TRUE(store.manifest->manifest.projects.empty());
+    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), 1);
+}
+
+TEST_F(StoreDownload, AFailedDownloadShowsGitsSentence) {
+    fs::create_directories(documents / "site/.git");
+    kit::writeFile(documents / "site/other.txt", "x\n");
+    makeGitHubRepo("acme", "site");
+    Store store;
+    store.setProjects({notHere("site")});
+
+    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::alreadyOtherProject));
+    EXPECT_FALSE(find(store, "site")->isLocal);
+}
+
+class StoreDownloadOutside : public StoreActions, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
+    // Given a stored place that leads out of the projects folder, we expect no git command and a
+    // failed row.
+    makeGitHubRepo("acme", "site");
+    const fs::path outside = root() / "outside";
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, documents / "Linked");
+    Project site = notHere(GetParam());
+    site.key = "site";
+    Store store;
+    store.setProjects({site});
+
+    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+
+    EXPECT_EQ(stateOf(store, "site"),
+              RepoState::failed("This project's folder is outside your projects folder. Nothing was done."));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(root() / "site"));
+    EXPECT_FALSE(find(store, "site")->isLocal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StoreDownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+// Groups, Sync all and Check again.
+
+TEST_F(StoreActions, AGroupMissingHereDownloadsEachPartInTurn) {
+    makeGitHubRepo("acme", "a");
+    makeGitHubRepo("acme", "b");
+    Store store;
+    store.setProjects({notHere("Work/a"), notHere("Work/b")});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+
+    EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
+    EXPECT_EQ(watch.mostWorking, 1);
+    EXPECT_TRUE(fs::exists(documents / "Work/a/README.md"));
+    EXPECT_TRUE(fs::exists(documents / "Work/b/README.md"));
+    EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
+    EXPECT_EQ(stateOf(store, "b"), RepoState::upToDate());
+}
+
+TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
+    // Given a group with a part behind, one up to date, one failed and one not here, we expect
+    // only the pull; the missing part is not downloaded.
+    cloned("a", "Work/a");
+    cloned("b", "Work/b");
+    cloned("c", "Work/c");
+    makeGitHubRepo("acme", "d");
+    commitOnGitHub("acme", "a");
+    Store store;
+    store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
+                       row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
+    Watch watch(store);
+
+    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+
+    EXPECT_EQ(watch.started, QStringList{"a"});
+    EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
+    EXPECT_EQ(stateOf(store, "c"), RepoState::failed("No."));
+    EXPECT_FALSE(fs::exists(documents / "Work/d"));
+}
+
+TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
+    const fs::path a = cloned("a", "a");
+    cloned("b", "b");
+    cloned("c", "c");
+    makeGitHubRepo("acme", "e");
+    kit::writeFile(a / "notes.txt", "notes\n");
+    commitOnGitHub("acme", "b");
+    Store store;
+    std::vector<Store::Action> claude;
+    store.claudeActions = [&claude](Store &, Store::Action action) {
+        claude.push_back(action);
+        return nothing();
+    };
+    store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
+                       row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e"),
+                       claudeRow(RepoState::unsaved(1, 0))});
+    Watch watch(store);
+    std::vector<bool> bulk;
+    QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.bulkRunning()); });
+
+    QCoro::Task<> all = store.syncAll();
+    EXPECT_TRUE(store.bulkRunning());
+    QCoro::waitFor(store.syncAll()); // a second one returns at once
+    EXPECT_TRUE(store.bulkRunning());
+    QCoro::waitFor(all);
+
+    EXPECT_FALSE(store.bulkRunning());
+    EXPECT_EQ(claude, std::vector<Store::Action>{Store::Action::save});
+    EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
+    EXPECT_EQ(watch.mostWorking, 1);
+    EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
+    EXPECT_EQ(stateOf(store, "b"), RepoState::upToDate());
+    EXPECT_EQ(stateOf(store, "c"), RepoState::attention("Look."));
+    EXPECT_EQ(stateOf(store, "d"), RepoState::failed("No."));
+    EXPECT_FALSE(fs::exists(documents / "e"));
+    ASSERT_GE(bulk.size(), 2u);
+    EXPECT_TRUE(bulk.front());
+    EXPECT_FALSE(bulk.back());
+}
+
+TEST_F(StoreActions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
+    cloned("a", "Work/a");
+    cloned("b", "Work/b");
+    commitOnGitHub("acme", "a");
+    commitOnGitHub("acme", "b", 2);
+    Store store;
+    store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
+    Watch watch(store);
+
+    QCoro::waitFor(store.recheck(QString("a")));
+    EXPECT_EQ(watch.states("a"),
+              (std::vector<RepoState>{RepoState::failed("No."), RepoState::checking(), RepoState::behind(1)}));
+
+    QCoro::waitFor(store.recheck(QString("b")));
+    QCoro::waitFor(store.recheck(QString("c")));
+    EXPECT_EQ(stateOf(store, "b"), saving);
+    EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
+
+    store.setState(RepoState::failed("No."), "b");
+    QCoro::waitFor(store.recheck(ProjectGroup{"Work", store.projects()}));
+    EXPECT_EQ(stateOf(store, "b"), RepoState::behind(2));
+    EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
+}
+
+// The row menus.
+
+TEST_F(StoreActions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
+    Store store;
+    store.setExpandedGroups({"group:Other"});
+    const ProjectGroup work{"Work", {}};
+    store.toggleExpanded(work);
+    EXPECT_EQ(store.expandedGroups(), (std::set<QString>{"group:Other", "group:Work"}));
+    store.toggleExpanded(work);
+    EXPECT_EQ(store.expandedGroups(), std::set<QString>{"group:Other"});
+}
+
+TEST_F(StoreActions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
+    kit::FakeDesktop desktop;
+    Store store;
+    store.showInFinder(row("Work/site", RepoState::upToDate()));
+    store.showInFinder(row("../site", RepoState::upToDate()));
+    EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
+}
+
+struct AddressCase {
+    const char *name;
+    const char *url;
+    bool opened;
+};
+
+class StoreOpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
+    kit::FakeDesktop desktop;
+    Store store;
+    Project p = row("site", RepoState::upToDate());
+    p.url = GetParam().url;
+    store.openOnGitHub(p);
+    if (GetParam().opened)
+        EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl(GetParam().url)});
+    else
+        EXPECT_TRUE(desktop.opened.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, StoreOpenOnGitHub,
+                         ::testing::Values(AddressCase{"https", "https://github.com/acme/site", true},
+                                           AddressCase{"empty", "", false},
+                                           AddressCase{"http", "http://github.com/acme/site", false},
+                                           AddressCase{"file", "file:///etc/passwd", false},
+                                           AddressCase{"script", "javascript:alert(1)", false},
+                                           AddressCase{"noHost", "https:///acme/site", false},
+                                           AddressCase{"invalid", "https://git hub.com/acme", false}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,192 @@
+#include "kit/fake_desktop.h"
+#include "kit/temp_home.h"
+#include "store/store.h"
+#include "tools/tools.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <csignal>
+
+using nlohmann::json;
+
+namespace {
+
+/// gh waits for approval: it prints a code and then sleeps.
+json waiting(const std::string &code) {
+    return json::array({{{"err", "! First copy your one-time code: " + code + "\n"}}, {{"sleep", 60}}});
+}
+
+bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+} // namespace
+
+class StoreSignIn : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        installFakeGh();
+        github = fakeGitHub();
+        store = std::make_unique<Store>();
+        store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+    }
+    void TearDown() override {
+        store.reset();
+        TempHome::TearDown();
+    }
+
+    size_t logins() const {
+        size_t n = 0;
+        for (const kit::GhCall &call : github.calls())
+            if (call.args.size() >= 2 && call.args[0] == "auth" && call.args[1] == "login") ++n;
+        return n;
+    }
+
+    kit::FakeGitHub github{{}, {}};
+    std::unique_ptr<Store> store;
+    std::vector<bool> refreshes;
+};
+
+TEST_F(StoreSignIn, ShowsTheCodeAndASuccessAsksForARefreshEvenWhileOneRuns) {
+    // Given gh's usual device flow while a refresh is running, we expect the code on the card, then
+    // the card back at its start and a refresh with fetching asked for (the running refresh keeps
+    // it).
+    store->setSignInError(QString("old"));
+    store->setRefreshing(true);
+    store->beginSignIn();
+    EXPECT_TRUE(store->signingIn());
+    EXPECT_EQ(store->signInCode(), std::nullopt);
+    EXPECT_EQ(store->signInError(), std::nullopt) << "a new sign-in clears the last error";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    EXPECT_EQ(store->signInCode(), "1A2B-3C4D");
+    EXPECT_TRUE(store->signingIn());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    EXPECT_EQ(store->signInCode(), std::nullopt);
+    EXPECT_EQ(store->signInError(), std::nullopt);
+    EXPECT_EQ(refreshes, std::vector<bool>{true});
+    EXPECT_EQ(store->identity(), std::nullopt) << "the user is read again";
+}
+
+struct FailureCase {
+    const char *name;
+    json script;
+    std::optional<QString> error;
+};
+
+class StoreSignInFailure : public StoreSignIn, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StoreSignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
+    github.setLoginScript(GetParam().script);
+    store->beginSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    EXPECT_EQ(store->signInError(), GetParam().error);
+    EXPECT_EQ(store->signInCode(), std::nullopt);
+    EXPECT_TRUE(refreshes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Finishes, StoreSignInFailure,
+    ::testing::Values(
+        FailureCase{
+            "lastLine",
+            json::array({{{"err", "code ABCD-1234\n"}}, {{"err", "error: authorization expired\n\n"}}, {{"exit", 1}}}),
+            QString("Sign-in didn't finish: error: authorization expired")},
+        FailureCase{"silent", json::array({{{"exit", 1}}}), std::nullopt},
+        FailureCase{"signal", json::array({{{"err", "gh: killed by signal 15\n"}}, {{"exit", 1}}}), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreSignIn, WithoutGhTheCardSaysTheToolIsMissing) {
+    std::filesystem::remove(home() / ".local/bin/gh");
+    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
+    store->beginSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 5000));
+    EXPECT_EQ(store->signInError(), "Sign-in didn't finish: The GitHub tool is missing from the app.");
+    EXPECT_TRUE(refreshes.empty());
+}
+
+TEST_F(StoreSignIn, ASecondPressWhileOneRunsDoesNothing) {
+    github.setLoginScript(waiting("ABCD-1234"));
+    store->beginSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    store->beginSignIn();
+    QTest::qWait(300);
+    EXPECT_EQ(logins(), 1u);
+    EXPECT_TRUE(store->signingIn());
+    EXPECT_EQ(store->signInCode(), "ABCD-1234") << "the code the person is typing stays";
+    store->cancelSignIn();
+}
+
+TEST_F(StoreSignIn, CancelShowsNoErrorForTheCancelledRun) {
+    // Given a sign-in waiting for approval, we expect Cancel to return the card to its start at
+    // once and gh's last words after its end not to show as an error.
+    github.setLoginScript(waiting("ABCD-1234"));
+    store->beginSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    const pid_t pid = github.calls().at(0).entry["pid"].get<pid_t>();
+
+    store->cancelSignIn();
+    EXPECT_FALSE(store->signingIn());
+    EXPECT_EQ(store->signInCode(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(store->signingIn());
+    EXPECT_EQ(store->signInError(), std::nullopt);
+    EXPECT_TRUE(refreshes.empty());
+
+    // A new sign-in after it runs as usual.
+    github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
+    store->beginSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    EXPECT_EQ(refreshes, std::vector<bool>{true});
+}
+
+TEST_F(StoreSignIn, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
+    kit::FakeDesktop desktop;
+    int changes = 0;
+    QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
+    store->copySignInCode();
+    EXPECT_TRUE(desktop.copied.empty()) << "no code, no copy";
+    EXPECT_FALSE(store->codeCopied());
+    EXPECT_EQ(changes, 0);
+
+    store->setSignInCode(QString("ABCD-1234"));
+    QElapsedTimer clock;
+    clock.start();
+    store->copySignInCode();
+    EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
+    EXPECT_TRUE(store->codeCopied());
+    store->setSignInCode(std::nullopt); // the mark goes all the same
+    QTest::qWait(1000);
+    EXPECT_TRUE(store->codeCopied());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->codeCopied(); }, 5000));
+    EXPECT_GE(clock.elapsed(), 1900);
+}
+
+TEST_F(StoreSignIn, TheDevicePageIsGitHubsOverHttpsWithTheCodeCopied) {
+    kit::FakeDesktop desktop;
+    store->openDevicePage();
+    EXPECT_TRUE(desktop.copied.empty());
+    store->setSignInCode(QString("ABCD-1234"));
+    store->openDevicePage();
+    EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
+    EXPECT_FALSE(store->codeCopied());
+    const QUrl page("https://github.com/login/device");
+    EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
+}
+
+TEST_F(StoreSignIn, InstallingGitAsksTheInstallerAndChangesNoField) {
+    int requests = 0;
+    store->requestGitTools = [&] {
+        ++requests;
+        return true;
+    };
+    int changes = 0;
+    QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
+    store->installGitTools();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(changes, 0);
+}
