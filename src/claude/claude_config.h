@@ -9,9 +9,11 @@
 //     c.memoryKey("-home-ann-Code-site")   // "Documents-site"
 //     c.projectFolder("Documents-site")    // "-home-ann-Code-site"
 //
-// Looks at the disk only to tell the older layout from the current one; changes nothing.
+// Looks at the disk only to tell the older layout from the current one; `link()` (in
+// claude_link.cpp) is the one member that changes it.
 
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <optional>
@@ -59,6 +61,13 @@ struct ClaudeConfig {
     std::optional<QString> memoryKey(const QString &folder) const;
     /// The name of Claude Code's project folder that this computer uses for `key`.
     QString projectFolder(const QString &key) const;
+
+    /// Makes Claude Code here use the clone's CLAUDE.md, settings.json, skills and project memory
+    /// through symbolic links, moving into the clone what it lacks and setting aside in
+    /// claudeDir/backups what lost to it. Gives one note per set-aside CLAUDE.md or settings.json.
+    /// Changes nothing without a clone; links that exist are left alone, so a second run does
+    /// nothing. Never replaces or removes an item it has not first kept elsewhere.
+    QStringList link() const;
 
     bool operator==(const ClaudeConfig &) const = default;
 };

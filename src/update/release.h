@@ -1,9 +1,16 @@
 #pragma once
 
 // The latest release as the release feed describes it; the names are the feed's JSON keys.
+// Values are made only by decoding the feed:
+//
+//     std::optional<GitHub::Release> release = GitHub::decodeRelease(body);
+//     if (release && GitHub::isNewer(release->tag_name, Store::version())) offer(*release);
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 
+#include <optional>
 #include <vector>
 
 namespace GitHub {
@@ -22,7 +29,19 @@ struct Release {
     /// In the feed's order.
     std::vector<Asset> assets;
 
+    /// The address of the release's installable archive for this computer: the first asset
+    /// whose name ends with `archiveSuffix()` (case counts). None when there is no such asset or
+    /// its address does not parse; later assets are not tried then.
+    std::optional<QUrl> dmgURL() const;
+
     bool operator==(const Release &) const = default;
 };
+
+/// How the name of the archive for this computer ends: "-linux-" + the processor + ".tar.gz".
+QString archiveSuffix();
+
+/// One release object. Every key is required and must be of its JSON type, also in each asset;
+/// other keys are ignored. None when the document does not decode as a whole.
+std::optional<Release> decodeRelease(const QByteArray &json);
 
 } // namespace GitHub

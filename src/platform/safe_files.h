@@ -1,0 +1,34 @@
+#pragma once
+
+// File moves and removals that cannot lose what the person owns: a move never replaces what is
+// already at its destination, and a removal only takes away an item that is, at that moment, a
+// copy of one kept elsewhere. Nothing here follows a symbolic link; links are items of their own.
+// Failures are results (false, or no answer), never exceptions.
+
+#include <filesystem>
+#include <optional>
+
+namespace SafeFiles {
+
+/// True when something (a link included, even a broken one) is at `path`.
+bool exists(const std::filesystem::path &path);
+/// True when `path` is a symbolic link, to anything or nothing.
+bool isLink(const std::filesystem::path &path);
+/// True when `path` is a folder itself, not a link to one.
+bool isFolder(const std::filesystem::path &path);
+/// True when `path` is a plain file itself, not a link to one.
+bool isFile(const std::filesystem::path &path);
+
+/// Renames `from` to `to` only when nothing is at `to`. Both must be on one file system.
+bool move(const std::filesystem::path &from, const std::filesystem::path &to);
+
+/// Whether two items hold the same: files byte for byte, links by their destination text,
+/// folders by the same names holding the same items. No answer when something could not be
+/// read or is neither a file, a folder nor a link.
+std::optional<bool> sameContents(const std::filesystem::path &a, const std::filesystem::path &b);
+
+/// Removes `copy` when it holds the same as `original`; a folder loses the items that match and
+/// goes only when nothing else is left in it. True when `copy` is gone.
+bool removeCopy(const std::filesystem::path &copy, const std::filesystem::path &original);
+
+} // namespace SafeFiles

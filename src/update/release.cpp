@@ -1,0 +1,66 @@
+#include "update/release.h"
+
+#include <QSysInfo>
+
+#include <nlohmann/json.hpp>
+
+namespace GitHub {
+namespace {
+
+using nlohmann::json;
+
+std::optional<QString> text(const json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<Release::Asset> decodeAsset(const json &object) {
+    if (!object.is_object()) return std::nullopt;
+    const auto name = text(object, "name");
+    const auto address = text(object, "browser_download_url");
+    if (!name || !address) return std::nullopt;
+    return Release::Asset{*name, *address};
+}
+
+} // namespace
+
+QString archiveSuffix() {
+#if defined(__x86_64__)
+    return QStringLiteral("-linux-x86_64.tar.gz");
+#elif defined(__aarch64__)
+    return QStringLiteral("-linux-aarch64.tar.gz");
+#else
+    return QStringLiteral("-linux-") + QSysInfo::buildCpuArchitecture() + QStringLiteral(".tar.gz");
+#endif
+}
+
+std::optional<QUrl> Release::dmgURL() const {
+    const QString suffix = archiveSuffix();
+    for (const Asset &asset : assets) {
+        if (!asset.name.endsWith(suffix, Qt::CaseSensitive)) continue;
+        const QUrl address(asset.browser_download_url, QUrl::StrictMode);
+        if (!address.isValid()) return std::nullopt;
+        return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<Release> decodeRelease(const QByteArray &bytes) {
+    const json object = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!object.is_object()) return std::nullopt;
+    const auto tag = text(object, "tag_name");
+    const auto page = text(object, "html_url");
+    const auto assets = object.find("assets");
+    if (!tag || !page || assets == object.end() || !assets->is_array()) return std::nullopt;
+    Release release{*tag, *page, {}};
+    release.assets.reserve(assets->size());
+    for (const json &entry : *assets) {
+        auto asset = decodeAsset(entry);
+        if (!asset) return std::nullopt;
+        release.assets.push_back(std::move(*asset));
+    }
+    return release;
+}
+
+} // namespace GitHub
