@@ -1,5 +1,6 @@
 // The process entry: one executable is the tray app and the command-line modes.
 
+#include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "ui/app.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
     const Dispatch::Choice choice = Dispatch::decide(argumentList(argc, argv));
     switch (choice.mode) {
     case Dispatch::Mode::App: return App::run(argc, argv);
+    case Dispatch::Mode::AutosaveHook: AutoSaveHook::run(); return 0; // no Qt application object
     default: return notInThisBuild(choice.mode);
     }
 }

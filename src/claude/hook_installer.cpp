@@ -1,0 +1,185 @@
+#include "claude/hook_installer.h"
+
+#include "platform/install_location.h"
+#include "tools/shell_quote.h"
+
+#include <QDir>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace HookInstaller {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const std::string hookOption = "--autosave-hook";
+
+struct SettingsBytes {
+    enum class Kind { Missing, Read, Unreadable };
+    Kind kind = Kind::Unreadable;
+    std::string bytes;
+
+    bool operator==(const SettingsBytes &) const = default;
+};
+
+/// The file's bytes. Missing only when nothing at all is at the path: a link that leads nowhere,
+/// a folder or a device is unreadable, so it is never replaced.
+SettingsBytes readSettings(const fs::path &path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return {errno == ENOENT ? SettingsBytes::Kind::Missing : SettingsBytes::Kind::Unreadable, {}};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    SettingsBytes result;
+    struct stat file {};
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+        char chunk[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            if (got == 0) {
+                result.kind = SettingsBytes::Kind::Read;
+                break;
+            }
+            result.bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (result.kind != SettingsBytes::Kind::Read) result.bytes.clear();
+    return result;
+}
+
+bool writeAll(int fd, const std::string &bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+/// Replaces the file at `path` (through its links, which stay) with `bytes`, or creates it
+/// when `existed` is false, never over a file that appeared meanwhile.
+void writeAtomically(const fs::path &path, const std::string &bytes, bool existed) {
+    fs::path target = path;
+    mode_t mode = 0600;
+    if (existed) {
+        std::error_code ec;
+        target = fs::canonical(path, ec);
+        struct stat file {};
+        if (ec || ::stat(target.c_str(), &file) != 0) return;
+        mode = file.st_mode & 07777;
+    }
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".foldwright-XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    bool moved = false;
+    if (written && closed) {
+        moved = existed ? ::rename(temp.c_str(), target.c_str()) == 0
+                        : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    if (!moved) ::unlink(temp.c_str());
+}
+
+bool isListOfObjects(const json &value) {
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const json &v) { return v.is_object(); });
+}
+
+bool isOurs(const json &hook) {
+    const auto command = hook.find("command");
+    return command != hook.end() && command->is_string() &&
+           command->get_ref<const std::string &>().find(hookOption) != std::string::npos;
+}
+
+/// The Stop list without our hooks; entries left with no hook are dropped.
+json stopWithoutOurs(const json &stop) {
+    json kept = json::array();
+    for (const json &entry : stop) {
+        const auto hooks = entry.find("hooks");
+        json remaining = json::array();
+        if (hooks != entry.end() && isListOfObjects(*hooks))
+            for (const json &hook : *hooks)
+                if (!isOurs(hook)) remaining.push_back(hook);
+        if (remaining.empty()) continue;
+        json changed = entry;
+        changed["hooks"] = std::move(remaining);
+        kept.push_back(std::move(changed));
+    }
+    return kept;
+}
+
+void change(json &settings, bool enabled, const std::string &hookCommand) {
+    const auto oldHooks = settings.find("hooks");
+    json hooks = oldHooks != settings.end() && oldHooks->is_object() ? *oldHooks : json::object();
+    const auto oldStop = hooks.find("Stop");
+    json stop = stopWithoutOurs(oldStop != hooks.end() && isListOfObjects(*oldStop) ? *oldStop : json::array());
+    if (enabled) {
+        json hook = {{"type", "command"}, {"command", hookCommand}, {"timeout", 5}};
+        stop.push_back({{"hooks", json::array({std::move(hook)})}});
+    }
+    if (stop.empty())
+        hooks.erase("Stop");
+    else
+        hooks["Stop"] = std::move(stop);
+    if (hooks.empty())
+        settings.erase("hooks");
+    else
+        settings["hooks"] = std::move(hooks);
+}
+
+} // namespace
+
+fs::path settingsFile() { return fs::path(QDir::homePath().toStdString()) / ".claude" / "settings.json"; }
+
+QString command(const QString &program) {
+    const QString quoted = ShellQuote::doubleQuoted(program);
+    return QStringLiteral("[ -x ") + quoted + QStringLiteral(" ] && ") + quoted +
+           QStringLiteral(" --autosave-hook; exit 0");
+}
+
+void set(bool enabled) {
+    const fs::path settings = settingsFile();
+    std::error_code ec;
+    if (!fs::is_directory(settings.parent_path(), ec)) return;
+    const auto program = InstallLocation::executable();
+    if (!program || !InstallLocation::isInstalled(*program, QDir::homePath())) return;
+    update(settings, enabled, command(*program));
+}
+
+void update(const fs::path &settings, bool enabled, const QString &hookCommand) {
+    const SettingsBytes before = readSettings(settings);
+    if (before.kind == SettingsBytes::Kind::Unreadable) return;
+    json object = json::object();
+    if (before.kind == SettingsBytes::Kind::Read) {
+        object = json::parse(before.bytes, nullptr, false);
+        if (!object.is_object()) return;
+    }
+    change(object, enabled, hookCommand.toStdString());
+
+    std::string bytes;
+    try {
+        bytes = object.dump(2) + "\n";
+    } catch (const json::exception &) {
+        return;
+    }
+    // Written only over what was read: unchanged bytes, or a file that changed meanwhile, stay.
+    const SettingsBytes now = readSettings(settings);
+    if (now != before || (now.kind == SettingsBytes::Kind::Read && now.bytes == bytes)) return;
+    writeAtomically(settings, bytes, before.kind == SettingsBytes::Kind::Read);
+}
+
+} // namespace HookInstaller

@@ -1,0 +1,252 @@
+#include "claude/hook_installer.h"
+#include "kit/temp_home.h"
+#include "tools/shell.h"
+
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const QString program = QStringLiteral("/opt/Foldwright.app/bin/foldwright");
+
+/// Our Stop entry as the installer writes it.
+json ourEntry(const QString &hookCommand = HookInstaller::command(program)) {
+    return {{"hooks", json::array({{{"type", "command"}, {"command", hookCommand.toStdString()}, {"timeout", 5}}})}};
+}
+
+ino_t inodeOf(const fs::path &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+class HookInstaller_ : public kit::TempHome {
+protected:
+    fs::path settings() const { return home() / ".claude" / "settings.json"; }
+    void update(bool enabled) { HookInstaller::update(settings(), enabled, HookInstaller::command(program)); }
+    json read() const { return json::parse(kit::readFile(settings())); }
+    void write(const json &value) { kit::writeFile(settings(), value.dump(4)); }
+    /// Files in .claude besides the settings: a failed or refused write must leave nothing behind.
+    std::vector<std::string> strays() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(home() / ".claude"))
+            if (entry.path().filename() != "settings.json") names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST(HookInstallerCommand, RunsTheInstalledAppOnlyWhenItIsThereAndAlwaysExitsZero) {
+    EXPECT_EQ(HookInstaller::command(program),
+              "[ -x \"/opt/Foldwright.app/bin/foldwright\" ] && \"/opt/Foldwright.app/bin/foldwright\" "
+              "--autosave-hook; exit 0");
+}
+
+class HookCommandInShells : public kit::TempHome, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(HookCommandInShells, NamesTheProgramExactlyWhateverItsPathHolds) {
+    // Given an app folder whose name holds every character a shell treats specially, we expect
+    // the hook to start exactly that program with one argument, and to exit 0 once it is gone.
+    const fs::path folder = root() / "apps" / "Me & \"you\" $HOME `id` 'q' \\ ; * !x\tend";
+    const fs::path app = folder / "foldwright";
+    const fs::path marker = root() / "ran.txt";
+    kit::writeFile(app, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + marker.string() + "'\nexit 3\n");
+    fs::permissions(app, fs::perms::owner_all);
+    const QString line = HookInstaller::command(QString::fromStdString(app.string()));
+
+    const QStringList args{"-c", line};
+    ShellResult ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), {}, std::nullopt, 30));
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(kit::readFile(marker), "--autosave-hook|");
+
+    fs::remove(marker);
+    fs::remove(app);
+    ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), {}, std::nullopt, 30));
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, HookCommandInShells, ::testing::Values("/bin/sh", "/bin/bash"));
+
+TEST_F(HookInstaller_, NoFileAndSwitchOnCreatesOnlyOurHook) {
+    fs::create_directories(home() / ".claude");
+    update(true);
+    EXPECT_EQ(kit::readFile(settings()),
+              "{\n"
+              "  \"hooks\": {\n"
+              "    \"Stop\": [\n"
+              "      {\n"
+              "        \"hooks\": [\n"
+              "          {\n"
+              "            \"command\": \"[ -x \\\"/opt/Foldwright.app/bin/foldwright\\\" ] && "
+              "\\\"/opt/Foldwright.app/bin/foldwright\\\" --autosave-hook; exit 0\",\n"
+              "            \"timeout\": 5,\n"
+              "            \"type\": \"command\"\n"
+              "          }\n"
+              "        ]\n"
+              "      }\n"
+              "    ]\n"
+              "  }\n"
+              "}\n");
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(HookInstaller_, NoFileAndSwitchOffCreatesAnEmptyObject) {
+    fs::create_directories(home() / ".claude");
+    update(false);
+    EXPECT_EQ(kit::readFile(settings()), "{}\n");
+}
+
+TEST_F(HookInstaller_, SwitchingOnAgainWritesNothing) {
+    fs::create_directories(home() / ".claude");
+    update(true);
+    const std::string first = kit::readFile(settings());
+    const ino_t inode = inodeOf(settings());
+    update(true);
+    EXPECT_EQ(kit::readFile(settings()), first);
+    EXPECT_EQ(inodeOf(settings()), inode) << "an atomic write would have made a new file";
+}
+
+TEST_F(HookInstaller_, KeepsEverythingThatIsNotOurs) {
+    // Given settings with other tools' hooks beside an older copy of ours (from another app
+    // location), we expect ours replaced by one entry at the end and everything else kept.
+    const json otherHook = {{"type", "command"}, {"command", "notify-send 'done / ok'"}, {"timeout", 30}};
+    const json mixed = {{"matcher", "*"},
+                        {"hooks", json::array({otherHook,
+                                               {{"type", "command"},
+                                                {"command", "\"/old/Foldwright.app/bin/foldwright\" "
+                                                            "--autosave-hook; exit 0"}}})}};
+    const json onlyOurs = ourEntry("'/elsewhere/foldwright' --autosave-hook");
+    const json noCommand = {{"hooks", json::array({{{"type", "prompt"}, {"prompt", "check"}}})}};
+    const json preTool = json::array({{{"matcher", "Bash"}, {"hooks", json::array({otherHook})}}});
+    const json original = {{"model", "opus"},
+                           {"env", {{"PATH_NOTE", "/usr/local/bin"}, {"GREETING", "Grüße ✓"}}},
+                           {"permissions", {{"allow", json::array({"Bash(git status:*)"})}, {"deny", json::array()}}},
+                           {"cleanupPeriodDays", 30},
+                           {"ratio", 0.25},
+                           {"hooks", {{"PreToolUse", preTool}, {"Stop", json::array({mixed, onlyOurs, noCommand})}}}};
+    fs::create_directories(home() / ".claude");
+    write(original);
+
+    update(true);
+    const json after = read();
+    json keptMixed = mixed;
+    keptMixed["hooks"] = json::array({otherHook});
+    EXPECT_EQ(after["hooks"]["Stop"], json::array({keptMixed, noCommand, ourEntry()}));
+    for (const char *key : {"model", "env", "permissions", "cleanupPeriodDays", "ratio"})
+        EXPECT_EQ(after[key].dump(), original[key].dump()) << key;
+    EXPECT_EQ(after["hooks"]["PreToolUse"].dump(), preTool.dump());
+    EXPECT_EQ(after.size(), original.size());
+
+    update(false);
+    const json off = read();
+    EXPECT_EQ(off["hooks"]["Stop"], json::array({keptMixed, noCommand}));
+    EXPECT_EQ(off["hooks"]["PreToolUse"].dump(), preTool.dump());
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(HookInstaller_, SwitchingOffRemovesStopAndHooksWhenOnlyOursWasThere) {
+    fs::create_directories(home() / ".claude");
+    write({{"theme", "dark"}, {"hooks", {{"Stop", json::array({ourEntry()})}}}});
+    update(false);
+    EXPECT_EQ(read(), json({{"theme", "dark"}}));
+    update(true);
+    update(false);
+    EXPECT_EQ(read(), json({{"theme", "dark"}}));
+}
+
+TEST_F(HookInstaller_, ShapesClaudeCodeNeverWritesAreNormalised) {
+    fs::create_directories(home() / ".claude");
+    for (const json &hooks : {json("text"), json({{"Stop", json::object()}}), json({{"Stop", json::array({1, 2})}}),
+                              json({{"Stop", json::array({{{"hooks", "x"}}, {{"matcher", "*"}}})}})}) {
+        write({{"hooks", hooks}});
+        update(true);
+        EXPECT_EQ(read(), json({{"hooks", {{"Stop", json::array({ourEntry()})}}}})) << hooks.dump();
+    }
+}
+
+class HookInstallerLeavesAlone : public kit::TempHome, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(HookInstallerLeavesAlone, SettingsThatAreNotAJsonObject) {
+    const fs::path settings = home() / ".claude" / "settings.json";
+    kit::writeFile(settings, GetParam());
+    for (bool enabled : {true, false}) {
+        HookInstaller::update(settings, enabled, HookInstaller::command(program));
+        EXPECT_EQ(kit::readFile(settings), GetParam());
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(home() / ".claude"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, HookInstallerLeavesAlone,
+                         ::testing::Values("[{\"hooks\": {}}]\n", "not json", "", "{\"hooks\": ", "\"text\"", "null",
+                                           "{\"a\": \"\xff\"}", "{\"a\": 1} // a comment\n"));
+
+TEST_F(HookInstaller_, WhatCannotBeReadIsNeverReplaced) {
+    fs::create_directories(home() / ".claude");
+    // A folder in its place.
+    fs::create_directory(settings());
+    update(true);
+    EXPECT_TRUE(fs::is_directory(settings()));
+    fs::remove(settings());
+
+    // A link that leads nowhere (a settings clone that is gone).
+    fs::create_symlink(root() / "gone" / "settings.json", settings());
+    update(true);
+    EXPECT_TRUE(fs::is_symlink(settings()));
+    EXPECT_FALSE(fs::exists(root() / "gone"));
+    fs::remove(settings());
+
+    // A pipe: reading must neither block nor count as empty.
+    ASSERT_EQ(::mkfifo(settings().c_str(), 0600), 0);
+    update(true);
+    EXPECT_TRUE(fs::is_fifo(settings()));
+    fs::remove(settings());
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(HookInstaller_, AFileWeMayNotReadIsNeverReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    kit::writeFile(settings(), "{\"model\": \"opus\"}");
+    fs::permissions(settings(), fs::perms::none);
+    update(true);
+    fs::permissions(settings(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(kit::readFile(settings()), "{\"model\": \"opus\"}");
+}
+
+TEST_F(HookInstaller_, ALinkedSettingsFileStaysALinkAndKeepsItsMode) {
+    // Given settings.json linked into the settings clone, we expect the clone's file to change.
+    const fs::path shared = home() / ".foldwright-claude" / "settings.json";
+    kit::writeFile(shared, "{\"model\": \"opus\"}");
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    fs::create_directories(home() / ".claude");
+    fs::create_symlink(shared, settings());
+    update(true);
+    EXPECT_TRUE(fs::is_symlink(settings()));
+    EXPECT_EQ(fs::read_symlink(settings()), shared);
+    EXPECT_EQ(read(), json({{"model", "opus"}, {"hooks", {{"Stop", json::array({ourEntry()})}}}}));
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HookInstaller_, ACopyThatIsNotInstalledNeverTouchesTheSettings) {
+    // The tests run from the build folder, which is not an installed app.
+    HookInstaller::set(true);
+    EXPECT_FALSE(fs::exists(home() / ".claude")) << "no .claude: nothing is made";
+
+    fs::create_directories(home() / ".claude");
+    HookInstaller::set(true);
+    EXPECT_FALSE(fs::exists(settings()));
+
+    kit::writeFile(settings(), "{\"hooks\": {\"Stop\": []}}");
+    HookInstaller::set(false);
+    EXPECT_EQ(kit::readFile(settings()), "{\"hooks\": {\"Stop\": []}}");
+    EXPECT_EQ(HookInstaller::settingsFile(), settings());
+}
+
+} // namespace
