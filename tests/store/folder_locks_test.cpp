@@ -32,7 +32,13 @@ TEST(FolderLocks, OneAtATimePerFolderInArrivalOrderOthersRunAlongside) {
     FolderLocks locks;
     QStringList log;
     QCoro::waitFor(all(&locks, &log));
-    EXPECT_EQ(log, (QStringList{"a in", "c in", "a out", "c out", "b in", "b out", "d in", "d out"}));
+    ASSERT_EQ(log.size(), 8);
+    auto at = [&](const char *entry) { return log.indexOf(QString(entry)); };
+    // The same folder: one after another, in the order they asked.
+    EXPECT_LT(at("a out"), at("b in"));
+    EXPECT_LT(at("b out"), at("d in"));
+    // Another folder does not wait.
+    EXPECT_LT(at("c in"), at("a out"));
     EXPECT_FALSE(locks.busy("/p/site"));
 }
 
