@@ -3,6 +3,7 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "ui/app.h"
+#include "ui/icon_mode.h"
 
 #include <QStringList>
 
@@ -33,6 +34,7 @@ int main(int argc, char **argv) {
     const Dispatch::Choice choice = Dispatch::decide(argumentList(argc, argv));
     switch (choice.mode) {
     case Dispatch::Mode::App: return App::run(argc, argv);
+    case Dispatch::Mode::MenubarIcon: return IconMode::run(argc, argv, choice.path);
     case Dispatch::Mode::AutosaveHook: AutoSaveHook::run(); return 0; // no Qt application object
     default: return notInThisBuild(choice.mode);
     }

@@ -1,0 +1,122 @@
+#include "ui/row_texts.h"
+
+#include "store/projects_folder.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+/// "1 change", "2 changes", "0 changes".
+QString counted(int count, const QString &noun) {
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString stateText(const Project &project) {
+    struct Visitor {
+        const Project &project;
+        QString operator()(const RepoState::Behind &s) const {
+            return counted(s.count, QStringLiteral("newer change")) + QStringLiteral(" on GitHub");
+        }
+        QString operator()(const RepoState::Unsaved &s) const {
+            if (s.files >= 1)
+                return counted(s.files, QStringLiteral("changed file")) + QStringLiteral(" not on GitHub yet");
+            return counted(s.commits, QStringLiteral("change")) + QStringLiteral(" not on GitHub yet");
+        }
+        QString operator()(const RepoState::Both &s) const {
+            return QStringLiteral("Changed here and on GitHub (%1 newer there)").arg(s.behind);
+        }
+        QString operator()(const RepoState::NoUpstream &) const { return QStringLiteral("Not on GitHub yet"); }
+        QString operator()(const RepoState::Attention &s) const { return s.text; }
+        QString operator()(const RepoState::Working &s) const { return s.text; }
+        QString operator()(const RepoState::Failed &s) const { return s.text; }
+        QString operator()(const RepoState::Checking &) const { return QStringLiteral("Checking…"); }
+        QString operator()(const RepoState::NotOnMac &) const {
+            return QStringLiteral("Downloads to ") + ProjectsFolder::displayName() + u'/' + project.relativePath;
+        }
+        QString operator()(const RepoState::UpToDate &) const { return QStringLiteral("Up to date"); }
+    };
+    return std::visit(Visitor{project}, project.state.value);
+}
+
+QString branchSuffix(const Project &project) {
+    if (!project.isLocal || !project.branch || !project.defaultBranch || *project.branch == *project.defaultBranch)
+        return QString();
+    return QStringLiteral(" · branch ") + *project.branch;
+}
+
+/// The Claude-settings row's own sentence; none where it says what any project row says.
+std::optional<QString> claudeSettingsText(const RepoState &state, bool autoSync) {
+    const auto changes = [](int files) -> QString {
+        if (files < 1) return QStringLiteral("Changes not on GitHub yet");
+        return counted(files, QStringLiteral("change")) + QStringLiteral(" to instructions, skills or memory");
+    };
+    if (state.is<RepoState::Behind>()) return QStringLiteral("Newer instructions, skills or memory from another Mac");
+    if (const auto *s = state.as<RepoState::Unsaved>()) return changes(s->files);
+    if (const auto *s = state.as<RepoState::NoUpstream>()) return changes(s->files);
+    if (state.is<RepoState::NotOnMac>())
+        return QStringLiteral("Instructions, skills and memory: not shared on this Mac yet");
+    if (state.is<RepoState::UpToDate>())
+        return autoSync ? QStringLiteral("Up to date · syncs automatically") : QStringLiteral("Up to date");
+    return std::nullopt;
+}
+
+QString partSentence(const ProjectGroup &group, const Project &part) {
+    return group.partTitle(part) + QStringLiteral(": ") + subtitle(part);
+}
+
+/// The sentence of a group at work or not on this Mac at all; none otherwise.
+std::optional<QString> busyOrAbsentText(const ProjectGroup &group) {
+    for (const Project &child : group.children)
+        if (const auto *s = child.state.as<RepoState::Working>())
+            return group.partTitle(child) + QStringLiteral(": ") + s->text;
+    if (group.busy()) return QStringLiteral("Checking…");
+    if (group.local().empty())
+        return QString::number(group.children.size()) + QStringLiteral(" parts · downloads to ") +
+               ProjectsFolder::displayName() + u'/' + group.name;
+    return std::nullopt;
+}
+
+/// The sentence of a group with local parts, none of them busy.
+QString settledText(const ProjectGroup &group) {
+    if (const std::optional<Project> problem = group.problem()) return partSentence(group, *problem);
+    const std::vector<Project> needing = group.needing();
+    if (needing.size() == 1) return partSentence(group, needing.front());
+    if (needing.empty())
+        return QStringLiteral("Up to date · ") + QString::number(group.local().size()) + QStringLiteral(" parts");
+    return QString::number(needing.size()) + QStringLiteral(" parts need syncing");
+}
+
+QString missingPartsSuffix(const ProjectGroup &group) {
+    const size_t missing = group.missing().size();
+    if (missing == 0) return QString();
+    return QStringLiteral(" · ") + QString::number(missing) + QStringLiteral(" not on this Mac");
+}
+
+} // namespace
+
+QString subtitle(const Project &project) { return stateText(project) + branchSuffix(project); }
+
+QString subtitle(const Project &project, bool autoSync) {
+    if (project.isClaudeSettings)
+        if (std::optional<QString> text = claudeSettingsText(project.state, autoSync)) return *text;
+    return subtitle(project);
+}
+
+QString subtitle(const ProjectGroup &group) {
+    if (std::optional<QString> text = busyOrAbsentText(group)) return *text;
+    return settledText(group) + missingPartsSuffix(group);
+}
+
+std::optional<QString> buttonLabel(const ProjectGroup &group) {
+    if (group.local().empty()) return label(StoreAction::download);
+    const std::vector<Project> needing = group.needing();
+    if (needing.empty()) return std::nullopt;
+    QStringList labels;
+    for (const Project &part : needing)
+        if (const std::optional<StoreAction> action = part.primaryAction()) labels << label(*action);
+    labels.removeDuplicates();
+    if (labels.size() == 1) return labels.front();
+    return label(StoreAction::sync);
+}

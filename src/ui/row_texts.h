@@ -1,0 +1,22 @@
+#pragma once
+
+// The one-line status sentence under each row's title, and the label of a group row's button.
+// Every word a row says about its state is written here.
+
+#include "store/project.h"
+#include "store/project_group.h"
+
+#include <QString>
+
+#include <optional>
+
+/// The status sentence of any project row, with " · branch <name>" when a local project is on
+/// another branch than its default one.
+QString subtitle(const Project &project);
+/// The sentence as the project row shows it: the Claude-settings row speaks of instructions,
+/// skills and memory, and of automatic syncing while `autoSync` is on; every other row says
+/// `subtitle(project)`.
+QString subtitle(const Project &project, bool autoSync);
+QString subtitle(const ProjectGroup &group);
+/// The group row's button; none when the group offers no action.
+std::optional<QString> buttonLabel(const ProjectGroup &group);

@@ -1,0 +1,31 @@
+#pragma once
+
+// The colours the window and the icon paint with. Views name a colour (`NamedColor`); the theme
+// of the current appearance turns the name into pixels, so one view serves light and dark alike.
+
+#include <QColor>
+
+class QPalette;
+
+/// The standard colours the rows speak in. `dimmed` is the secondary text colour at half its opacity.
+enum class NamedColor { blue, orange, purple, red, green, dimmed };
+
+enum class Appearance { light, dark };
+
+struct Theme {
+    Appearance appearance = Appearance::light;
+
+    static Theme light() { return {Appearance::light}; }
+    static Theme dark() { return {Appearance::dark}; }
+    /// Dark when the palette's window colour is dark, else light.
+    static Theme matching(const QPalette &palette);
+
+    QColor color(NamedColor name) const;
+    /// Primary text.
+    QColor label() const;
+    /// Secondary text: captions and status sentences.
+    QColor secondaryLabel() const;
+    QColor windowBackground() const;
+
+    bool operator==(const Theme &) const = default;
+};
