@@ -14,7 +14,7 @@
 namespace MenuBarIcon {
 namespace {
 
-/// Width of the square that holds the two symbols; the badge overlaps its last 5 points.
+/// Width of the area that holds the two symbols; the badge overlaps its last 5 points.
 constexpr qreal symbolArea = 20;
 constexpr qreal badgeOverlap = 5;
 constexpr qreal badgeHeight = 11;
