@@ -23,6 +23,20 @@ std::optional<Release::Asset> decodeAsset(const json &object) {
     return Release::Asset{*name, *address};
 }
 
+std::optional<QUrl> parsed(const QString &text) {
+    const QUrl address(text, QUrl::StrictMode);
+    if (!address.isValid()) return std::nullopt;
+    return address;
+}
+
+/// The first asset whose name ends with the archive suffix.
+const Release::Asset *archiveAsset(const std::vector<Release::Asset> &assets) {
+    const QString suffix = archiveSuffix();
+    for (const Release::Asset &asset : assets)
+        if (asset.name.endsWith(suffix, Qt::CaseSensitive)) return &asset;
+    return nullptr;
+}
+
 } // namespace
 
 QString archiveSuffix() {
@@ -36,13 +50,17 @@ QString archiveSuffix() {
 }
 
 std::optional<QUrl> Release::dmgURL() const {
-    const QString suffix = archiveSuffix();
-    for (const Asset &asset : assets) {
-        if (!asset.name.endsWith(suffix, Qt::CaseSensitive)) continue;
-        const QUrl address(asset.browser_download_url, QUrl::StrictMode);
-        if (!address.isValid()) return std::nullopt;
-        return address;
-    }
+    const Asset *archive = archiveAsset(assets);
+    if (!archive) return std::nullopt;
+    return parsed(archive->browser_download_url);
+}
+
+std::optional<QUrl> Release::signatureURL() const {
+    const Asset *archive = archiveAsset(assets);
+    if (!archive) return std::nullopt;
+    const QString name = archive->name + QStringLiteral(".minisig");
+    for (const Asset &asset : assets)
+        if (asset.name == name) return parsed(asset.browser_download_url);
     return std::nullopt;
 }
 

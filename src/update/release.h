@@ -33,6 +33,9 @@ struct Release {
     /// whose name ends with `archiveSuffix()` (case counts). None when there is no such asset or
     /// its address does not parse; later assets are not tried then.
     std::optional<QUrl> dmgURL() const;
+    /// The address of that archive's minisign signature: the asset named as the archive followed
+    /// by ".minisig". None when there is no archive, no such asset, or its address does not parse.
+    std::optional<QUrl> signatureURL() const;
 
     bool operator==(const Release &) const = default;
 };

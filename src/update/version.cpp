@@ -32,15 +32,20 @@ std::int64_t number(QStringView piece) {
 
 } // namespace
 
-std::vector<std::int64_t> versionParts(const QString &version) {
+QString bareVersion(const QString &version) {
     qsizetype start = 0;
     qsizetype end = version.size();
     while (start < end && isV(version[start]))
         ++start;
     while (end > start && isV(version[end - 1]))
         --end;
+    return version.mid(start, end - start);
+}
+
+std::vector<std::int64_t> versionParts(const QString &version) {
+    const QString bare = bareVersion(version);
     std::vector<std::int64_t> parts;
-    for (const QStringView piece : QStringView(version).sliced(start, end - start).split(u'.', Qt::SkipEmptyParts))
+    for (const QStringView piece : QStringView(bare).split(u'.', Qt::SkipEmptyParts))
         parts.push_back(number(piece));
     return parts;
 }

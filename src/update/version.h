@@ -15,6 +15,9 @@
 
 namespace GitHub {
 
+/// `version` with every "v" and "V" trimmed from both ends: "v2.0" gives "2.0".
+QString bareVersion(const QString &version);
+
 /// The whole numbers of a version text, in order; empty pieces are dropped.
 std::vector<std::int64_t> versionParts(const QString &version);
 

@@ -1,9 +1,9 @@
 #include "kit/temp_home.h"
+#include "kit/web_server.h"
 #include "update/release_feed.h"
 
 #include <QCoroTask>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace fs = std::filesystem;
 
@@ -12,39 +12,11 @@ namespace {
 const QByteArray releaseBody = R"({"tag_name":"v2.0","html_url":"https://example.com/r","assets":[
     {"name":"notes.txt","browser_download_url":"https://example.com/notes.txt"}]})";
 
-/// A one-answer web server on 127.0.0.1: every request gets the same status and body, and is
-/// kept for the test to look at.
-class FeedServer {
+/// A web server whose feed answers every request with the same status and body.
+class FeedServer : public kit::WebServer {
 public:
-    FeedServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(server_.serverPort())); }
-    const QList<QByteArray> &requests() const { return requests_; }
-
-private:
-    void answer(QTcpSocket *socket) {
-        QByteArray &request = pending_[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n")) return;
-        requests_.append(request);
-        socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Answer\r\nContent-Type: application/json\r\n" +
-                      "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
-        socket->disconnectFromHost();
-    }
-
-    int status_;
-    QByteArray body_;
-    QTcpServer server_;
-    std::map<QTcpSocket *, QByteArray> pending_;
-    QList<QByteArray> requests_;
+    FeedServer(int status, QByteArray body) { serve(QStringLiteral("/feed.json"), status, std::move(body)); }
+    QUrl address() const { return WebServer::address(QStringLiteral("/feed.json")); }
 };
 
 std::optional<GitHub::Release> fetch(std::optional<QUrl> feed) {

@@ -82,4 +82,17 @@ TEST(ReleaseArchive, IsTheFirstAssetForThisComputer) {
     EXPECT_FALSE(withAssets({{ours, ""}}).dmgURL());
 }
 
+TEST(ReleaseArchive, SignatureIsTheAssetNamedAfterTheArchive) {
+    const QString ours = "Foldwright-2.0" + GitHub::archiveSuffix();
+    const auto release = withAssets({{ours + ".minisig.txt", "https://example.com/1"},
+                                     {ours, "https://example.com/2"},
+                                     {ours + ".minisig", "https://example.com/3"}});
+    EXPECT_EQ(release.signatureURL(), QUrl("https://example.com/3"));
+
+    EXPECT_FALSE(withAssets({{ours, "https://example.com/2"}}).signatureURL());
+    EXPECT_FALSE(withAssets({{ours + ".minisig", "https://example.com/3"}}).signatureURL()) << "no archive";
+    EXPECT_FALSE(
+        withAssets({{ours, "https://example.com/2"}, {ours + ".minisig", "https://exa mple.com/3"}}).signatureURL());
+}
+
 } // namespace

@@ -1,0 +1,324 @@
+#include "update/updater.h"
+
+#include "kit/web_server.h"
+#include "minisign_kit.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QThread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// How one release is made; each field a way to spoil it.
+struct Build {
+    /// Who signs: "ours" or "other".
+    std::string signer = "ours";
+    std::string trustedComment = "version:2.0 file:Foldwright-2.0";
+    /// The public key in the new app's Info.ini: "ours" or "other".
+    std::string bundleKey = "ours";
+    /// The app's folder name inside the archive.
+    std::string appFolder = "Foldwright.app";
+    /// The archive is no archive at all (but signed).
+    bool garbage = false;
+    /// Bytes are added to the archive after signing.
+    bool tampered = false;
+    /// The signature is of another file, by our key.
+    bool otherFileSigned = false;
+    /// The trusted comment is rewritten to this after signing.
+    std::string forgedComment{};
+    int archiveStatus = 200;
+    int signatureStatus = 200;
+    bool signatureAsset = true;
+};
+
+class Updates : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        ours = kit::MinisignKey::make(root() / "keys" / "ours");
+        other = kit::MinisignKey::make(root() / "keys" / "other");
+        installed = home() / "Applications" / "Foldwright.app";
+        makeApp(installed, ours.base64, "1.0");
+    }
+
+    /// An app folder whose executable, when started, writes its version to `started()`.
+    void makeApp(const fs::path &app, const QString &key, const std::string &version) const {
+        kit::writeFile(app / "Info.ini", "CFBundleShortVersionString=" + version + "\nFoldwrightUpdatePublicKey=" +
+                                             key.toStdString() + "\nFoldwrightUpdateFeed=https://example.com/feed\n");
+        kit::writeFile(app / "bin" / "foldwright", "#!/bin/sh\necho " + version + " > '" + started().string() + "'\n");
+        fs::permissions(app / "bin" / "foldwright",
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::path started() const { return root() / "started"; }
+    /// The first line of the app's Info.ini, which names its version.
+    static std::string versionOf(const fs::path &app) {
+        const std::string info = kit::readFile(app / "Info.ini");
+        return info.substr(0, info.find('\n'));
+    }
+
+    GitHub::Release publish(const Build &build) {
+        const fs::path staging = root() / "staging";
+        fs::remove_all(staging);
+        makeApp(staging / build.appFolder, (build.bundleKey == "ours" ? ours : other).base64, "2.0");
+        const std::string name = "Foldwright-2.0" + GitHub::archiveSuffix().toStdString();
+        const fs::path archive = root() / "out" / name;
+        const fs::path signature = root() / "out" / (name + ".minisig");
+        fs::create_directories(archive.parent_path());
+        if (build.garbage) {
+            kit::writeFile(archive, "not an archive\n");
+        } else {
+            const ShellResult packed = kit::runNow("/bin/tar", {"-czf", QString::fromStdString(archive.string()), "-C",
+                                                                QString::fromStdString(staging.string()),
+                                                                QString::fromStdString(build.appFolder)});
+            EXPECT_TRUE(packed.ok()) << packed.err.toStdString();
+        }
+        const kit::MinisignKey &signer = build.signer == "ours" ? ours : other;
+        if (build.otherFileSigned) {
+            kit::writeFile(root() / "decoy", "something else\n");
+            signer.sign(root() / "decoy", signature, QString::fromStdString(build.trustedComment));
+        } else {
+            signer.sign(archive, signature, QString::fromStdString(build.trustedComment));
+        }
+        if (!build.forgedComment.empty()) kit::replaceTrustedComment(signature, build.forgedComment);
+        if (build.tampered) kit::writeFile(archive, kit::readFile(archive) + "x");
+
+        const QString path = "/download/" + QString::fromStdString(name);
+        server.serve(path, build.archiveStatus, QByteArray::fromStdString(kit::readFile(archive)));
+        server.serve(path + ".minisig", build.signatureStatus, QByteArray::fromStdString(kit::readFile(signature)));
+        GitHub::Release release{"v2.0", "https://example.com/release", {}};
+        release.assets.push_back({"notes.txt", server.address("/notes.txt").toString()});
+        release.assets.push_back({QString::fromStdString(name), server.address(path).toString()});
+        if (build.signatureAsset)
+            release.assets.push_back(
+                {QString::fromStdString(name) + ".minisig", server.address(path + ".minisig").toString()});
+        return release;
+    }
+
+    Updater::Preparation prepare(const GitHub::Release &release, std::optional<fs::path> app) const {
+        return QCoro::waitFor(Updater::prepare(release, std::move(app)));
+    }
+    Updater::Preparation prepare(const GitHub::Release &release) const { return prepare(release, installed); }
+
+    /// The work folders made so far.
+    std::vector<fs::path> workFolders() const {
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(root() / "tmp"))
+            if (entry.path().filename().string().starts_with("foldwright-update-")) found.push_back(entry.path());
+        return found;
+    }
+
+    /// The one work folder, which holds nothing unpacked: no app, and no or an empty mount point.
+    fs::path expectNothingUnpacked() const {
+        const auto folders = workFolders();
+        EXPECT_EQ(folders.size(), 1u);
+        if (folders.empty()) return {};
+        const fs::path work = folders.front();
+        EXPECT_FALSE(fs::exists(work / "Foldwright.app"));
+        EXPECT_TRUE(!fs::exists(work / "mnt") || fs::is_empty(work / "mnt"));
+        return work;
+    }
+
+    /// The installed app is as it was and nothing was started.
+    void expectInstalledUntouched() const {
+        EXPECT_EQ(versionOf(installed), "CFBundleShortVersionString=1.0");
+        EXPECT_FALSE(fs::exists(started()));
+    }
+
+    /// Waits (up to 20 seconds) for an app to be started by the swap script.
+    std::string waitForStart() const {
+        for (int i = 0; i < 200 && !fs::exists(started()); ++i)
+            QThread::msleep(100);
+        QThread::msleep(100); // the line is written just after the file appears
+        return fs::exists(started()) ? kit::readFile(started()) : std::string();
+    }
+
+    kit::MinisignKey ours, other;
+    fs::path installed;
+    kit::WebServer server;
+};
+
+TEST_F(Updates, AGoodReleaseIsPreparedInAWorkFolderOfItsOwn) {
+    // Given a release signed with our key whose app carries our key, we expect the app copied out.
+    const auto prepared = prepare(publish(Build{}));
+    ASSERT_TRUE(prepared.app()) << prepared.error()->message.toStdString();
+    const fs::path work = prepared.app()->parent_path();
+    EXPECT_EQ(prepared.app()->filename(), "Foldwright.app");
+    EXPECT_EQ(work.parent_path(), root() / "tmp");
+    const std::string id = work.filename().string().substr(std::string("foldwright-update-").size());
+    EXPECT_EQ(id.size(), 8u);
+    EXPECT_EQ(QString::fromStdString(id), QString::fromStdString(id).toUpper());
+
+    EXPECT_TRUE(fs::is_regular_file(work / "Foldwright.tar.gz"));
+    EXPECT_TRUE(fs::is_regular_file(work / "Foldwright.tar.gz.minisig"));
+    EXPECT_TRUE(fs::is_directory(work / "mnt"));
+    EXPECT_TRUE(fs::is_empty(work / "mnt")) << "unpacked files go once the app is copied";
+    EXPECT_EQ(versionOf(*prepared.app()), "CFBundleShortVersionString=2.0");
+    EXPECT_NE(fs::status(*prepared.app() / "bin" / "foldwright").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
+    EXPECT_EQ(Updater::teamID(installed), ours.id);
+    EXPECT_EQ(Updater::teamID(*prepared.app()), ours.id);
+    expectInstalledUntouched();
+
+    // A second preparation makes a folder of its own.
+    ASSERT_TRUE(prepare(publish(Build{})).app());
+    EXPECT_EQ(workFolders().size(), 2u);
+}
+
+struct Fault {
+    const char *name;
+    Build build;
+    QString sentence;
+    /// The archive was unpacked before the fault showed.
+    bool unpacked = false;
+};
+
+class UpdateFault : public Updates, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(UpdateFault, IsRefusedWithNothingReplaced) {
+    const auto prepared = prepare(publish(GetParam().build));
+    ASSERT_TRUE(prepared.error());
+    EXPECT_TRUE(prepared.error()->message.startsWith(GetParam().sentence)) << prepared.error()->message.toStdString();
+    expectInstalledUntouched();
+    const auto folders = workFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(!fs::exists(folders.front() / "mnt") || fs::is_empty(folders.front() / "mnt"));
+    if (!GetParam().unpacked) {
+        expectNothingUnpacked();
+        EXPECT_FALSE(fs::exists(folders.front() / "mnt")) << "refused before anything was unpacked";
+    }
+}
+
+const QString signature = Updater::signatureFailed;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpdateFault,
+    ::testing::Values(
+        Fault{"SignatureOfAnotherFile", Build{.otherFileSigned = true}, signature},
+        Fault{"SignedWithAnotherKey", Build{.signer = "other"}, signature},
+        Fault{"TamperedArchive", Build{.tampered = true}, signature},
+        Fault{"OlderVersionInTrustedComment", Build{.trustedComment = "version:1.9 file:Foldwright-1.9"}, signature},
+        Fault{"NoVersionInTrustedComment", Build{.trustedComment = "timestamp:1700000000 file:Foldwright"}, signature},
+        // The comment now names the right version, but the global signature was made over the old one.
+        Fault{"ForgedTrustedComment", Build{.trustedComment = "version:1.9", .forgedComment = "version:2.0"},
+              signature},
+        Fault{"NoSignatureAsset", Build{.signatureAsset = false}, signature},
+        Fault{"ArchiveNotFound", Build{.archiveStatus = 404},
+              "Couldn't download the update: The server answered with HTTP status 404."},
+        Fault{"ArchiveServerError", Build{.archiveStatus = 500},
+              "Couldn't download the update: The server answered with HTTP status 500."},
+        Fault{"SignatureNotFound", Build{.signatureStatus = 404},
+              "Couldn't download the update: The server answered with HTTP status 404."},
+        Fault{"NotAnArchive", Build{.garbage = true}, "Couldn't open the update: ", true},
+        Fault{"AppUnderAnotherName", Build{.appFolder = "Other.app"}, "Couldn't copy the update: ", true},
+        // Signed by us, but the new app would trust another key from now on.
+        Fault{"AnotherKeyInsideTheApp", Build{.bundleKey = "other"}, signature, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Updates, AReleaseWithoutArchiveHasNoDownload) {
+    GitHub::Release release{"v2.0", "https://example.com/release", {{"notes.txt", "https://example.com/notes.txt"}}};
+    const auto prepared = prepare(release);
+    ASSERT_TRUE(prepared.error());
+    EXPECT_EQ(prepared.error()->message, "That release has no download.");
+    const fs::path work = expectNothingUnpacked();
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(fs::is_empty(work)) << "the empty work folder stays";
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(Updates, AnAppWithoutAKeyTrustsNothing) {
+    // Given a validly signed release, we expect it refused when the running app has no key to check with.
+    const auto release = publish(Build{});
+    makeApp(installed, "", "1.0");
+    EXPECT_EQ(prepare(release).error()->message, Updater::signatureFailed);
+    EXPECT_EQ(prepare(release, std::nullopt).error()->message, Updater::signatureFailed);
+    EXPECT_EQ(Updater::teamID(installed), std::nullopt);
+    EXPECT_EQ(workFolders().size(), 2u);
+    for (const fs::path &work : workFolders())
+        EXPECT_FALSE(fs::exists(work / "mnt"));
+}
+
+TEST_F(Updates, NoServerIsADownloadFailure) {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+    closed.close();
+    GitHub::Release release{"v2.0", "https://example.com/release", {}};
+    release.assets.push_back({"Foldwright-2.0" + GitHub::archiveSuffix(), address});
+    const auto prepared = prepare(release);
+    ASSERT_TRUE(prepared.error());
+    const QString prefix = "Couldn't download the update: ";
+    EXPECT_TRUE(prepared.error()->message.startsWith(prefix)) << prepared.error()->message.toStdString();
+    EXPECT_GT(prepared.error()->message.size(), prefix.size());
+    expectNothingUnpacked();
+}
+
+class Swap : public Updates {
+protected:
+    /// A process that has ended but is not yet reaped, so it still counts as running.
+    pid_t endedButNotReaped() {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        return pid;
+    }
+    static void reap(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+};
+
+TEST_F(Swap, WaitsForTheAppToEndThenSwapsAndStartsTheNewOne) {
+    const auto prepared = prepare(publish(Build{}));
+    ASSERT_TRUE(prepared.app());
+    const fs::path work = prepared.app()->parent_path();
+
+    const pid_t app = endedButNotReaped();
+    ASSERT_TRUE(QCoro::waitFor(Updater::startSwap(installed, *prepared.app(), app)));
+    QThread::msleep(600);
+    EXPECT_FALSE(fs::exists(work / "previous.app")) << "nothing moves while the app runs";
+    expectInstalledUntouched();
+
+    reap(app);
+    EXPECT_EQ(waitForStart(), "2.0\n");
+    EXPECT_EQ(versionOf(installed), "CFBundleShortVersionString=2.0");
+    EXPECT_EQ(versionOf(work / "previous.app"), "CFBundleShortVersionString=1.0");
+    EXPECT_FALSE(fs::exists(work / "Foldwright.app"));
+    EXPECT_TRUE(fs::is_regular_file(work / "Foldwright.tar.gz"));
+    EXPECT_TRUE(fs::is_empty(work / "mnt"));
+}
+
+TEST_F(Swap, PutsTheOldAppBackWhenTheNewOneCannotMoveIn) {
+    // Given a prepared app that has vanished, we expect the old app moved back and started again.
+    const fs::path work = root() / "tmp" / "foldwright-update-0000ABCD";
+    fs::create_directories(work);
+    const pid_t app = endedButNotReaped();
+    reap(app);
+    ASSERT_TRUE(QCoro::waitFor(Updater::startSwap(installed, work / "Foldwright.app", app)));
+    EXPECT_EQ(waitForStart(), "1.0\n");
+    EXPECT_EQ(versionOf(installed), "CFBundleShortVersionString=1.0");
+    EXPECT_FALSE(fs::exists(work / "previous.app"));
+}
+
+TEST_F(Swap, ScriptTakesThePathsAsArguments) {
+    const QString script = Updater::swapScript(4321);
+    EXPECT_TRUE(script.startsWith("while kill -0 4321 2>/dev/null; do sleep 0.2; done\n"));
+    EXPECT_TRUE(script.contains("if mv \"$1\" \"$3\" && mv \"$2\" \"$1\"; then\n"));
+    EXPECT_TRUE(script.contains("[ -d \"$3\" ] && [ ! -d \"$1\" ] && mv \"$3\" \"$1\"\n"));
+}
+
+TEST_F(Swap, OutsideAnInstalledAppNothingHappens) {
+    // The test program does not sit in an app folder.
+    EXPECT_EQ(Updater::runningBundle(), std::nullopt);
+    const auto prepared = prepare(publish(Build{}));
+    ASSERT_TRUE(prepared.app());
+    QCoro::waitFor(Updater::installAndRelaunch(*prepared.app()));
+    QThread::msleep(300);
+    expectInstalledUntouched();
+    EXPECT_TRUE(fs::is_directory(*prepared.app()));
+}
+
+} // namespace
