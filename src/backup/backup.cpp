@@ -119,11 +119,24 @@ struct SavedIndex {
     fs::path file;
     /// None when there was no index (nothing staged, nothing committed).
     std::optional<QByteArray> bytes;
+    /// Git trusts an entry's cached file times only when they are older than the index file
+    /// itself; a restored index keeps its old time, or a file changed in the same second as it
+    /// was staged would read as unchanged.
+    timespec modified{};
 };
 
 SavedIndex saveIndex(const fs::path &folder) {
-    const fs::path file = Git::gitDirectory(folder) / "index";
-    return SavedIndex{file, readPlainFile(file)};
+    SavedIndex saved{Git::gitDirectory(folder) / "index", std::nullopt, {}};
+    struct stat before {};
+    if (::lstat(saved.file.c_str(), &before) != 0) return saved;
+    saved.bytes = readPlainFile(saved.file);
+    saved.modified = before.st_mtim;
+    struct stat after {};
+    // Written meanwhile: what was read may be half of two versions.
+    if (::lstat(saved.file.c_str(), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size)
+        saved.bytes.reset();
+    return saved;
 }
 
 /// Writes the saved index back the way git itself does: under "index.lock", so it never runs
@@ -134,7 +147,8 @@ bool restoreIndex(const SavedIndex &saved) {
     lock += ".lock";
     const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, *saved.bytes) && ::fsync(fd) == 0;
+    const timespec times[2] = {{0, UTIME_OMIT}, saved.modified};
+    const bool written = writeAll(fd, *saved.bytes) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     if (written && ::rename(lock.c_str(), saved.file.c_str()) == 0) return true;
     ::unlink(lock.c_str());
@@ -149,7 +163,7 @@ QCoro::Task<> undo(fs::path folder, bool hadGit, bool hadIgnore, SavedIndex befo
     }
     const bool restored = co_await QtConcurrent::run(restoreIndex, before);
     if (!restored) {
-        // No index to restore: nothing was staged, so unstaging all is the same.
+        // No whole index was saved (there was none, or git was writing it): unstage everything.
         const ShellResult reset = co_await Git::run(resetArgs, folder, stepTimeout);
         Q_UNUSED(reset);
     }

@@ -99,7 +99,7 @@ QCoro::Task<std::optional<std::int64_t>> sizeKB(fs::path folder) {
 
 std::optional<std::int64_t> sizeFromOutput(const QString &out) {
     static const QRegularExpression separators(QStringLiteral("[\\t ]+"));
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     const QStringList pieces = out.split(separators, Qt::SkipEmptyParts);
     if (pieces.isEmpty() || !integer.match(pieces.first()).hasMatch()) return std::nullopt;
     bool ok = false;
