@@ -6,7 +6,7 @@
 //
 //     LooseFolder folder{"My Project", false, 2048, LooseFolder::State::idle()};
 //     folder.repoName();  // "my-project"
-//     folder.sizeText();  // "2 MB"
+//     folder.sizeText();  // "2.1 MB" (decimal units)
 
 #include <QString>
 
