@@ -1,0 +1,30 @@
+#pragma once
+
+// What a backup tells the person, word for word.
+
+#include <QString>
+
+namespace BackupSentences {
+
+/// A staged file over the per-file limit; `path` as git lists it.
+inline QString fileTooBig(const QString &path) {
+    return u'"' + path +
+           QStringLiteral(" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
+                          "in Claude.");
+}
+inline const QString folderTooBig =
+    QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use iCloud or a drive for this one.");
+inline const QString nothingToBackUp = QStringLiteral("Nothing to back up (only build files or hidden files).");
+
+// The store's refusals, before anything runs.
+inline const QString nameUnusable = QStringLiteral("This folder's name can't be used on GitHub.");
+inline QString alreadyOnGitHub(const QString &name) {
+    return QStringLiteral("A project called \"") + name +
+           QStringLiteral("\" is already on GitHub, maybe from another Mac. Nothing was changed. Open it in Claude "
+                          "to merge them.");
+}
+inline const QString outsideProjectsFolder =
+    QStringLiteral("This folder is outside your projects folder. Nothing was changed.");
+inline const QString noOwner = QStringLiteral("Choose a GitHub account first. Nothing was changed.");
+
+} // namespace BackupSentences

@@ -1,0 +1,283 @@
+#include "backup/backup.h"
+#include "backup/loose_scanner.h"
+#include "kit/git_fixture.h"
+#include "store/store.h"
+#include "tools/github_owner.h"
+
+#include <QCoroTask>
+
+#include <map>
+
+using kit::git;
+namespace fs = std::filesystem;
+
+namespace {
+
+using State = LooseFolder::State;
+
+LooseFolder row(const QString &name, std::optional<std::int64_t> sizeKB = std::nullopt, State state = State::idle(),
+                bool hasGit = false) {
+    return LooseFolder{name, hasGit, sizeKB, std::move(state)};
+}
+
+/// Every list the store showed, one entry per change.
+class LooseWatch {
+public:
+    explicit LooseWatch(Store &store) : store_(store) {
+        connection_ = QObject::connect(&store, &Store::changed, [this] { lists.push_back(store_.looseFolders()); });
+    }
+    ~LooseWatch() { QObject::disconnect(connection_); }
+    LooseWatch(const LooseWatch &) = delete;
+    LooseWatch &operator=(const LooseWatch &) = delete;
+
+    /// The states the row named `name` went through, absent rows as none, repeats dropped.
+    std::vector<std::optional<State>> states(const QString &name) const {
+        std::vector<std::optional<State>> seen;
+        for (const auto &list : lists) {
+            std::optional<State> state;
+            for (const LooseFolder &f : list)
+                if (f.name == name) {
+                    state = f.state;
+                    break;
+                }
+            if (seen.empty() || seen.back() != state) seen.push_back(state);
+        }
+        return seen;
+    }
+
+    std::vector<std::vector<LooseFolder>> lists;
+
+private:
+    Store &store_;
+    QMetaObject::Connection connection_;
+};
+
+std::map<std::string, std::string> snapshot(const fs::path &folder) {
+    std::map<std::string, std::string> items;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        items[fs::relative(it->path(), folder).string()] = it->is_directory() ? "<folder>" : kit::readFile(it->path());
+    return items;
+}
+
+std::vector<std::string> repoCreate(const fs::path &folder, const std::string &repo) {
+    return {"repo", "create", repo, "--private", "--source", folder.string(), "--remote", "origin", "--push"};
+}
+
+} // namespace
+
+class StoreLoose : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        documents = home() / "Documents";
+        fs::create_directories(documents);
+    }
+
+    std::optional<std::int64_t> measured(const fs::path &folder) {
+        return QCoro::waitFor(LooseScanner::sizeKB(folder));
+    }
+
+    fs::path documents;
+};
+
+TEST_F(StoreLoose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
+    // Given a nested project at web/app, a project at site and a hidden folder, we expect only
+    // the two plain folders, shown first without sizes and then measured one after the other.
+    kit::writeFile(documents / "Notes" / "a.txt", std::string(50'000, 'a'));
+    kit::writeFile(documents / "Photos" / "b.jpg", "b");
+    kit::writeFile(documents / "web" / "app" / "index.html", "x");
+    kit::writeFile(documents / "site" / "index.html", "x");
+    kit::writeFile(documents / "Private" / "c.txt", "c");
+    Store store;
+    store.insertHiddenLooseFolder("Private");
+    LooseWatch watch(store);
+
+    QCoro::waitFor(store.refreshLooseFolders({{"app", "web/app"}, {"site", "site"}}));
+
+    const std::vector<LooseFolder> expected{row("Notes", measured(documents / "Notes")),
+                                            row("Photos", measured(documents / "Photos"))};
+    ASSERT_TRUE(expected[0].sizeKB && expected[1].sizeKB);
+    EXPECT_EQ(store.looseFolders(), expected);
+    ASSERT_EQ(watch.lists.size(), 3u) << "the list, then each size as it comes";
+    EXPECT_EQ(watch.lists[0], (std::vector<LooseFolder>{row("Notes"), row("Photos")}));
+    EXPECT_EQ(watch.lists[1], (std::vector<LooseFolder>{expected[0], row("Photos")}));
+}
+
+TEST_F(StoreLoose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone) {
+    for (const char *name : {"Failed", "Running", "Unmeasured"})
+        kit::writeFile(documents / name / "a.txt", "a");
+    kit::writeFile(documents / "Failed" / ".git" / "config", "[core]\n");
+    Store store;
+    store.setLooseFolders({row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()),
+                           row("Gone", 30), row("Unmeasured", std::nullopt, State::failed("x"))});
+
+    QCoro::waitFor(store.refreshLooseFolders({}));
+
+    EXPECT_EQ(store.looseFolders(),
+              (std::vector<LooseFolder>{row("Failed", 10, State::idle(), true), row("Running", 20, State::working()),
+                                        row("Unmeasured", measured(documents / "Unmeasured"))}));
+}
+
+TEST_F(StoreLoose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
+    kit::writeFile(documents / "A" / "a.txt", "a");
+    kit::writeFile(documents / "B" / "b.txt", "b");
+    Store store;
+    bool hid = false;
+    QObject::connect(&store, &Store::changed, [&] {
+        if (hid || store.looseFolders().size() != 2) return;
+        hid = true;
+        store.hideLooseFolder(store.looseFolders()[1]);
+    });
+    LooseWatch watch(store);
+
+    QCoro::waitFor(store.refreshLooseFolders({}));
+
+    EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("A", measured(documents / "A"))}));
+    for (const auto &list : watch.lists)
+        for (const LooseFolder &f : list)
+            EXPECT_NE(f.name, "B");
+}
+
+TEST_F(StoreLoose, HidingTakesEveryRowOfTheNameAwayForGood) {
+    kit::writeFile(documents / "A" / "a.txt", "a");
+    kit::writeFile(documents / "B" / "b.txt", "b");
+    {
+        Store store;
+        store.setLooseFolders({row("A", 4), row("B", 4), row("A", 8)});
+        store.hideLooseFolder(row("A"));
+        EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("B", 4)}));
+        EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"A"}));
+    }
+    Store restarted;
+    QCoro::waitFor(restarted.refreshLooseFolders({}));
+    ASSERT_EQ(restarted.looseFolders().size(), 1u);
+    EXPECT_EQ(restarted.looseFolders()[0].name, "B");
+}
+
+class StoreBackUp : public StoreLoose {
+protected:
+    void SetUp() override {
+        StoreLoose::SetUp();
+        installFakeGh();
+        github = fakeGitHub();
+        github.signIn("alice", 42);
+        github.setOrgs({"acme"});
+        ASSERT_TRUE(GitHub::setOwner(QString("acme")));
+        folder = documents / "My Project";
+        kit::writeFile(folder / "note.txt", "hello\n");
+        kit::writeFile(folder / "build" / "out.o", "binary");
+        store.setLooseFolders({row("My Project", 8)});
+        store.onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+    }
+
+    kit::FakeGitHub github{{}, {}};
+    fs::path folder;
+    Store store;
+    std::vector<bool> refreshes;
+};
+
+TEST_F(StoreBackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
+    // Given a loose folder "My Project", we expect acme/my-project created private from it with
+    // the exact command line, the folder a clone of it with one commit, the row gone and a
+    // refresh without fetching asked for.
+    LooseWatch watch(store);
+    QCoro::Task<> first = store.backUp(row("My Project", 8));
+    // A second press while the first backup runs does nothing.
+    QCoro::waitFor(store.backUp(row("My Project", 8)));
+    QCoro::waitFor(std::move(first));
+
+    EXPECT_EQ(watch.states("My Project"), (std::vector<std::optional<State>>{State::working(), std::nullopt}));
+    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_EQ(refreshes, (std::vector<bool>{false}));
+    ASSERT_FALSE(github.calls().empty());
+    int creations = 0;
+    for (const kit::GhCall &call : github.calls())
+        creations += call.args.size() > 1 && call.args[1] == "create";
+    EXPECT_EQ(creations, 1);
+    EXPECT_EQ(github.calls().back().args, repoCreate(folder, "acme/my-project"));
+    ASSERT_TRUE(github.hasRepo("acme", "my-project"));
+    EXPECT_TRUE(github.isPrivate("acme", "my-project"));
+    EXPECT_EQ(github.description("acme", "my-project"), "") << "no description is given";
+    EXPECT_EQ(github.file("acme", "my-project", "note.txt"), "hello\n");
+    EXPECT_EQ(github.file("acme", "my-project", ".gitignore"), Backup::ignore.toStdString());
+    EXPECT_EQ(github.file("acme", "my-project", "build/out.o"), std::nullopt);
+    EXPECT_EQ(github.commitCount("acme", "my-project"), 1);
+    EXPECT_EQ(git(folder, {"config", "remote.origin.url"}), "https://github.com/acme/my-project");
+    EXPECT_EQ(git(folder, {"log", "-1", "--format=%s"}),
+              ("First backup to GitHub from " + store.macName()).toStdString());
+    EXPECT_EQ(git(folder, {"status", "--porcelain", "--branch"}), "## main...origin/main");
+}
+
+TEST_F(StoreBackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
+    kit::writeFile(documents / "---" / "a.txt", "a");
+    const auto before = snapshot(folder);
+    store.setLooseFolders({row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
+    store.remote["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
+    github.clearCalls();
+
+    QCoro::waitFor(store.backUp(row("---")));
+    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(store.backUp(row("Busy")));
+    QCoro::waitFor(store.backUp(row("Not listed")));
+
+    EXPECT_EQ(store.looseFolders(),
+              (std::vector<LooseFolder>{
+                  row("---", 4, State::failed("This folder's name can't be used on GitHub.")),
+                  row("My Project", 8,
+                      State::failed("A project called \"my-project\" is already on GitHub, maybe from another Mac. "
+                                    "Nothing was changed. Open it in Claude to merge them.")),
+                  row("Busy", 4, State::working())}));
+    EXPECT_TRUE(github.calls().empty());
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_FALSE(fs::exists(documents / "---" / ".gitignore"));
+    EXPECT_TRUE(refreshes.empty());
+}
+
+TEST_F(StoreBackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
+    const auto before = snapshot(folder);
+    github.failWhen(
+        {.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 500: server error\n", .times = 1});
+
+    QCoro::waitFor(store.backUp(row("My Project")));
+    EXPECT_EQ(store.looseFolders(),
+              (std::vector<LooseFolder>{row("My Project", 8, State::failed("HTTP 500: server error"))}));
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_TRUE(refreshes.empty());
+
+    // GitHub already holds a repository of that name that the store has not listed yet.
+    github.addRepo("acme", "my-project");
+    QCoro::waitFor(store.backUp(row("My Project")));
+    EXPECT_EQ(store.looseFolders(),
+              (std::vector<LooseFolder>{row(
+                  "My Project", 8, State::failed("GraphQL: Name already exists on this account (createRepository)"))}));
+    EXPECT_EQ(snapshot(folder), before);
+
+    fs::remove_all(github.repoPath("acme", "my-project"));
+    QCoro::waitFor(store.backUp(row("My Project")));
+    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_EQ(refreshes, (std::vector<bool>{false}));
+}
+
+TEST_F(StoreBackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
+    std::error_code ec;
+    fs::remove(home() / ".local" / "bin" / "gh", ec);
+    const auto before = snapshot(folder);
+    QCoro::waitFor(store.backUp(row("My Project")));
+    EXPECT_EQ(
+        store.looseFolders(),
+        (std::vector<LooseFolder>{row("My Project", 8, State::failed("The GitHub tool is missing from the app."))}));
+    EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST_F(StoreBackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
+    kit::writeFile(home() / "elsewhere" / "a.txt", "a");
+    fs::create_directory_symlink(home() / "elsewhere", documents / "Linked");
+    store.setLooseFolders({row("Linked", 4)});
+    github.clearCalls();
+    QCoro::waitFor(store.backUp(row("Linked")));
+    EXPECT_EQ(store.looseFolders(),
+              (std::vector<LooseFolder>{row(
+                  "Linked", 4, State::failed("This folder is outside your projects folder. Nothing was changed."))}));
+    EXPECT_FALSE(fs::exists(home() / "elsewhere" / ".git"));
+    EXPECT_TRUE(github.calls().empty());
+}
