@@ -1,6 +1,7 @@
 // The process entry: one executable is the tray app and the command-line modes.
 
 #include "main/dispatch.h"
+#include "main/status_mode.h"
 #include "ui/app.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
     const Dispatch::Choice choice = Dispatch::decide(argumentList(argc, argv));
     switch (choice.mode) {
     case Dispatch::Mode::App: return App::run(argc, argv);
+    case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
     default: return notInThisBuild(choice.mode);
     }
 }
