@@ -172,7 +172,6 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "Site");
-    onGitHub("acme", "site"); // the same key: the first listed wins
     onGitHub("acme", "blog");
     onGitHub("acme", "old", true);
     onGitHub("acme", "mobile");
@@ -211,6 +210,24 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     const int writes = callsStartingWith({"api", "-X", "PUT"});
     QCoro::waitFor(store.refresh(false));
     EXPECT_EQ(callsStartingWith({"api", "-X", "PUT"}), writes) << "nothing new to record";
+}
+
+TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    const std::string list = R"([
+        {"name": "Site", "isArchived": false, "url": "https://github.com/acme/Site", "defaultBranchRef": {"name": "main"}},
+        {"name": "site", "isArchived": false, "url": "https://github.com/acme/site", "defaultBranchRef": {"name": "dev"}},
+        {"name": "gone", "isArchived": true, "url": "https://github.com/acme/gone", "defaultBranchRef": null}
+    ])";
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    ASSERT_EQ(store.remote.size(), 1u);
+    EXPECT_EQ(store.remote.at("site").name, "Site");
+    ASSERT_EQ(store.projects().size(), 2u);
+    EXPECT_EQ(store.projects()[1].repoName, "Site");
+    EXPECT_EQ(store.projects()[1].defaultBranch, "main");
 }
 
 TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
@@ -396,6 +413,33 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"site\": \"site\"\n  },\n  \"version\": 1\n}");
     EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
+    // Given the former owner's manifest being written when the person picks another owner whose
+    // manifest cannot be read, we expect no manifest held rather than the former owner's.
+    github.signIn("alice");
+    GitHub::setOwner(QString("old"));
+    onGitHub("old", "legacy");
+    onGitHub("acme", "site");
+    manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
+    cloneHere("old", "legacy", docs() / "legacy");
+    github.failWhen(
+        {.args = {"api", "-X", "PUT"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
+    github.failWhen(
+        {.args = {"api", "repos/acme/foldwright-sync/contents/projects.json"}, .exit = 1, .err = "HTTP 500"});
+
+    Store store;
+    QCoro::Task<> running = store.refresh(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }, 20000));
+    store.chooseOwner("acme");
+    QCoro::waitFor(running);
+    settle(store);
+
+    EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"legacy\": \"legacy\"\n  },\n  \"version\": 1\n}");
+    EXPECT_FALSE(store.manifest.has_value());
+    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
 }
 
 TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
