@@ -49,8 +49,9 @@ best_of_three() {
 
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
+base_tmp=${TMPDIR:-/tmp}
 for count in $counts; do
-    root=$(mktemp -d "${TMPDIR:-/tmp}/foldwright-status-bench-XXXXXX")
+    root=$(mktemp -d "$base_tmp/foldwright-status-bench-XXXXXX")
     trap 'rm -rf "$root"' EXIT
     export HOME="$root/home"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"

@@ -12,10 +12,12 @@ namespace StatusMode {
 
 QCoro::Task<QString> produce(Store *store, bool fetch) {
     co_await store->refresh(fetch);
-    // Scanned again here, whatever the refresh ended in, so the loose folders are listed even
-    // when it stopped early.
-    std::map<QString, QString> scanned = Scanner::scan(store->documents());
-    if (store->hooks.refreshLooseFolders) co_await store->hooks.refreshLooseFolders(*store, scanned);
+    // The loose folders are listed whatever the refresh ended in, from a scan of their own. The
+    // scan has no other use here, so without a loose-folder step there is none.
+    if (store->hooks.refreshLooseFolders) {
+        std::map<QString, QString> scanned = Scanner::scan(store->documents());
+        co_await store->hooks.refreshLooseFolders(*store, scanned);
+    }
     co_return store->report() + u'\n';
 }
 

@@ -113,6 +113,11 @@ QCoro::Task<> Store::refresh(bool fetch) {
     setNeedsOwner(false);
     if (gitMissing_) co_return;
 
+    // The scan needs nothing from GitHub, so it runs off the main thread while GitHub answers.
+    // It reads the owner and the projects folder now; a change of either drops this refresh.
+    const std::filesystem::path folder = ProjectsFolder::url();
+    QFuture<std::map<QString, QString>> scanning = QtConcurrent::run(&scanProjects, folder);
+
     std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
     if (run.stale()) co_return;
     const bool listCameBack = list.has_value();
@@ -135,8 +140,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
         claudeRemote = std::move(settingsRepo);
     }
 
-    const std::filesystem::path folder = ProjectsFolder::url();
-    std::map<QString, QString> scanned = co_await QtConcurrent::run(&scanProjects, folder);
+    std::map<QString, QString> scanned = co_await scanning;
     if (run.stale()) co_return;
 
     co_await recordNewLocations(scanned);
