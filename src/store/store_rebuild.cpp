@@ -13,8 +13,10 @@
 
 namespace {
 
-/// GitHub's page for the owner's repository `name`, for repositories its list did not give.
-QString webAddress(const QString &name) { return QStringLiteral("https://github.com/") + GitHub::org() + u'/' + name; }
+/// GitHub's page for `owner`'s repository `name`, for repositories its list did not give.
+QString webAddress(const QString &owner, const QString &name) {
+    return QStringLiteral("https://github.com/") + owner + u'/' + name;
+}
 
 } // namespace
 
@@ -39,13 +41,15 @@ void Store::rebuild(const std::map<QString, QString> &scanned) {
         return claudeRemote && claudeRemote->name.toLower() == name;
     });
 
+    const QString owner = GitHub::org();
+
     // The Claude-settings row.
     const ClaudeConfig claude = ClaudeConfig::shared();
     const Project *oldClaude = oldRow(claudeKey);
     Project settings;
     settings.key = claudeKey;
     settings.repoName = claudeRemote ? claudeRemote->name : QString::fromLatin1(ClaudeConfig::repoName);
-    settings.url = claudeRemote ? claudeRemote->url : webAddress(QString::fromLatin1(ClaudeConfig::repoName));
+    settings.url = claudeRemote ? claudeRemote->url : webAddress(owner, QString::fromLatin1(ClaudeConfig::repoName));
     settings.defaultBranch = claudeRemote ? claudeRemote->defaultBranch() : std::nullopt;
     settings.relativePath = QString::fromStdString(claude.repoDir().string());
     settings.isLocal = true;
@@ -75,7 +79,7 @@ void Store::rebuild(const std::map<QString, QString> &scanned) {
         Project row;
         row.key = name;
         row.repoName = repo ? repo->name : name;
-        row.url = repo ? repo->url : webAddress(name);
+        row.url = repo ? repo->url : webAddress(owner, name);
         row.defaultBranch = repo ? repo->defaultBranch() : std::nullopt;
         if (path) {
             row.relativePath = *path;

@@ -82,11 +82,20 @@ QCoro::Task<> Store::refresh(bool fetch) {
     if (refreshing_ || isDemo) co_return;
     RefreshRun run(*this, true);
 
-    const bool installed = co_await probes.gitInstalled();
+    // The scan needs nothing from git or GitHub, so with an owner chosen it runs off the main
+    // thread from the start. It reads the owner and the projects folder now; a change of either
+    // drops this refresh, scan and all.
+    std::optional<QFuture<std::map<QString, QString>>> scanning;
+    if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, ProjectsFolder::url());
+
+    // The two checks are asked side by side; their answers are taken in order.
+    QCoro::Task<bool> gitCheck = probes.gitInstalled();
+    QCoro::Task<bool> tokenCheck = GitHub::hasToken();
+    const bool installed = co_await gitCheck;
     if (run.stale()) co_return;
     setGitMissing(!installed);
 
-    const bool token = co_await GitHub::hasToken();
+    const bool token = co_await tokenCheck;
     if (run.stale()) co_return;
     if (!token) {
         setAuth(Auth::signedOut());
@@ -112,11 +121,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
     }
     setNeedsOwner(false);
     if (gitMissing_) co_return;
-
-    // The scan needs nothing from GitHub, so it runs off the main thread while GitHub answers.
-    // It reads the owner and the projects folder now; a change of either drops this refresh.
-    const std::filesystem::path folder = ProjectsFolder::url();
-    QFuture<std::map<QString, QString>> scanning = QtConcurrent::run(&scanProjects, folder);
+    if (!scanning) scanning = QtConcurrent::run(&scanProjects, ProjectsFolder::url());
 
     std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
     if (run.stale()) co_return;
@@ -140,7 +145,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
         claudeRemote = std::move(settingsRepo);
     }
 
-    std::map<QString, QString> scanned = co_await scanning;
+    std::map<QString, QString> scanned = co_await *scanning;
     if (run.stale()) co_return;
 
     co_await recordNewLocations(scanned);

@@ -41,9 +41,10 @@ QCoro::Task<> Store::checkStatuses(bool fetch) {
     auto pass = std::make_shared<CheckPass>();
     pass->fetch = fetch;
     pass->generation = generation_;
+    const std::filesystem::path projectsFolder = documents();
     for (const Project &project : local()) {
         if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
-        std::optional<std::filesystem::path> folder = folderOf(project);
+        std::optional<std::filesystem::path> folder = project.dir(projectsFolder);
         if (!folder) continue;
         Candidate candidate;
         candidate.key = project.key;
