@@ -26,6 +26,8 @@
 #include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
+#include "store/store_hooks.h"
+#include "store/store_probes.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
@@ -84,6 +86,62 @@ public:
     /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
     /// nothing before a manifest was read once.
     QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
+
+    // Start-up and the refresh cycle.
+
+    /// The app's start-up (never a command-line mode's): offers the login item once, reads its
+    /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
+    /// first refresh and the 15-minute refresh timer.
+    void start();
+    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
+    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
+    /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
+    /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
+    /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
+    QCoro::Task<> refresh(bool fetch = true);
+    /// Starts a refresh on a later turn of the main loop, or, when one is running then, once
+    /// more right after it ends: for choices that must not be lost (sign-in, owner, folder).
+    void requestRefresh(bool fetch);
+    /// On opening the window: only the status checks when GitHub answered less than 300
+    /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
+    QCoro::Task<> quickRefresh();
+    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
+    void chooseOwner(const QString &login);
+    /// Forgets the owner, so that the next refresh asks for one.
+    void changeOwner();
+    /// Asks for a new projects folder; a refused one shows why and changes nothing.
+    void chooseProjectsFolder();
+    /// Counts owner and projects-folder changes. Work begun under an older count drops its
+    /// results, so nothing of a former owner or folder reaches the new one.
+    std::uint64_t generation() const { return generation_; }
+
+    /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
+    /// manifest; rows keep their states where they still apply.
+    void rebuild(const std::map<QString, QString> &scanned);
+    /// Checks every local project that no action owns, at most six at once; each result is
+    /// applied as soon as it arrives.
+    QCoro::Task<> checkStatuses(bool fetch);
+    /// The most status checks that run at once.
+    static constexpr int maxStatusChecks = 6;
+
+    /// The plain text report of `--status`.
+    QString report() const;
+    /// Fills the store with fixed sample data and stops all refreshing for good.
+    void loadDemo(bool signedOut);
+
+    /// The signed-in GitHub user as last read; kept until a sign-in clears it.
+    const std::optional<GitHubUser> &user() const { return user_; }
+    void setUser(std::optional<GitHubUser> user);
+    /// When GitHub's repository list last came back.
+    const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
+    void setLastNetworkCheck(std::optional<QDateTime> when);
+    /// The 15-minute refresh timer, once `start` made it.
+    const QTimer *refreshTimer() const { return timer_.get(); }
+
+    /// The work of other subsystems that start-up and the refresh call.
+    StoreHooks hooks = StoreHooks::defaults();
+    /// git as the refresh cycle sees it.
+    StoreProbes probes = StoreProbes::system();
 
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
@@ -350,6 +408,15 @@ private:
         std::vector<Row> localRows;
         std::vector<Row> notOnMacRows;
     };
+    /// Clears `refreshing` however a refresh ends.
+    class RefreshRun;
+    /// A refresh asked for while one ran: whether it fetches.
+    std::optional<bool> pendingRefresh_;
+    std::uint64_t generation_ = 0;
+    /// Starts a refresh now, or marks one to follow the running one.
+    void startOrQueueRefresh(bool fetch);
+    void finishRefresh(bool stamp);
+
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;

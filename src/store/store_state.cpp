@@ -46,8 +46,11 @@ QCoro::Task<> Store::recordNewLocations(std::map<QString, QString> locations) {
     }
     const QString message = QString("Add ") + keys.join(QString(", ")) + QString(" (from ") + macName() + u')';
 
+    const std::uint64_t generation = generation_;
     const bool stored = co_await GitHub::writeManifest(copy, message);
-    if (!stored) co_return; // offered again by the next refresh
+    // Another owner by now: this owner's manifest must not become the new one's.
+    if (!stored || generation_ != generation) co_return; // offered again by the next refresh
     std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest();
+    if (generation_ != generation) co_return;
     manifest = reread ? *reread : copy;
 }

@@ -1,0 +1,81 @@
+// Fixed sample data, so that the window can be pictured in a known state without git or GitHub.
+
+#include "store/store.h"
+
+#include "claude/claude_config.h"
+
+namespace {
+
+const QString sampleAccount = QStringLiteral("example-studio");
+const QString sampleAddress = QStringLiteral("https://github.com/example-studio/");
+
+struct Sample {
+    const char *path;
+    bool here;
+    RepoState state;
+};
+
+Project sampleProject(const Sample &s) {
+    const QString path = QString::fromUtf8(s.path);
+    QString key = path.toLower();
+    key.replace(u' ', u'-');
+    Project p;
+    p.key = key;
+    p.repoName = key;
+    p.url = sampleAddress + key;
+    p.defaultBranch = QStringLiteral("main");
+    p.relativePath = path;
+    p.isLocal = s.here;
+    if (s.here) p.branch = QStringLiteral("main");
+    p.state = s.state;
+    return p;
+}
+
+} // namespace
+
+void Store::loadDemo(bool signedOut) {
+    isDemo = true;
+    setLastChecked(QDateTime::currentDateTime().addSecs(-40));
+    setLastAutoSave(QStringLiteral("Lantern, 4:12 PM"));
+    setNotice(std::nullopt);
+    if (signedOut) {
+        setAuth(Auth::signedOut());
+        setSignInCode(QStringLiteral("WXKT-HQRM"));
+        setProjects({});
+        return;
+    }
+    setAuth(Auth::signedIn(sampleAccount));
+
+    std::vector<Project> list;
+    Project settings;
+    settings.key = claudeKey;
+    settings.repoName = QString::fromLatin1(ClaudeConfig::repoName);
+    settings.url = sampleAddress + QString::fromLatin1(ClaudeConfig::repoName);
+    settings.defaultBranch = QStringLiteral("main");
+    settings.relativePath = QStringLiteral("~/.claude-config");
+    settings.isLocal = true;
+    settings.branch = QStringLiteral("main");
+    settings.state = RepoState::upToDate();
+    settings.isClaudeSettings = true;
+    list.push_back(settings);
+
+    const Sample samples[] = {
+        {"Lantern", true, RepoState::unsaved(3, 0)},
+        {"Tide Tables", true, RepoState::behind(2)},
+        {"Orchard", true, RepoState::upToDate()},
+        {"Orchard/ios", true, RepoState::upToDate()},
+        {"Orchard/server", true, RepoState::both(1, 2, 0)},
+        {"Paper Boats", true, RepoState::upToDate()},
+        {"Field Notes", true, RepoState::upToDate()},
+        {"Quiet Hours", true, RepoState::upToDate()},
+        {"Copper Kettle", true, RepoState::upToDate()},
+        {"Night Market", true, RepoState::upToDate()},
+        {"Stone Garden", false, RepoState::notOnMac()},
+        {"Blue Heron", false, RepoState::notOnMac()},
+        {"Blue Heron/android", false, RepoState::notOnMac()},
+        {"Winter Light", false, RepoState::notOnMac()},
+    };
+    for (const Sample &s : samples)
+        list.push_back(sampleProject(s));
+    setProjects(std::move(list));
+}

@@ -1,0 +1,116 @@
+// The project list, rebuilt from GitHub's list, the scan of the projects folder and the shared
+// manifest; rows carry their states over where they still hold.
+
+#include "store/store.h"
+
+#include "claude/claude_config.h"
+#include "platform/finder_order.h"
+#include "platform/safe_join.h"
+#include "tools/github_manifest.h"
+#include "tools/github_owner.h"
+
+#include <algorithm>
+
+namespace {
+
+/// GitHub's page for `owner`'s repository `name`, for repositories its list did not give.
+QString webAddress(const QString &owner, const QString &name) {
+    return QStringLiteral("https://github.com/") + owner + u'/' + name;
+}
+
+} // namespace
+
+void Store::rebuild(const std::map<QString, QString> &scanned) {
+    std::map<QString, const Project *> old;
+    for (const Project &p : projects_)
+        old.emplace(p.key, &p); // the first row of a key wins
+    auto oldRow = [&old](const QString &key) -> const Project * {
+        auto it = old.find(key);
+        return it == old.end() ? nullptr : it->second;
+    };
+
+    std::vector<QString> names;
+    if (!remote.empty())
+        for (const auto &[key, repo] : remote)
+            names.push_back(key);
+    else
+        for (const auto &[key, path] : scanned)
+            names.push_back(key);
+    std::erase_if(names, [this](const QString &name) {
+        if (GitHub::bookkeepingRepos().contains(name)) return true;
+        return claudeRemote && claudeRemote->name.toLower() == name;
+    });
+
+    const QString owner = GitHub::org();
+
+    // The Claude-settings row.
+    const ClaudeConfig claude = ClaudeConfig::shared();
+    const Project *oldClaude = oldRow(claudeKey);
+    Project settings;
+    settings.key = claudeKey;
+    settings.repoName = claudeRemote ? claudeRemote->name : QString::fromLatin1(ClaudeConfig::repoName);
+    settings.url = claudeRemote ? claudeRemote->url : webAddress(owner, QString::fromLatin1(ClaudeConfig::repoName));
+    settings.defaultBranch = claudeRemote ? claudeRemote->defaultBranch() : std::nullopt;
+    settings.relativePath = QString::fromStdString(claude.repoDir().string());
+    settings.isLocal = true;
+    settings.branch = oldClaude ? oldClaude->branch : std::nullopt;
+    if (oldClaude && oldClaude->state.is<RepoState::Working>())
+        settings.state = oldClaude->state; // a set-up under way owns the row
+    else if (!claude.isSetUp())
+        settings.state = RepoState::notOnMac();
+    else if (oldClaude && !oldClaude->state.is<RepoState::NotOnMac>())
+        settings.state = oldClaude->state;
+    else
+        settings.state = RepoState::checking();
+    settings.isClaudeSettings = true;
+
+    const std::filesystem::path folder = documents();
+    std::vector<Project> rows;
+    rows.reserve(names.size());
+    for (const QString &name : names) {
+        auto repoAt = remote.find(name);
+        const RemoteRepo *repo = repoAt == remote.end() ? nullptr : &repoAt->second;
+        auto pathAt = scanned.find(name);
+        const std::optional<QString> path =
+            pathAt == scanned.end() ? std::nullopt : std::optional<QString>(pathAt->second);
+        const Project *o = oldRow(name);
+        const bool owned = o && o->state.is<RepoState::Working>();
+
+        Project row;
+        row.key = name;
+        row.repoName = repo ? repo->name : name;
+        row.url = repo ? repo->url : webAddress(owner, name);
+        row.defaultBranch = repo ? repo->defaultBranch() : std::nullopt;
+        if (path) {
+            row.relativePath = *path;
+        } else if (owned) {
+            row.relativePath = o->relativePath; // where the action under way works
+        } else {
+            std::optional<QString> listed;
+            if (manifest) {
+                auto entry = manifest->manifest.projects.find(name);
+                // A path that would lead outside the projects folder is never used.
+                if (entry != manifest->manifest.projects.end() && safeJoin(folder, entry->second))
+                    listed = entry->second;
+            }
+            row.relativePath = listed ? *listed : repo ? repo->name : name;
+        }
+        row.isLocal = path.has_value();
+        row.branch = o ? o->branch : std::nullopt;
+        if (owned)
+            row.state = o->state; // only the action that set `working` changes it
+        else if (!path)
+            row.state = RepoState::notOnMac();
+        else if (o && o->isLocal)
+            row.state = o->state;
+        else
+            row.state = RepoState::checking();
+        rows.push_back(std::move(row));
+    }
+
+    std::stable_sort(rows.begin(), rows.end(), [](const Project &a, const Project &b) {
+        return FinderOrder::less(a.relativePath, b.relativePath);
+    });
+    rows.insert(rows.begin(), std::move(settings));
+    setProjects(std::move(rows));
+}

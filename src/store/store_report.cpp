@@ -1,0 +1,48 @@
+// The store as plain text, for `--status`.
+
+#include "store/store.h"
+
+#include "tools/github_owner.h"
+
+#include <QStringList>
+
+namespace {
+
+/// The developer-tools card's title: the report must not look clean on a machine without git.
+const QString devToolsMissing = QStringLiteral("This Mac needs Apple's developer tools");
+
+/// `text` made exactly `width` UTF-16 code units long: cut, or filled with blanks on the right.
+QString column(const QString &text, qsizetype width) { return text.leftJustified(width, u' ', true); }
+
+} // namespace
+
+QString Store::report() const {
+    QStringList lines;
+    lines << QStringLiteral("Signed in: ") + auth_.plainText();
+    if (notice_)
+        lines << *notice_;
+    else if (gitMissing_)
+        lines << devToolsMissing;
+    else
+        lines << QStringLiteral("GitHub reachable");
+    lines << QString();
+
+    if (needsOwner_) {
+        QStringList choices;
+        for (const GitHub::Account &account : accounts_)
+            choices << (account.isPersonal ? account.login + QStringLiteral(" (own account)") : account.login);
+        lines << QStringLiteral("Choose where projects live: ") + choices.join(QStringLiteral(", "));
+    } else {
+        lines << QStringLiteral("Projects live in: ") + GitHub::org();
+    }
+
+    for (const Project &p : projects_) {
+        QString line = p.isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
+        line += u' ' + column(p.relativePath, 30) + u' ' + column(p.repoName, 22) + u' ' + p.state.plainText();
+        if (p.branch) line += QStringLiteral(" [") + *p.branch + u']';
+        lines << line;
+    }
+
+    lines << QString() << QStringLiteral("Needs action: ") + QString::number(needsCount());
+    return lines.join(u'\n');
+}

@@ -1,0 +1,36 @@
+// The app's start-up work and the 15-minute refresh timer.
+
+#include "store/store.h"
+
+#include "platform/defaults.h"
+#include "platform/install_location.h"
+#include "platform/login_item.h"
+
+namespace {
+
+const QString didOfferLoginItemKey = QStringLiteral("didOfferLoginItem");
+constexpr int refreshIntervalMilliseconds = 900 * 1000;
+
+} // namespace
+
+void Store::offerLoginItem(bool installed, const std::optional<QString> &executable) {
+    // Offered once, from an installed copy only: a copy run from a download folder must not
+    // register itself at login.
+    if (!installed || Defaults::boolean(didOfferLoginItemKey).value_or(false)) return;
+    (void)LoginItem::enable(executable); // a refusal is silent; the switch shows the real state
+    Defaults::set(didOfferLoginItemKey, true);
+}
+
+void Store::start() {
+    assertMainThread();
+    offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
+    setLaunchAtLoginState(LoginItem::isEnabled());
+    if (hooks.listenForClaude) hooks.listenForClaude(*this);
+    if (hooks.installHook) hooks.installHook(*this, autoSave_);
+    requestRefresh(true);
+
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(refreshIntervalMilliseconds);
+    connect(timer_.get(), &QTimer::timeout, this, [this] { refresh(true); });
+    timer_->start();
+}

@@ -1,0 +1,62 @@
+// The status checks of the local projects: at most six at once, each result applied on the main
+// thread as soon as it arrives, and never while an action runs git in the same folder.
+
+#include "store/store.h"
+
+#include <memory>
+
+namespace {
+
+struct Candidate {
+    QString key;
+    std::filesystem::path folder;
+};
+
+/// One pass over the candidates, shared by its lanes.
+struct CheckPass {
+    std::vector<Candidate> candidates;
+    std::size_t next = 0;
+    bool fetch = false;
+    std::uint64_t generation = 0;
+};
+
+/// Checks candidates one after another until none is left; `maxStatusChecks` lanes run side by
+/// side, so a lane that finishes starts the next candidate.
+QCoro::Task<> checkLane(Store *store, std::shared_ptr<CheckPass> pass) {
+    while (pass->next < pass->candidates.size()) {
+        if (store->generation() != pass->generation) co_return;
+        const Candidate candidate = pass->candidates[pass->next++];
+        FolderLocks::Guard turn = co_await store->folderLocks.acquire(candidate.folder);
+        const LocalStatus status = co_await store->probes.status(candidate.folder, pass->fetch);
+        turn.release();
+        // Another owner or projects folder by now: this folder's state is no longer wanted.
+        if (store->generation() != pass->generation) co_return;
+        store->apply(status, candidate.key);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> Store::checkStatuses(bool fetch) {
+    auto pass = std::make_shared<CheckPass>();
+    pass->fetch = fetch;
+    pass->generation = generation_;
+    const std::filesystem::path projectsFolder = documents();
+    for (const Project &project : local()) {
+        if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
+        std::optional<std::filesystem::path> folder = project.dir(projectsFolder);
+        if (!folder) continue;
+        Candidate candidate;
+        candidate.key = project.key;
+        candidate.folder = std::move(*folder);
+        pass->candidates.push_back(std::move(candidate));
+    }
+
+    const std::size_t width = std::min<std::size_t>(maxStatusChecks, pass->candidates.size());
+    std::vector<QCoro::Task<>> lanes;
+    lanes.reserve(width);
+    for (std::size_t i = 0; i < width; ++i)
+        lanes.push_back(checkLane(this, pass));
+    for (QCoro::Task<> &lane : lanes)
+        co_await lane;
+}

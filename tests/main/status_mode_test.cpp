@@ -1,0 +1,218 @@
+// `foldwright --status`, run as the built program in a home of its own, against the fake GitHub
+// tool and bare repositories.
+
+#include "kit/git_fixture.h"
+#include "platform/computer_name.h"
+#include "tools/github_owner.h"
+#include "tools/shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StatusMode : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        github = fakeGitHub();
+    }
+
+    fs::path docs() const { return home() / "Documents"; }
+
+    ShellResult status(const QStringList &options = {}) {
+        QStringList args{"--status"};
+        args << options;
+        return Shell::runBlocking(QString(FOLDWRIGHT_EXE), args, home(), Shell::environment(), std::nullopt, 120);
+    }
+
+    /// The settings row's line: its path is this test's home, cut to 30 characters.
+    std::string settingsLine() const {
+        const QString path = QString::fromStdString((home() / ".foldwright-claude").string());
+        return "HERE  " + path.leftJustified(30, u' ', true).toStdString() + " foldwright-claude      notOnMac\n";
+    }
+
+    void onGitHub(const std::string &name, bool archived = false) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"README.md", "# " + name + "\n"}};
+        options.archived = archived;
+        github.addRepo("acme", name, options);
+    }
+    fs::path cloneHere(const std::string &name, const fs::path &where) { return cloneFromGitHub("acme", name, where); }
+
+    kit::FakeGitHub github{{}, {}};
+};
+
+/// An owner with a project in every state this report can show.
+class StatusReport : public StatusMode {
+protected:
+    void SetUp() override {
+        StatusMode::SetUp();
+        installFakeGh();
+        github.signIn("alice", 5);
+        GitHub::setOwner(QString("acme"));
+
+        for (const char *name : {"site", "blog", "notes", "shop", "draft", "merge", "web", "client-api-service-v22",
+                                 "p2", "p10", "archive-tool", "mobile"})
+            onGitHub(name);
+        onGitHub("old", true);
+        kit::GitHubRepoOptions manifest;
+        manifest.files = {{"projects.json", "{\"projects\":{\"mobile\":\"Apps/mobile\"},\"version\":1}"}};
+        github.addRepo("acme", "foldwright-sync", manifest);
+
+        cloneHere("site", docs() / "site");
+        cloneHere("blog", docs() / "blog");
+        commitOnGitHub("acme", "blog");
+        kit::writeFile(cloneHere("notes", docs() / "notes") / "todo.txt", "milk\n");
+        kit::writeFile(cloneHere("shop", docs() / "shop") / "price.txt", "3\n");
+        commitOnGitHub("acme", "shop");
+        kit::git(cloneHere("draft", docs() / "draft"), {"checkout", "--quiet", "-b", "local-only"});
+        const fs::path merge = cloneHere("merge", docs() / "merge");
+        kit::writeFile(merge / ".git" / "MERGE_HEAD", kit::git(merge, {"rev-parse", "HEAD"}) + "\n");
+        cloneHere("web", docs() / "Clients" / "web");
+        cloneHere("client-api-service-v22", docs() / "Clients" / "api");
+        cloneHere("p2", docs() / "p2");
+        cloneHere("p10", docs() / "p10");
+        cloneHere("archive-tool", docs() / "Archive" / "very-long-folder-name-for-tests");
+        cloneHere("old", docs() / "old");
+    }
+
+    const std::string half = "attention(\"A merge was left half-done. Open this project in Claude to finish it.\")";
+};
+
+TEST_F(StatusReport, OnlineItFetchesAndRecordsTheLocations) {
+    const ShellResult r = status();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.toStdString(),
+              "Signed in: signedIn(\"alice\")\n"
+              "GitHub reachable\n"
+              "\n"
+              "Projects live in: acme\n" +
+                  settingsLine() +
+                  "      Apps/mobile                    mobile                 notOnMac\n"
+                  "HERE  Archive/very-long-folder-name- archive-tool           upToDate [main]\n"
+                  "HERE  blog                           blog                   behind(1) [main]\n"
+                  "HERE  Clients/api                    client-api-service-v22 upToDate [main]\n"
+                  "HERE  Clients/web                    web                    upToDate [main]\n"
+                  "HERE  draft                          draft                  noUpstream(files: 0) [local-only]\n"
+                  "HERE  merge                          merge                  " +
+                  half +
+                  "\n"
+                  "HERE  notes                          notes                  unsaved(files: 1, commits: 0) [main]\n"
+                  "HERE  p2                             p2                     upToDate [main]\n"
+                  "HERE  p10                            p10                    upToDate [main]\n"
+                  "HERE  shop                           shop                   both(behind: 1, files: 1, commits: 0) "
+                  "[main]\n"
+                  "HERE  site                           site                   upToDate [main]\n"
+                  "\n"
+                  "Needs action: 4\n");
+
+    const std::string mac = ComputerName::name().value_or("another Mac").toStdString();
+    EXPECT_EQ(kit::git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
+              "Add archive-tool, blog, client-api-service-v22, draft, merge, notes, p10, p2, shop, site, web (from " +
+                  mac + ")");
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
+              "{\n"
+              "  \"projects\": {\n"
+              "    \"archive-tool\": \"Archive/very-long-folder-name-for-tests\",\n"
+              "    \"blog\": \"blog\",\n"
+              "    \"client-api-service-v22\": \"Clients/api\",\n"
+              "    \"draft\": \"draft\",\n"
+              "    \"merge\": \"merge\",\n"
+              "    \"mobile\": \"Apps/mobile\",\n"
+              "    \"notes\": \"notes\",\n"
+              "    \"p10\": \"p10\",\n"
+              "    \"p2\": \"p2\",\n"
+              "    \"shop\": \"shop\",\n"
+              "    \"site\": \"site\",\n"
+              "    \"web\": \"Clients/web\"\n"
+              "  },\n"
+              "  \"version\": 1\n"
+              "}");
+}
+
+TEST_F(StatusReport, WithoutFetchingGitHubsNewerChangesAreNotSeen) {
+    const ShellResult r = status({"--no-fetch"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.toStdString(),
+              "Signed in: signedIn(\"alice\")\n"
+              "GitHub reachable\n"
+              "\n"
+              "Projects live in: acme\n" +
+                  settingsLine() +
+                  "      Apps/mobile                    mobile                 notOnMac\n"
+                  "HERE  Archive/very-long-folder-name- archive-tool           upToDate [main]\n"
+                  "HERE  blog                           blog                   upToDate [main]\n"
+                  "HERE  Clients/api                    client-api-service-v22 upToDate [main]\n"
+                  "HERE  Clients/web                    web                    upToDate [main]\n"
+                  "HERE  draft                          draft                  noUpstream(files: 0) [local-only]\n"
+                  "HERE  merge                          merge                  " +
+                  half +
+                  "\n"
+                  "HERE  notes                          notes                  unsaved(files: 1, commits: 0) [main]\n"
+                  "HERE  p2                             p2                     upToDate [main]\n"
+                  "HERE  p10                            p10                    upToDate [main]\n"
+                  "HERE  shop                           shop                   unsaved(files: 1, commits: 0) [main]\n"
+                  "HERE  site                           site                   upToDate [main]\n"
+                  "\n"
+                  "Needs action: 3\n");
+}
+
+TEST_F(StatusReport, OfflineItListsTheScanWithTheNotice) {
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502: Bad Gateway"});
+    const ShellResult r = status();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.toStdString(),
+              "Signed in: signedIn(\"alice\")\n"
+              "Can't reach GitHub right now. Showing what's on this Mac.\n"
+              "\n"
+              "Projects live in: acme\n" +
+                  settingsLine() +
+                  "HERE  Archive/very-long-folder-name- archive-tool           upToDate [main]\n"
+                  "HERE  blog                           blog                   upToDate [main]\n"
+                  "HERE  Clients/api                    client-api-service-v22 upToDate [main]\n"
+                  "HERE  Clients/web                    web                    upToDate [main]\n"
+                  "HERE  draft                          draft                  noUpstream(files: 0) [local-only]\n"
+                  "HERE  merge                          merge                  " +
+                  half +
+                  "\n"
+                  "HERE  notes                          notes                  unsaved(files: 1, commits: 0) [main]\n"
+                  "HERE  old                            old                    upToDate [main]\n"
+                  "HERE  p2                             p2                     upToDate [main]\n"
+                  "HERE  p10                            p10                    upToDate [main]\n"
+                  "HERE  shop                           shop                   unsaved(files: 1, commits: 0) [main]\n"
+                  "HERE  site                           site                   upToDate [main]\n"
+                  "\n"
+                  "Needs action: 3\n");
+    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), 1) << "nothing recorded offline";
+}
+
+TEST_F(StatusMode, SignedOutWithoutAnOwnerAndWithoutTheGitHubTool) {
+    GitHub::setOwner(QString("acme"));
+    onGitHub("site");
+    cloneHere("site", docs() / "site");
+    const std::string signedOut =
+        "Signed in: signedOut\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0\n";
+
+    const ShellResult noTool = status();
+    EXPECT_EQ(noTool.status, 0);
+    EXPECT_EQ(noTool.out.toStdString(), signedOut) << "no gh anywhere reads as signed out";
+
+    installFakeGh();
+    const ShellResult out = status();
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.out.toStdString(), signedOut);
+
+    github.signIn("alice");
+    github.setOrgs({"acme", "tools-team"});
+    GitHub::setOwner(std::nullopt);
+    const ShellResult choose = status({"--no-fetch"});
+    EXPECT_EQ(choose.status, 0);
+    EXPECT_EQ(choose.out.toStdString(), "Signed in: signedIn(\"alice\")\n"
+                                        "GitHub reachable\n"
+                                        "\n"
+                                        "Choose where projects live: alice (own account), acme, tools-team\n"
+                                        "\n"
+                                        "Needs action: 0\n");
+}
+
+} // namespace

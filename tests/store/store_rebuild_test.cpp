@@ -1,0 +1,232 @@
+#include "kit/temp_home.h"
+#include "store/store.h"
+#include "tools/github_owner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RemoteRepo repo(const QString &name, std::optional<QString> branch = QString("main")) {
+    RemoteRepo r;
+    r.name = name;
+    r.url = "https://github.com/acme/" + name;
+    if (branch) r.defaultBranchRef = RemoteRepo::Branch{*branch};
+    return r;
+}
+
+Project row(const QString &key, const QString &path, bool local, RepoState state,
+            std::optional<QString> branch = std::nullopt) {
+    Project p;
+    p.key = key;
+    p.repoName = key;
+    p.url = "https://github.com/acme/" + key;
+    p.relativePath = path;
+    p.isLocal = local;
+    p.branch = std::move(branch);
+    p.state = std::move(state);
+    return p;
+}
+
+class Rebuild : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        GitHub::setOwner(QString("acme"));
+        fs::create_directories(home() / "Documents");
+        fs::create_directories(root() / "outside");
+        fs::create_symlink(root() / "outside", home() / "Documents" / "Out");
+    }
+
+    const Project &find(const Store &store, const QString &key) {
+        for (const Project &p : store.projects())
+            if (p.key == key) return p;
+        ADD_FAILURE() << "no row " << key.toStdString();
+        static const Project none;
+        return none;
+    }
+
+    static QStringList keys(const Store &store) {
+        QStringList list;
+        for (const Project &p : store.projects())
+            list << p.key;
+        return list;
+    }
+};
+
+/// One repository "Site" (key "site"), what was known of it, and where it is found.
+struct RowCase {
+    const char *name;
+    std::optional<Project> old;
+    std::optional<QString> scanned;
+    std::optional<QString> manifestPath;
+    QString path;
+    bool local;
+    RepoState state;
+};
+
+class RebuildRow : public Rebuild, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(RebuildRow, KeepsWhatStillHolds) {
+    const RowCase &c = GetParam();
+    Store store;
+    store.remote = {{"site", repo("Site")}};
+    if (c.manifestPath) store.manifest = GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"};
+    if (c.old) store.setProjects({*c.old});
+    std::map<QString, QString> scan;
+    if (c.scanned) scan["site"] = *c.scanned;
+
+    store.rebuild(scan);
+
+    const Project &p = find(store, "site");
+    EXPECT_EQ(p.relativePath, c.path);
+    EXPECT_EQ(p.isLocal, c.local);
+    EXPECT_EQ(p.state, c.state) << p.state.plainText().toStdString();
+    EXPECT_EQ(p.repoName, "Site");
+    EXPECT_EQ(p.url, "https://github.com/acme/Site");
+    EXPECT_EQ(p.defaultBranch, "main");
+    EXPECT_EQ(p.branch, c.old ? c.old->branch : std::nullopt);
+    EXPECT_FALSE(p.isClaudeSettings);
+}
+
+const RepoState downloading = RepoState::working("Downloading…");
+const RepoState saving = RepoState::working("Saving to GitHub…");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildRow,
+    ::testing::Values(
+        RowCase{"NotHereGoesWhereTheManifestSays", {}, {}, "Work/site", "Work/site", false, RepoState::notOnMac()},
+        RowCase{"NotHereWithoutManifestEntryUsesGitHubsSpelling", {}, {}, {}, "Site", false, RepoState::notOnMac()},
+        RowCase{"ManifestPathUpAndOutIsNotUsed", {}, {}, "../elsewhere/site", "Site", false, RepoState::notOnMac()},
+        RowCase{"AbsoluteManifestPathIsNotUsed", {}, {}, "/etc/site", "Site", false, RepoState::notOnMac()},
+        RowCase{"ManifestPathThroughALinkOutsideIsNotUsed", {}, {}, "Out/site", "Site", false, RepoState::notOnMac()},
+        RowCase{"ScanBeatsManifest", {}, "Here/site", "Work/site", "Here/site", true, RepoState::checking()},
+        RowCase{"LocalRowKeepsItsState",
+                row("site", "site", true, RepoState::behind(2), "main"),
+                "site",
+                {},
+                "site",
+                true,
+                RepoState::behind(2)},
+        RowCase{"FoundAgainStartsChecking",
+                row("site", "Site", false, RepoState::notOnMac()),
+                "site",
+                {},
+                "site",
+                true,
+                RepoState::checking()},
+        RowCase{"DownloadUnderWayKeepsWorkingOnceFound",
+                row("site", "Work/site", false, downloading),
+                "Work/site",
+                {},
+                "Work/site",
+                true,
+                downloading},
+        RowCase{"DownloadUnderWayKeepsWorkingBeforeItsFolderExists",
+                row("site", "Work/site", false, downloading),
+                {},
+                "Other/site",
+                "Work/site",
+                false,
+                downloading},
+        RowCase{"SaveUnderWayKeepsWorkingWhenTheFolderIsGone",
+                row("site", "site", true, saving, "main"),
+                {},
+                {},
+                "site",
+                false,
+                saving},
+        RowCase{"LocalRowWhoseFolderIsGoneIsNotOnMac",
+                row("site", "site", true, RepoState::upToDate(), "main"),
+                {},
+                {},
+                "Site",
+                false,
+                RepoState::notOnMac()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
+    // Given repositories on GitHub, bookkeeping and settings repositories among them, we expect
+    // one row per project in Finder order, and the settings repository only as the first row.
+    Store store;
+    store.remote = {{"p10", repo("p10")},
+                    {"p2", repo("p2")},
+                    {"beta", repo("Beta", std::nullopt)},
+                    {"alpha", repo("alpha")},
+                    {"foldwright-sync", repo("foldwright-sync")},
+                    {"sync-manifest", repo("sync-manifest")},
+                    {"my-claude", repo("My-Claude")}};
+    store.claudeRemote = repo("My-Claude");
+    store.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
+
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "alpha", "beta", "p2", "p10"}));
+    const Project &settings = store.projects().front();
+    EXPECT_TRUE(settings.isClaudeSettings);
+    EXPECT_TRUE(settings.isLocal);
+    EXPECT_EQ(settings.repoName, "My-Claude");
+    EXPECT_EQ(settings.url, "https://github.com/acme/My-Claude");
+    EXPECT_EQ(settings.defaultBranch, "main");
+    EXPECT_EQ(settings.relativePath, QString::fromStdString((home() / ".foldwright-claude").string()));
+    EXPECT_EQ(settings.state, RepoState::notOnMac()) << "not set up on this computer";
+    EXPECT_EQ(find(store, "beta").defaultBranch, std::nullopt);
+}
+
+TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
+    // Given no list from GitHub, we expect every scanned clone, with fallback names and addresses.
+    Store store;
+    store.rebuild({{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
+
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
+    const Project &site = find(store, "site");
+    EXPECT_EQ(site.repoName, "site");
+    EXPECT_EQ(site.url, "https://github.com/acme/site");
+    EXPECT_EQ(site.state, RepoState::checking());
+    const Project &settings = store.projects().front();
+    EXPECT_EQ(settings.repoName, "foldwright-claude");
+    EXPECT_EQ(settings.url, "https://github.com/acme/foldwright-claude");
+    EXPECT_EQ(settings.defaultBranch, std::nullopt);
+}
+
+TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
+    // Given an archived repository (kept out of `remote`) cloned here, we expect no row for it.
+    Store store;
+    store.remote = {{"site", repo("site")}};
+    store.rebuild({{"site", "site"}, {"old", "old"}});
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
+}
+
+TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
+    Store store;
+    Project settings = row(Store::claudeKey, "x", true, RepoState::upToDate(), "main");
+    settings.isClaudeSettings = true;
+
+    store.setProjects({settings});
+    store.rebuild({});
+    EXPECT_EQ(store.projects().front().state, RepoState::notOnMac()) << "not set up: notOnMac, even after upToDate";
+    EXPECT_EQ(store.projects().front().branch, "main");
+
+    settings.state = RepoState::working("Setting up…");
+    store.setProjects({settings});
+    store.rebuild({});
+    EXPECT_EQ(store.projects().front().state, settings.state) << "a set-up under way keeps the row";
+
+    fs::create_directories(home() / ".foldwright-claude" / ".git");
+    settings.state = RepoState::notOnMac();
+    store.setProjects({settings});
+    store.rebuild({});
+    EXPECT_EQ(store.projects().front().state, RepoState::checking());
+    store.setState(RepoState::behind(1), Store::claudeKey);
+    store.rebuild({});
+    EXPECT_EQ(store.projects().front().state, RepoState::behind(1));
+}
+
+TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
+    Store store;
+    store.remote = {{"site", repo("site")}};
+    store.setProjects(
+        {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
+    store.rebuild({{"site", "site"}});
+    EXPECT_EQ(find(store, "site").state, RepoState::behind(1));
+    EXPECT_EQ(store.projects().size(), 2u);
+}
+
+} // namespace

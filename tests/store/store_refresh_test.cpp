@@ -1,0 +1,595 @@
+// The refresh cycle against the fake GitHub tool and real clones of bare repositories.
+
+#include "kit/fake_desktop.h"
+#include "kit/git_fixture.h"
+#include "platform/defaults.h"
+#include "platform/login_item.h"
+#include "store/projects_folder.h"
+#include "store/store.h"
+#include "tools/github_manifest.h"
+#include "tools/github_owner.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString offline = "Can't reach GitHub right now. Showing what's on this Mac.";
+
+QCoro::Task<bool> noGit() { co_return false; }
+
+/// True when the refresh ended by throwing.
+QCoro::Task<bool> refreshThrows(Store *store) {
+    try {
+        co_await store->refresh(false);
+    } catch (const std::runtime_error &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+class Refresh : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        github = fakeGitHub();
+        GitHub::forgetManifestRepo();
+        installFakeGh();
+        fs::create_directories(docs());
+    }
+
+    fs::path docs() const { return home() / "Documents"; }
+
+    /// A repository of `owner` on GitHub with one commit.
+    void onGitHub(const std::string &owner, const std::string &name, bool archived = false) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"README.md", "# " + name + "\n"}};
+        options.archived = archived;
+        github.addRepo(owner, name, options);
+    }
+    /// The owner's manifest repository holding `json` as projects.json.
+    void manifestOnGitHub(const std::string &owner, const std::string &json) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"projects.json", json}};
+        github.addRepo(owner, "foldwright-sync", options);
+    }
+    fs::path cloneHere(const std::string &owner, const std::string &name, const fs::path &where) {
+        return cloneFromGitHub(owner, name, where);
+    }
+
+    int callsStartingWith(const std::vector<std::string> &head) const {
+        int n = 0;
+        for (const kit::GhCall &call : github.calls())
+            if (call.args.size() >= head.size() && std::equal(head.begin(), head.end(), call.args.begin())) ++n;
+        return n;
+    }
+
+    static const Project *find(const Store &store, const QString &key) {
+        for (const Project &p : store.projects())
+            if (p.key == key) return &p;
+        return nullptr;
+    }
+
+    /// Spins the event loop until `store` has no refresh running and none waiting to start.
+    static void settle(Store &store) {
+        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store.refreshing(); }, 30000));
+        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store.refreshing(); }, 30000));
+    }
+
+    kit::FakeGitHub github{{}, {}};
+};
+
+TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
+    Store store;
+    store.setNeedsOwner(true);
+    store.setAccounts({GitHub::Account{"ann", true}});
+    store.setLooseFolders({LooseFolder{}});
+    store.setProjects({Project{}});
+
+    QCoro::waitFor(store.refresh());
+
+    EXPECT_EQ(store.auth(), Store::Auth::signedOut());
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_TRUE(store.needsOwner());
+    EXPECT_EQ(store.accounts().size(), 1u);
+    EXPECT_EQ(store.looseFolders().size(), 1u);
+    EXPECT_FALSE(store.refreshing());
+    EXPECT_TRUE(store.lastChecked().has_value());
+    EXPECT_FALSE(store.gitMissing());
+}
+
+TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
+    github.signIn("alice", 7, "Alice A.");
+    github.setOrgs({"acme", "tools-team"});
+    Store store;
+    store.setLooseFolders({LooseFolder{}});
+    store.setProjects({Project{}});
+
+    QCoro::waitFor(store.refresh());
+
+    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
+    EXPECT_TRUE(store.needsOwner());
+    EXPECT_EQ(store.accounts(),
+              (std::vector<GitHub::Account>{{"alice", true}, {"acme", false}, {"tools-team", false}}));
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_FALSE(store.refreshing());
+    EXPECT_TRUE(store.lastChecked().has_value());
+    EXPECT_EQ(store.report(), "Signed in: signedIn(\"alice\")\nGitHub reachable\n\n"
+                              "Choose where projects live: alice (own account), acme, tools-team\n\nNeeds action: 0");
+}
+
+TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    Store store;
+    store.probes.gitInstalled = &noGit;
+    store.setNeedsOwner(true);
+    Project kept;
+    kept.key = "kept";
+    store.setProjects({kept});
+
+    QCoro::waitFor(store.refresh());
+
+    EXPECT_TRUE(store.gitMissing());
+    EXPECT_FALSE(store.needsOwner());
+    ASSERT_EQ(store.projects().size(), 1u) << "the list is left as it was";
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), 0);
+    EXPECT_TRUE(store.lastChecked().has_value());
+    EXPECT_FALSE(store.refreshing());
+    EXPECT_EQ(store.report().split(u'\n')[1], "This Mac needs Apple's developer tools");
+    store.setNotice(QString("Something else."));
+    EXPECT_EQ(store.report().split(u'\n')[1], "Something else.") << "a notice still comes first";
+}
+
+TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
+    github.signIn("alice");
+    github.setUserReply("not json");
+    GitHub::setOwner(QString("acme"));
+    Store store;
+
+    QCoro::waitFor(store.refresh(false));
+    EXPECT_EQ(store.auth(), Store::Auth::signedIn("GitHub"));
+    EXPECT_EQ(store.user(), std::nullopt);
+
+    github.signIn("alice", 9);
+    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(store.refresh(false));
+    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
+    ASSERT_TRUE(store.user().has_value());
+    EXPECT_EQ(store.user()->id, 9);
+    EXPECT_EQ(callsStartingWith({"api", "user"}), 2);
+}
+
+TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
+    // Given the owner's repositories, some cloned here and one archived, we expect the list
+    // from GitHub, fetched states, and the new locations written to the manifest in one commit.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "Site");
+    onGitHub("acme", "blog");
+    onGitHub("acme", "old", true);
+    onGitHub("acme", "mobile");
+    manifestOnGitHub("acme", "{\"projects\":{\"mobile\":\"Apps/mobile\"},\"version\":1}");
+    cloneHere("acme", "Site", docs() / "Work" / "site");
+    cloneHere("acme", "blog", docs() / "blog");
+    cloneHere("acme", "old", docs() / "old");
+    commitOnGitHub("acme", "blog", 2);
+
+    Store store;
+    QCoro::waitFor(store.refresh(true));
+
+    QStringList keys;
+    for (const Project &p : store.projects())
+        keys << p.key;
+    EXPECT_EQ(keys, (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
+    EXPECT_EQ(find(store, "site")->repoName, "Site");
+    EXPECT_EQ(find(store, "site")->relativePath, "Work/site");
+    EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
+    EXPECT_EQ(find(store, "blog")->state, RepoState::behind(2)) << "fetched first";
+    EXPECT_EQ(find(store, "blog")->branch, "main");
+    EXPECT_EQ(find(store, "mobile")->relativePath, "Apps/mobile");
+    EXPECT_EQ(find(store, "mobile")->state, RepoState::notOnMac());
+    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_TRUE(store.lastNetworkCheck().has_value());
+    EXPECT_EQ(store.remote.count("old"), 0u) << "archived repositories are left out";
+
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"blog\": \"blog\",\n    \"mobile\": \"Apps/mobile\",\n"
+              "    \"site\": \"Work/site\"\n  },\n  \"version\": 1\n}");
+    const std::string message = kit::git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"});
+    EXPECT_EQ(message, "Add blog, site (from " + store.macName().toStdString() + ")");
+    ASSERT_TRUE(store.manifest.has_value());
+    EXPECT_EQ(store.manifest->manifest.projects.size(), 3u);
+
+    const int writes = callsStartingWith({"api", "-X", "PUT"});
+    QCoro::waitFor(store.refresh(false));
+    EXPECT_EQ(callsStartingWith({"api", "-X", "PUT"}), writes) << "nothing new to record";
+}
+
+TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    const std::string list = R"([
+        {"name": "Site", "isArchived": false, "url": "https://github.com/acme/Site", "defaultBranchRef": {"name": "main"}},
+        {"name": "site", "isArchived": false, "url": "https://github.com/acme/site", "defaultBranchRef": {"name": "dev"}},
+        {"name": "gone", "isArchived": true, "url": "https://github.com/acme/gone", "defaultBranchRef": null}
+    ])";
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    ASSERT_EQ(store.remote.size(), 1u);
+    EXPECT_EQ(store.remote.at("site").name, "Site");
+    ASSERT_EQ(store.projects().size(), 2u);
+    EXPECT_EQ(store.projects()[1].repoName, "Site");
+    EXPECT_EQ(store.projects()[1].defaultBranch, "main");
+}
+
+TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    cloneHere("acme", "blog", docs() / "blog");
+    commitOnGitHub("acme", "blog", 1);
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+
+    Store store;
+    QCoro::waitFor(store.refresh(true));
+
+    ASSERT_EQ(store.projects().size(), 2u);
+    const Project &blog = store.projects()[1];
+    EXPECT_EQ(blog.repoName, "blog");
+    EXPECT_EQ(blog.url, "https://github.com/acme/blog");
+    EXPECT_EQ(blog.state, RepoState::upToDate()) << "no fetch while GitHub is out of reach";
+    EXPECT_EQ(store.notice(), offline);
+    EXPECT_TRUE(store.remote.empty());
+    EXPECT_FALSE(store.lastNetworkCheck().has_value());
+    EXPECT_EQ(callsStartingWith({"api", "repos/acme/foldwright-sync/contents/projects.json"}), 0);
+
+    github.clearFailures();
+    QCoro::waitFor(store.refresh(true));
+    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_EQ(store.projects()[1].state, RepoState::behind(1));
+    const auto remote = store.remote;
+    const auto manifest = store.manifest;
+
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+    QCoro::waitFor(store.refresh(true));
+    EXPECT_EQ(store.notice(), offline);
+    EXPECT_EQ(store.remote, remote) << "what the last answer said stays";
+    EXPECT_EQ(store.manifest, manifest);
+}
+
+TEST_F(Refresh, HooksRunInTheirPlaces) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    onGitHub("acme", "foldwright-claude");
+    cloneHere("acme", "blog", docs() / "blog");
+
+    struct Log {
+        QStringList steps;
+        std::map<QString, QString> looseScan;
+    };
+    static Log log;
+    log = Log{};
+    Store store;
+    store.hooks.findClaudeRemote = [](std::map<QString, RemoteRepo> remote) -> QCoro::Task<std::optional<RemoteRepo>> {
+        log.steps << "find";
+        auto it = remote.find("foldwright-claude");
+        std::optional<RemoteRepo> found;
+        if (it != remote.end()) found = it->second;
+        co_return found;
+    };
+    store.hooks.linkClaude = [](Store &) {
+        log.steps << "link";
+        return QStringList{"One note.", "Another."};
+    };
+    store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
+    store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
+        log.steps << "loose";
+        log.looseScan = scanned;
+        co_return;
+    };
+    store.hooks.autoSyncClaudeSettings = [](Store &) -> QCoro::Task<> {
+        log.steps << "sync";
+        co_return;
+    };
+    store.hooks.checkForUpdates = [](Store &, bool manual) -> QCoro::Task<> {
+        log.steps << (manual ? "updates(manual)" : "updates");
+        co_return;
+    };
+
+    QCoro::waitFor(store.refresh(false));
+    QTest::qWait(20);
+    EXPECT_EQ(log.steps, (QStringList{"find", "link", "replay", "sync", "updates", "loose"}));
+    EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
+    EXPECT_EQ(store.notice(), "One note. Another.");
+    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
+    EXPECT_EQ(store.projects().size(), 2u) << "the settings repository is the settings row only";
+    EXPECT_EQ(store.projects().front().repoName, "foldwright-claude");
+
+    log.steps.clear();
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+    QCoro::waitFor(store.refresh(false));
+    QTest::qWait(20);
+    EXPECT_EQ(log.steps, (QStringList{"link", "replay", "updates"})) << "offline: no loose folders, no sync";
+    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude") << "kept from the last answer";
+}
+
+TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    Store store;
+    store.hooks.linkClaude = [](Store &) -> QStringList { throw std::runtime_error("boom"); };
+    EXPECT_TRUE(QCoro::waitFor(refreshThrows(&store)));
+    EXPECT_FALSE(store.refreshing());
+}
+
+TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
+    Store store;
+    QCoro::Task<> first = store.refresh();
+    EXPECT_TRUE(store.refreshing());
+    QCoro::Task<> second = store.refresh();
+    EXPECT_TRUE(second.isReady());
+    EXPECT_FALSE(store.lastChecked().has_value());
+    QCoro::waitFor(first);
+    EXPECT_TRUE(store.lastChecked().has_value());
+    store.isDemo = true;
+    const auto checked = store.lastChecked();
+    QCoro::waitFor(store.refresh());
+    EXPECT_EQ(store.lastChecked(), checked) << "demo mode: nothing happens";
+}
+
+TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
+    Store store;
+    QCoro::Task<> running = store.refresh(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list"}) == 1; }, 20000));
+    store.requestRefresh(false);
+    store.requestRefresh(true);
+    QCoro::waitFor(running);
+    settle(store);
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), 2) << "one more refresh, not two";
+}
+
+TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
+    // Given a refresh that is listing the accounts when the person picks an owner, we expect
+    // the chooser not to come back and the new owner's list to follow.
+    github.signIn("alice");
+    github.setOrgs({"acme"});
+    github.failWhen({.args = {"api", "user/orgs"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5});
+    onGitHub("acme", "site");
+    cloneHere("acme", "site", docs() / "site");
+    Store store;
+    store.setNeedsOwner(true);
+
+    QCoro::Task<> running = store.refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }, 20000));
+    store.chooseOwner("acme");
+    QCoro::waitFor(running);
+    EXPECT_FALSE(store.needsOwner()) << "the chooser does not come back";
+    settle(store);
+
+    EXPECT_FALSE(store.needsOwner());
+    ASSERT_NE(find(store, "site"), nullptr);
+    EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
+    EXPECT_FALSE(store.refreshing());
+}
+
+TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
+    // Given a refresh for owner "old" waiting on GitHub's list when the person picks "acme", we
+    // expect none of old's projects in the list and none of its keys in acme's manifest.
+    github.signIn("alice");
+    GitHub::setOwner(QString("old"));
+    onGitHub("old", "legacy");
+    onGitHub("acme", "site");
+    manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    cloneHere("old", "legacy", docs() / "legacy");
+    cloneHere("acme", "site", docs() / "site");
+    github.failWhen(
+        {.args = {"repo", "list", "old"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
+
+    Store store;
+    QCoro::Task<> running = store.refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }, 20000));
+    store.chooseOwner("acme");
+    QCoro::waitFor(running);
+    EXPECT_TRUE(store.projects().empty()) << "the old list was dropped";
+    settle(store);
+
+    QStringList keys;
+    for (const Project &p : store.projects())
+        keys << p.key;
+    EXPECT_EQ(keys, (QStringList{Store::claudeKey, "site"}));
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"site\": \"site\"\n  },\n  \"version\": 1\n}");
+    EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
+    // Given the former owner's manifest being written when the person picks another owner whose
+    // manifest cannot be read, we expect no manifest held rather than the former owner's.
+    github.signIn("alice");
+    GitHub::setOwner(QString("old"));
+    onGitHub("old", "legacy");
+    onGitHub("acme", "site");
+    manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
+    cloneHere("old", "legacy", docs() / "legacy");
+    github.failWhen(
+        {.args = {"api", "-X", "PUT"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
+    github.failWhen(
+        {.args = {"api", "repos/acme/foldwright-sync/contents/projects.json"}, .exit = 1, .err = "HTTP 500"});
+
+    Store store;
+    QCoro::Task<> running = store.refresh(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }, 20000));
+    store.chooseOwner("acme");
+    QCoro::waitFor(running);
+    settle(store);
+
+    EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"legacy\": \"legacy\"\n  },\n  \"version\": 1\n}");
+    EXPECT_FALSE(store.manifest.has_value());
+    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
+}
+
+TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "alpha");
+    onGitHub("acme", "beta");
+    cloneHere("acme", "alpha", docs() / "alpha");
+    cloneHere("acme", "beta", home() / "Code" / "Beta");
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
+    kit::FakeDesktop desktop;
+    desktop.pickAnswer = home() / "Code";
+
+    Store store;
+    QCoro::Task<> running = store.refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list"}) == 1; }, 20000));
+    store.chooseProjectsFolder();
+    QCoro::waitFor(running);
+    settle(store);
+
+    EXPECT_EQ(ProjectsFolder::url(), home() / "Code");
+    ASSERT_NE(find(store, "alpha"), nullptr);
+    EXPECT_FALSE(find(store, "alpha")->isLocal);
+    EXPECT_EQ(find(store, "alpha")->state, RepoState::notOnMac());
+    ASSERT_NE(find(store, "beta"), nullptr);
+    EXPECT_TRUE(find(store, "beta")->isLocal);
+    EXPECT_EQ(find(store, "beta")->relativePath, "Beta");
+    EXPECT_EQ(find(store, "beta")->state, RepoState::upToDate());
+}
+
+TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    cloneHere("acme", "blog", docs() / "blog");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    const auto checked = store.lastChecked();
+    const int lists = callsStartingWith({"repo", "list"});
+
+    store.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-299));
+    kit::writeFile(docs() / "blog" / "new.txt", "x\n");
+    QCoro::waitFor(store.quickRefresh());
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), lists);
+    EXPECT_EQ(store.projects()[1].state, RepoState::unsaved(1, 0));
+    EXPECT_EQ(store.lastChecked(), checked);
+    EXPECT_FALSE(store.refreshing());
+
+    store.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-300));
+    QCoro::waitFor(store.quickRefresh());
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1);
+
+    store.setAuth(Store::Auth::signedOut());
+    QCoro::waitFor(store.quickRefresh());
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1) << "signed out: nothing";
+}
+
+TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
+    github.signIn("alice");
+    github.setOrgs({"acme"});
+    GitHub::setOwner(QString("old"));
+    Store store;
+    store.isDemo = true; // only the choices themselves here
+    store.remote = {{"x", RemoteRepo{}}};
+    store.manifest = GitHub::ManifestFile{};
+    store.claudeRemote = RemoteRepo{};
+    store.setProjects({Project{}});
+    store.setLooseFolders({LooseFolder{}});
+    store.setNeedsOwner(true);
+
+    store.changeOwner();
+    EXPECT_EQ(GitHub::org(), "");
+    EXPECT_FALSE(store.remote.empty()) << "kept until the next choice";
+
+    const auto before = store.generation();
+    store.chooseOwner("acme");
+    EXPECT_EQ(GitHub::org(), "acme");
+    EXPECT_GT(store.generation(), before);
+    EXPECT_FALSE(store.needsOwner());
+    EXPECT_TRUE(store.remote.empty());
+    EXPECT_FALSE(store.manifest.has_value());
+    EXPECT_FALSE(store.claudeRemote.has_value());
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_TRUE(store.looseFolders().empty());
+
+    store.isDemo = false;
+    store.changeOwner();
+    settle(store);
+    EXPECT_TRUE(store.needsOwner()) << "the refresh after it asks for an owner";
+    EXPECT_EQ(store.accounts().size(), 2u);
+}
+
+TEST_F(Refresh, ChoosingTheProjectsFolder) {
+    kit::FakeDesktop desktop;
+    Store store;
+    store.isDemo = true;
+    store.setProjects({Project{}});
+
+    store.chooseProjectsFolder();
+    EXPECT_EQ(store.projects().size(), 1u) << "cancelled: nothing changes";
+
+    desktop.pickAnswer = home() / ".claude" / "x";
+    store.chooseProjectsFolder();
+    const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
+    EXPECT_EQ(store.notice(), refusal);
+    EXPECT_EQ(store.flash(), refusal);
+    EXPECT_EQ(store.projects().size(), 1u);
+
+    desktop.pickAnswer = home() / "Projects";
+    store.chooseProjectsFolder();
+    EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
+    EXPECT_TRUE(store.projects().empty());
+    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_EQ(store.flash(), "Local projects folder: ~/Projects");
+
+    desktop.pickAnswer = home() / "Projects" / ".." / "Documents";
+    store.chooseProjectsFolder();
+    EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
+    EXPECT_EQ(store.flash(), "Local projects folder: ~/Documents");
+}
+
+TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
+    static int listened = 0;
+    static std::vector<bool> hook;
+    listened = 0;
+    hook.clear();
+    Store store;
+    store.hooks.listenForClaude = [](Store &) { ++listened; };
+    store.hooks.installHook = [](Store &, bool enabled) { hook.push_back(enabled); };
+    store.setAutoSave(false);
+
+    store.start();
+    EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
+    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
+    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_EQ(listened, 1);
+    EXPECT_EQ(hook, std::vector<bool>{false});
+    ASSERT_NE(store.refreshTimer(), nullptr);
+    EXPECT_EQ(store.refreshTimer()->interval(), 900 * 1000);
+    EXPECT_TRUE(store.refreshTimer()->isActive());
+    EXPECT_FALSE(store.refreshing()) << "the first refresh starts on a later turn";
+    settle(store);
+    EXPECT_EQ(store.auth(), Store::Auth::signedOut());
+
+    Store::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    EXPECT_TRUE(LoginItem::isEnabled());
+    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
+    fs::remove(LoginItem::file());
+    Store::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "kit/temp_home.h"
+#include "store/store.h"
+#include "tools/github_owner.h"
+
+namespace {
+
+class Report : public kit::TempHome {};
+
+Project project(const QString &path, const QString &name, bool here, RepoState state,
+                std::optional<QString> branch = std::nullopt) {
+    Project p;
+    p.key = name.toLower();
+    p.repoName = name;
+    p.relativePath = path;
+    p.isLocal = here;
+    p.state = std::move(state);
+    p.branch = std::move(branch);
+    return p;
+}
+
+TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
+    GitHub::setOwner(QString("acme"));
+    Store store;
+    EXPECT_EQ(store.report(), "Signed in: unknown\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0");
+
+    store.setAuth(Store::Auth::signedIn("ann"));
+    store.setProjects({
+        project("Clients/a-folder-name-longer-than-thirty", "exactly-twenty-two-abc", true, RepoState::behind(1),
+                "main"),
+        project("Web", "web", false, RepoState::notOnMac()),
+        project("Tools", "tools", true, RepoState::failed("Say \"no\"\nthen stop.")),
+        project("Ünïcode", "ünï", true, RepoState::noUpstream(2), "feature/x"),
+    });
+    EXPECT_EQ(store.report(),
+              "Signed in: signedIn(\"ann\")\n"
+              "GitHub reachable\n"
+              "\n"
+              "Projects live in: acme\n"
+              "HERE  Clients/a-folder-name-longer-t exactly-twenty-two-abc behind(1) [main]\n"
+              "      Web                            web                    notOnMac\n"
+              "HERE  Tools                          tools                  failed(\"Say \\\"no\\\"\\nthen stop.\")\n"
+              "HERE  Ünïcode                        ünï                    noUpstream(files: 2) [feature/x]\n"
+              "\n"
+              "Needs action: 2");
+
+    store.setNotice(QString("Can't reach GitHub right now. Showing what's on this Mac."));
+    store.setGitMissing(true);
+    EXPECT_EQ(store.report().split(u'\n')[1], "Can't reach GitHub right now. Showing what's on this Mac.");
+}
+
+TEST_F(Report, TheSignedInDemo) {
+    GitHub::setOwner(QString("example-studio"));
+    Store store;
+    store.loadDemo(false);
+    EXPECT_TRUE(store.isDemo);
+    EXPECT_EQ(store.lastAutoSave(), "Lantern, 4:12 PM");
+    ASSERT_TRUE(store.lastChecked().has_value());
+    EXPECT_NEAR(store.lastChecked()->secsTo(QDateTime::currentDateTime()), 40, 2);
+    EXPECT_EQ(store.signInCode(), std::nullopt);
+    EXPECT_EQ(store.projects()[3].url, "https://github.com/example-studio/orchard");
+    EXPECT_EQ(store.projects()[4].key, "orchard/ios");
+    EXPECT_EQ(
+        store.report() + u'\n',
+        "Signed in: signedIn(\"example-studio\")\n"
+        "GitHub reachable\n"
+        "\n"
+        "Projects live in: example-studio\n"
+        "HERE  ~/.claude-config               foldwright-claude      upToDate [main]\n"
+        "HERE  Lantern                        lantern                unsaved(files: 3, commits: 0) [main]\n"
+        "HERE  Tide Tables                    tide-tables            behind(2) [main]\n"
+        "HERE  Orchard                        orchard                upToDate [main]\n"
+        "HERE  Orchard/ios                    orchard/ios            upToDate [main]\n"
+        "HERE  Orchard/server                 orchard/server         both(behind: 1, files: 2, commits: 0) [main]\n"
+        "HERE  Paper Boats                    paper-boats            upToDate [main]\n"
+        "HERE  Field Notes                    field-notes            upToDate [main]\n"
+        "HERE  Quiet Hours                    quiet-hours            upToDate [main]\n"
+        "HERE  Copper Kettle                  copper-kettle          upToDate [main]\n"
+        "HERE  Night Market                   night-market           upToDate [main]\n"
+        "      Stone Garden                   stone-garden           notOnMac\n"
+        "      Blue Heron                     blue-heron             notOnMac\n"
+        "      Blue Heron/android             blue-heron/android     notOnMac\n"
+        "      Winter Light                   winter-light           notOnMac\n"
+        "\n"
+        "Needs action: 3\n");
+    EXPECT_EQ(store.localRows().size(), 9u) << "the settings row, eight rows of projects here (one a group)";
+    EXPECT_EQ(store.notOnMacRows().size(), 3u);
+
+    QCoro::waitFor(store.refresh());
+    EXPECT_EQ(store.projects().size(), 15u) << "demo data stays; no refresh runs";
+}
+
+TEST_F(Report, TheSignedOutDemo) {
+    GitHub::setOwner(QString("example-studio"));
+    Store store;
+    store.setNotice(QString("old"));
+    store.loadDemo(true);
+    EXPECT_EQ(store.signInCode(), "WXKT-HQRM");
+    EXPECT_EQ(store.report(),
+              "Signed in: signedOut\nGitHub reachable\n\nProjects live in: example-studio\n\nNeeds action: 0");
+}
+
+} // namespace
