@@ -23,7 +23,10 @@ constexpr int flashMilliseconds = 5000;
 Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
-      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
+      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
+    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
+    onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
+}
 
 Store &Store::shared() {
     // Never destroyed: it lives as long as the process.
@@ -106,5 +109,6 @@ void Store::setNeedsOwner(bool on) { publish(needsOwner_, on); }
 void Store::setAutoSave(bool on) {
     publish(autoSave_, on);
     Defaults::set(autoSaveKey, on);
+    if (hooks.installHook) hooks.installHook(*this, on);
 }
 void Store::setLastAutoSave(std::optional<QString> text) { publish(lastAutoSave_, std::move(text)); }

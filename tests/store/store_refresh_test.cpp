@@ -570,6 +570,8 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     store.hooks.listenForClaude = [](Store &) { ++listened; };
     store.hooks.installHook = [](Store &, bool enabled) { hook.push_back(enabled); };
     store.setAutoSave(false);
+    EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
+    hook.clear();
 
     store.start();
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
