@@ -71,7 +71,9 @@ GroupRow::GroupRow(Store &store, ProjectGroup group, QWidget *parent)
     toggle_ = entries->addAction(QString(), this, [this] { store_.toggleExpanded(group_); });
 
     connect(partsArea_, &Disclosure::closed, this, &GroupRow::syncParts);
-    connect(&store_, &Store::changed, this, &GroupRow::refresh);
+    connect(&store_, &Store::changed, this, [this] {
+        if (isOpen() != shownOpen_ || store_.bulkRunning() != shownBulkRunning_) refresh();
+    });
     refresh();
 }
 
@@ -84,7 +86,9 @@ void GroupRow::setGroup(ProjectGroup group) {
 bool GroupRow::isOpen() const { return store_.expandedGroups().count(group_.id()) > 0; }
 
 void GroupRow::refresh() {
-    const bool open = isOpen();
+    shownOpen_ = isOpen();
+    const bool open = shownOpen_;
+    shownBulkRunning_ = store_.bulkRunning();
     head_->setMark({Tone::named(color(group_)), std::nullopt});
     if (name_->text() != group_.name) name_->setText(group_.name);
     chevron_->turnTo(open ? 90 : 0, animateNext_);
@@ -100,7 +104,7 @@ void GroupRow::refresh() {
     if (label && action_->text() != *label) action_->setText(*label);
     action_->setTint(color(group_));
     action_->setToolTip(actionHelp(group_));
-    action_->setEnabled(!store_.bulkRunning());
+    action_->setEnabled(!shownBulkRunning_);
 
     const bool anyHere = !group_.local().empty();
     showInFinder_->setVisible(anyHere);

@@ -66,4 +66,7 @@ private:
     KeyedWidgets<ProjectRow> parts_;
     /// The next opening or closing came from the expand button, so it moves.
     bool animateNext_ = false;
+    /// The store's values as last drawn: a change of anything else in the store leaves the row be.
+    bool shownOpen_ = false;
+    bool shownBulkRunning_ = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/project_list_view.h"
 
+#include "store/projects_folder.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
 #include "ui/fonts.h"
@@ -82,6 +83,14 @@ void ProjectListView::resizeEvent(QResizeEvent *event) {
 }
 
 void ProjectListView::sync() {
+    // Rows name the projects folder in their sentences and help texts; when another folder is
+    // chosen their projects may read the same, so they are made anew.
+    const QString folder = ProjectsFolder::displayName();
+    if (folder != shownFolder_) {
+        shownFolder_ = folder;
+        local_.clear();
+        notOnMac_.clear();
+    }
     const std::optional<QString> &notice = store_.notice();
     notice_->setVisible(notice.has_value());
     if (notice) notice_->setText(*notice);

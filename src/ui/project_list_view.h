@@ -70,4 +70,6 @@ private:
     /// The next opening or closing of a section came from its header, so it moves.
     bool animateNext_ = false;
     int reported_ = -1;
+    /// The projects folder the rows speak of.
+    QString shownFolder_;
 };

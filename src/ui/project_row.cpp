@@ -48,7 +48,9 @@ ProjectRow::ProjectRow(Store &store, Project project, std::optional<QString> tit
                                             [this] { store_.setAutoSyncClaude(!store_.autoSyncClaude()); });
     syncAutomatically_->setCheckable(true);
 
-    connect(&store_, &Store::changed, this, &ProjectRow::refresh);
+    connect(&store_, &Store::changed, this, [this] {
+        if (store_.bulkRunning() != shownBulkRunning_ || store_.autoSyncClaude() != shownAutoSync_) refresh();
+    });
     refresh();
 }
 
@@ -60,6 +62,8 @@ void ProjectRow::setProject(Project project, std::optional<QString> titleOverrid
 }
 
 void ProjectRow::refresh() {
+    shownBulkRunning_ = store_.bulkRunning();
+    shownAutoSync_ = store_.autoSyncClaude();
     const RepoState &state = project_.state;
     setMark({Tone::named(color(state)),
              project_.isClaudeSettings
@@ -68,7 +72,7 @@ void ProjectRow::refresh() {
 
     const QString title = titleOverride_.value_or(project_.title());
     if (title_->text() != title) title_->setText(title);
-    const QString sentence = subtitle(project_, store_.autoSyncClaude());
+    const QString sentence = subtitle(project_, shownAutoSync_);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(isProblem(state) ? Tone::named(NamedColor::red) : Tone::secondary());
 
@@ -85,12 +89,12 @@ void ProjectRow::refresh() {
         action_->setToolTip(actionHelp(project_, *action));
         action_->setTint(color(state));
     }
-    action_->setEnabled(!store_.bulkRunning());
+    action_->setEnabled(!shownBulkRunning_);
 
     const bool here = project_.isLocal && !state.is<RepoState::NotOnMac>();
     showInFinder_->setVisible(here);
     checkAgain_->setVisible(here);
     claudeDivider_->setVisible(project_.isClaudeSettings);
     syncAutomatically_->setVisible(project_.isClaudeSettings);
-    syncAutomatically_->setChecked(store_.autoSyncClaude());
+    syncAutomatically_->setChecked(shownAutoSync_);
 }

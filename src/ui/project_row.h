@@ -50,4 +50,7 @@ private:
     QAction *openOnGitHub_;
     QAction *claudeDivider_;
     QAction *syncAutomatically_;
+    /// The store's switches as last drawn: a change of anything else in the store leaves the row be.
+    bool shownBulkRunning_ = false;
+    bool shownAutoSync_ = false;
 };

@@ -9,6 +9,8 @@ TextLabel::TextLabel(const QFont &font, Tone tone, Lines lines, QWidget *parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(lines == Lines::wrapping);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Inside a button a label would take the button's text colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 

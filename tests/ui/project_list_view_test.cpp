@@ -1,6 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
 #include "rows_kit.h"
+#include "store/projects_folder.h"
 #include "ui/disclosure.h"
 #include "ui/group_row.h"
 #include "ui/loose_folder_row.h"
@@ -159,6 +160,21 @@ TEST_F(ProjectList, TryAgainChecksTheFolderAgain) {
     EXPECT_TRUE(shows(row->spinner()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(*store, "site")->state == RepoState::upToDate(); }, 30000));
     EXPECT_EQ(row->subtitleLabel()->tone(), Tone::secondary());
+}
+
+TEST_F(ProjectList, RowsSpeakOfTheProjectsFolderChosenSince) {
+    store->setProjects({notHere("Tools/cli")});
+    store->setShowNotOnMac(true);
+    auto list = shownList();
+    const ProjectRow *row = list->notOnMacRows().front()->projectRow();
+    EXPECT_EQ(row->actionButton()->toolTip(), QStringLiteral("Download this project into ~/Documents/Tools/cli"));
+
+    fs::create_directories(home() / "Work");
+    ProjectsFolder::set(home() / "Work");
+    store->setProjects({notHere("Tools/cli")});
+    row = list->notOnMacRows().front()->projectRow();
+    EXPECT_EQ(row->actionButton()->toolTip(), QStringLiteral("Download this project into ~/Work/Tools/cli"));
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Downloads to ~/Work/Tools/cli"));
 }
 
 TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) {
