@@ -97,6 +97,7 @@ void ProjectListView::sync() {
     // During a refresh the list may be empty only for now.
     hint_->setVisible(store_.local().empty() && !store_.refreshing());
     syncRows(local_, localArea_, store_.localRows());
+    localArea_->setVisible(!store_.localRows().empty());
 
     const std::vector<StoreRow> &notOnMac = store_.notOnMacRows();
     notOnMacHeader_->setVisible(!notOnMac.empty());
@@ -130,7 +131,6 @@ void ProjectListView::syncRows(KeyedWidgets<RowView> &rows, QWidget *area, const
         list, [](const StoreRow &row) { return row.id(); },
         [this, area](const StoreRow &row) { return new RowView(store_, row, area); },
         [](RowView &view, const StoreRow &row) { view.setRow(row); });
-    if (area == localArea_) localArea_->setVisible(!list.empty());
 }
 
 void ProjectListView::measure() {

@@ -65,6 +65,11 @@ TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
     EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show in Finder", "Check again", "Show the parts"}));
     menuEntry(row.head()->menu(), "Show in Finder")->trigger();
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "Alpha"}));
+    // A top folder from a manifest written elsewhere never leads out of the projects folder.
+    GroupRow outside(
+        *store, ProjectGroup{"..", {project("../a", RepoState::upToDate()), project("../b", RepoState::upToDate())}});
+    menuEntry(outside.head()->menu(), "Show in Finder")->trigger();
+    EXPECT_EQ(desktop.revealed.size(), 1u);
 
     group.children[0].state = RepoState::behind(1);
     row.setGroup(group);
