@@ -120,3 +120,43 @@ std::optional<QString> buttonLabel(const ProjectGroup &group) {
     if (labels.size() == 1) return labels.front();
     return label(StoreAction::sync);
 }
+
+QString actionLabel(const Project &project, StoreAction action) {
+    if (!project.isClaudeSettings) return label(action);
+    return action == StoreAction::download ? QStringLiteral("Set up") : label(StoreAction::sync);
+}
+
+QString actionHelp(const Project &project, StoreAction action) {
+    if (project.isClaudeSettings) {
+        if (action == StoreAction::download)
+            return QStringLiteral("Share Claude's instructions, skills and memory with your other Macs");
+        return QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'");
+    }
+    switch (action) {
+    case StoreAction::pull: return QStringLiteral("Bring this Mac up to date with GitHub");
+    case StoreAction::save: return QStringLiteral("Save this Mac's changes to GitHub");
+    case StoreAction::sync: return QStringLiteral("Save this Mac's changes and bring in GitHub's");
+    case StoreAction::download: break;
+    }
+    return QStringLiteral("Download this project into ") + ProjectsFolder::displayName() + u'/' + project.relativePath;
+}
+
+QString actionHelp(const ProjectGroup &group) {
+    if (!group.local().empty()) return QStringLiteral("Pull, Save or Sync every part that needs it");
+    return QStringLiteral("Download all ") + QString::number(group.children.size()) + QStringLiteral(" parts into ") +
+           ProjectsFolder::displayName() + u'/' + group.name;
+}
+
+QString expandHelp(const ProjectGroup &group, bool open) {
+    if (open) return QStringLiteral("Hide the parts");
+    return QStringLiteral("Show the ") + QString::number(group.children.size()) + QStringLiteral(" parts");
+}
+
+QString subtitle(const LooseFolder &folder) {
+    if (folder.state.is<LooseFolder::State::Failed>()) return folder.state.failureText();
+    if (folder.state.is<LooseFolder::State::Working>()) return QStringLiteral("Backing up to GitHub…");
+    const std::optional<QString> size = folder.sizeText();
+    if (!size) return QStringLiteral("Not backed up · measuring…");
+    if (folder.tooBig()) return *size + QStringLiteral(" · too big for GitHub (use iCloud or a drive)");
+    return QStringLiteral("Not backed up · ") + *size;
+}

@@ -3,6 +3,7 @@
 // The one-line status sentence under each row's title, and the label of a group row's button.
 // Every word a row says about its state is written here.
 
+#include "backup/loose_folder.h"
 #include "store/project.h"
 #include "store/project_group.h"
 
@@ -20,3 +21,15 @@ QString subtitle(const Project &project, bool autoSync);
 QString subtitle(const ProjectGroup &group);
 /// The group row's button; none when the group offers no action.
 std::optional<QString> buttonLabel(const ProjectGroup &group);
+
+/// A project button's label: "Set up" or "Sync" on the Claude-settings row, else the action's own.
+QString actionLabel(const Project &project, StoreAction action);
+/// A project button's help text; a download names the folder it goes to.
+QString actionHelp(const Project &project, StoreAction action);
+/// The group button's help text: what it does to the parts here, else where the parts go.
+QString actionHelp(const ProjectGroup &group);
+/// The help text of the button that shows or hides a group's parts.
+QString expandHelp(const ProjectGroup &group, bool open);
+
+/// The status line of a loose folder: its last failure, the running backup, or its size.
+QString subtitle(const LooseFolder &folder);

@@ -82,6 +82,114 @@ QPainterPath laptop(qreal size, qreal stroke) {
     return screen.united(base);
 }
 
+/// A round-capped stroke along `line`.
+QPainterPath strokeOf(const QPainterPath &line, qreal stroke) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(line);
+}
+
+/// The outline of a circle of `radius` around the origin.
+QPainterPath ring(qreal radius, qreal stroke) {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), radius, radius);
+    return strokeOf(circle, stroke);
+}
+
+QPainterPath dot(QPointF centre, qreal radius) {
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+/// The circled symbols share one circle: a little wider than the point size, as a glyph's is.
+qreal circleRadius(qreal size) { return 0.59 * size; }
+
+QPainterPath ellipsisCircle(qreal size, qreal stroke) {
+    const qreal radius = circleRadius(size);
+    QPainterPath path = ring(radius, stroke);
+    const qreal dotRadius = 0.075 * size + 0.25 * stroke;
+    for (const qreal x : {-0.3 * size, 0.0, 0.3 * size})
+        path = path.united(dot({x, 0}, dotRadius));
+    return path;
+}
+
+/// An upright exclamation mark centred on the origin, `height` tall.
+QPainterPath exclamation(qreal height, qreal stroke) {
+    QPainterPath bar;
+    bar.moveTo(0, -height / 2 + stroke / 2);
+    bar.lineTo(0, height * 0.18);
+    return strokeOf(bar, stroke * 1.15).united(dot({0, height / 2 - stroke * 0.6}, stroke * 0.62));
+}
+
+QPainterPath exclamationCircle(qreal size, qreal stroke) {
+    return ring(circleRadius(size), stroke).united(exclamation(0.62 * size, stroke));
+}
+
+QPainterPath checkmarkCircle(qreal size, qreal stroke) {
+    QPainterPath tick;
+    tick.moveTo(-0.27 * size, 0.02 * size);
+    tick.lineTo(-0.08 * size, 0.24 * size);
+    tick.lineTo(0.28 * size, -0.25 * size);
+    return ring(circleRadius(size), stroke).united(strokeOf(tick, stroke));
+}
+
+QPainterPath personCropCircle(qreal size, qreal stroke) {
+    const qreal radius = circleRadius(size);
+    QPainterPath figure = dot({0, -0.17 * size}, 0.21 * size);
+    QPainterPath shoulders;
+    shoulders.addEllipse(QPointF(0, 0.62 * size), 0.43 * size, 0.36 * size);
+    QPainterPath inside;
+    inside.addEllipse(QPointF(0, 0), radius - stroke / 2, radius - stroke / 2);
+    figure = figure.united(shoulders.intersected(inside));
+    return ring(radius, stroke).united(figure);
+}
+
+QPainterPath chevronRight(qreal size, qreal stroke) {
+    QPainterPath line;
+    line.moveTo(-0.19 * size, -0.4 * size);
+    line.lineTo(0.19 * size, 0);
+    line.lineTo(-0.19 * size, 0.4 * size);
+    return strokeOf(line, 1.25 * stroke);
+}
+
+/// A four-pointed star with hollow sides, its points `radius` from `centre`.
+QPainterPath star(QPointF centre, qreal radius) {
+    const qreal pinch = 0.14 * radius;
+    QPainterPath path;
+    path.moveTo(centre + QPointF(0, -radius));
+    path.quadTo(centre + QPointF(pinch, -pinch), centre + QPointF(radius, 0));
+    path.quadTo(centre + QPointF(pinch, pinch), centre + QPointF(0, radius));
+    path.quadTo(centre + QPointF(-pinch, pinch), centre + QPointF(-radius, 0));
+    path.quadTo(centre + QPointF(-pinch, -pinch), centre + QPointF(0, -radius));
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath sparkles(qreal size, qreal stroke) {
+    // Heavier weights swell the stars as they thicken a stroke.
+    const qreal swell = 1 + stroke / size;
+    QPainterPath path = star({-0.12 * size, 0.12 * size}, 0.5 * size * swell);
+    path = path.united(star({0.36 * size, -0.36 * size}, 0.22 * size * swell));
+    return path.united(star({0.42 * size, 0.4 * size}, 0.14 * size * swell));
+}
+
+/// Wi-Fi's fan of arcs over its dot, with an exclamation mark at its right.
+QPainterPath wifiExclamation(qreal size, qreal stroke) {
+    const QPointF base(-0.2 * size, 0.38 * size);
+    QPainterPath path = dot(base, 1.1 * stroke);
+    for (const qreal radius : {0.36 * size, 0.68 * size}) {
+        const QRectF circle(base.x() - radius, base.y() - radius, 2 * radius, 2 * radius);
+        QPainterPath arc;
+        arc.arcMoveTo(circle, 135);
+        arc.arcTo(circle, 135, -90);
+        path = path.united(strokeOf(arc, 1.2 * stroke));
+    }
+    return path.united(exclamation(0.8 * size, stroke).translated(0.58 * size, 0));
+}
+
 } // namespace
 
 std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight) {
@@ -91,6 +199,20 @@ std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight) {
         path = arrowsCircle(pointSize, stroke);
     else if (name == u"laptopcomputer")
         path = laptop(pointSize, stroke);
+    else if (name == u"ellipsis.circle")
+        path = ellipsisCircle(pointSize, stroke);
+    else if (name == u"exclamationmark.circle")
+        path = exclamationCircle(pointSize, stroke);
+    else if (name == u"checkmark.circle")
+        path = checkmarkCircle(pointSize, stroke);
+    else if (name == u"person.crop.circle")
+        path = personCropCircle(pointSize, stroke);
+    else if (name == u"chevron.right")
+        path = chevronRight(pointSize, stroke);
+    else if (name == u"sparkles")
+        path = sparkles(pointSize, stroke);
+    else if (name == u"wifi.exclamationmark")
+        path = wifiExclamation(pointSize, stroke);
     else
         return std::nullopt;
     const QRectF box = path.boundingRect();

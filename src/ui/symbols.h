@@ -22,7 +22,8 @@ struct Symbol {
 };
 
 /// The symbol of that name; none for a name we do not draw. Known: "arrow.triangle.2.circlepath"
-/// (two circling arrows) and "laptopcomputer".
+/// (two circling arrows), "laptopcomputer", "ellipsis.circle", "exclamationmark.circle",
+/// "checkmark.circle", "person.crop.circle", "chevron.right", "sparkles" and "wifi.exclamationmark".
 std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight);
 
 } // namespace Symbols

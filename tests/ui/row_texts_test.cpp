@@ -154,9 +154,9 @@ struct GroupCase {
     std::optional<QString> button;
 };
 
-class GroupRow : public RowTexts, public ::testing::WithParamInterface<GroupCase> {};
+class GroupRowTexts : public RowTexts, public ::testing::WithParamInterface<GroupCase> {};
 
-TEST_P(GroupRow, SentenceColourAndButton) {
+TEST_P(GroupRowTexts, SentenceColourAndButton) {
     const ProjectGroup group{QStringLiteral("Alpha"), GetParam().children};
     EXPECT_EQ(subtitle(group), text(GetParam().subtitle));
     EXPECT_EQ(color(group), GetParam().color);
@@ -173,7 +173,7 @@ const QString syncButton = QStringLiteral("Sync");
 const QString downloadButton = QStringLiteral("Download");
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, GroupRow,
+    Rules, GroupRowTexts,
     ::testing::Values(
         GroupCase{
             "downloadingWithNothingLocal",

@@ -7,7 +7,10 @@ using Symbols::Weight;
 TEST(Symbols_, KnownNamesOnlyWithTheirBoxAtTheOrigin) {
     EXPECT_FALSE(Symbols::symbol(u"gearshape", 13, Weight::regular));
     EXPECT_FALSE(Symbols::symbol(u"", 13, Weight::regular));
-    for (const char16_t *name : {u"arrow.triangle.2.circlepath", u"laptopcomputer"}) {
+    for (const char16_t *name :
+         {u"arrow.triangle.2.circlepath", u"laptopcomputer", u"ellipsis.circle", u"exclamationmark.circle",
+          u"checkmark.circle", u"person.crop.circle", u"chevron.right", u"sparkles", u"wifi.exclamationmark"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
         const auto symbol = Symbols::symbol(name, 12, Weight::regular);
         ASSERT_TRUE(symbol);
         const QRectF box = symbol->path.boundingRect();
@@ -38,4 +41,18 @@ TEST(Symbols_, TheIconsLaptopSitsInsideItsArrowsWithoutTouching) {
     const QPainterPath inside = centred(*laptop, {10, 9.5});
     EXPECT_FALSE(ring.intersects(inside));
     EXPECT_TRUE(ring.boundingRect().contains(inside.boundingRect()));
+}
+
+TEST(Symbols_, CircledSymbolsShareOneCircleALittleWiderThanTheirSize) {
+    // A row's menu symbol at 13 points stands about 16 points wide, near the system glyph.
+    for (const char16_t *name :
+         {u"ellipsis.circle", u"exclamationmark.circle", u"checkmark.circle", u"person.crop.circle"}) {
+        const auto symbol = Symbols::symbol(name, 13, Weight::regular);
+        ASSERT_TRUE(symbol);
+        EXPECT_NEAR(symbol->size.width(), 16.5, 1);
+        EXPECT_NEAR(symbol->size.height(), symbol->size.width(), 1e-6);
+    }
+    // A chevron is taller than wide, so that turned by 90 degrees it points down.
+    const auto chevron = Symbols::symbol(u"chevron.right", 10, Weight::semibold);
+    EXPECT_GT(chevron->size.height(), 1.5 * chevron->size.width());
 }

@@ -1,0 +1,77 @@
+#include "ui/footer.h"
+
+#include "platform/desktop.h"
+#include "store/store.h"
+#include "ui/fonts.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/start_task.h"
+#include "ui/symbol_label.h"
+#include "ui/text_label.h"
+
+#include <QHBoxLayout>
+
+Footer::Footer(Store &store, QWidget *parent)
+    : QWidget(parent), store_(store), login_(new SymbolLabel(QStringLiteral("person.crop.circle"), Fonts::system(11),
+                                                             Tone::secondary(), TextLabel::Lines::one)),
+      spinner_(new Spinner), updating_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::one)),
+      update_(new SmallButton(QString(), SmallButton::Style::prominent)),
+      getIt_(new SmallButton(QStringLiteral("Get it on GitHub"), SmallButton::Style::standard)),
+      autoSave_(new SymbolLabel(QStringLiteral("checkmark.circle"), Fonts::system(11), Tone::secondary(),
+                                TextLabel::Lines::one)),
+      quit_(new SmallButton(QStringLiteral("Quit"), SmallButton::Style::standard)) {
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(14, 8, 14, 8);
+    line->setSpacing(10);
+    line->addWidget(login_);
+    line->addWidget(spinner_);
+    line->addWidget(updating_);
+    line->addWidget(update_);
+    line->addWidget(getIt_);
+    line->addStretch(1);
+    line->addWidget(autoSave_);
+    line->addWidget(quit_);
+    updating_->setText(QStringLiteral("Updating…"));
+    autoSave_->setText(QStringLiteral("Auto-save on"));
+
+    connect(update_, &QAbstractButton::clicked, this, [this] { startTask(store_.installUpdate()); });
+    connect(getIt_, &QAbstractButton::clicked, this, [this] {
+        // A page address that does not parse opens nothing.
+        const QUrl page(releasePage_, QUrl::StrictMode);
+        if (page.isValid()) Desktop::current().openAddress(page);
+    });
+    connect(quit_, &QAbstractButton::clicked, this, [] { Desktop::current().quit(); });
+
+    connect(&store_, &Store::changed, this, &Footer::sync);
+    sync();
+}
+
+void Footer::sync() {
+    const auto *signedIn = store_.auth().as<Store::Auth::SignedIn>();
+    login_->setVisible(signedIn);
+    if (signedIn) {
+        login_->setText(signedIn->login);
+        login_->setToolTip(QStringLiteral("Signed in to GitHub as ") + signedIn->login);
+    }
+
+    const std::optional<GitHub::Release> &release = store_.update();
+    const bool updating = release && store_.updating();
+    const std::optional<QString> &error = store_.updateError();
+    spinner_->setVisible(updating);
+    updating_->setVisible(updating);
+    update_->setVisible(release && !updating);
+    getIt_->setVisible(release && !updating && error);
+    if (release) {
+        // The tag as the feed gives it, a leading "v" included.
+        const QString label = QStringLiteral("Update to ") + release->tag_name;
+        if (update_->text() != label) update_->setText(label);
+        update_->setToolTip(error.value_or(QStringLiteral("Download, check and install the new version, then reopen")));
+        getIt_->setToolTip(error.value_or(QString()));
+        releasePage_ = release->html_url;
+    }
+
+    autoSave_->setVisible(store_.autoSave());
+    const std::optional<QString> &last = store_.lastAutoSave();
+    autoSave_->setToolTip(last ? QStringLiteral("Last auto-save: ") + *last
+                               : QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The window's bottom line: whom the app is signed in as, the offer of a newer version (or its
+// progress, or what went wrong with it), whether auto-save is on, and Quit. It follows the store
+// on every change and keeps nothing of its own.
+
+#include <QUrl>
+#include <QWidget>
+
+class SmallButton;
+class Spinner;
+class Store;
+class SymbolLabel;
+class TextLabel;
+
+class Footer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Footer(Store &store, QWidget *parent = nullptr);
+
+    SymbolLabel *login() const { return login_; }
+    Spinner *spinner() const { return spinner_; }
+    TextLabel *updating() const { return updating_; }
+    SmallButton *updateButton() const { return update_; }
+    SmallButton *getItButton() const { return getIt_; }
+    SymbolLabel *autoSave() const { return autoSave_; }
+    SmallButton *quitButton() const { return quit_; }
+
+private:
+    void sync();
+
+    Store &store_;
+    SymbolLabel *login_;
+    Spinner *spinner_;
+    TextLabel *updating_;
+    SmallButton *update_;
+    SmallButton *getIt_;
+    SymbolLabel *autoSave_;
+    SmallButton *quit_;
+    /// The release page of the offer as shown.
+    QString releasePage_;
+};

@@ -1,0 +1,65 @@
+#include "ui/loose_folder_row.h"
+
+#include "platform/desktop.h"
+#include "platform/safe_join.h"
+#include "store/store.h"
+#include "ui/fonts.h"
+#include "ui/row_texts.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/start_task.h"
+#include "ui/text_label.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+LooseFolderRow::LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent)
+    : RowFrame(parent), store_(store), folder_(std::move(folder)),
+      name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
+      status_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
+      backUp_(new SmallButton(QStringLiteral("Back up"), SmallButton::Style::prominent)) {
+    setMark({Tone::named(NamedColor::orange),
+             Mark::Symbol{QStringLiteral("exclamationmark.circle"), 10, Symbols::Weight::semibold}});
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    column->addWidget(name_);
+    column->addWidget(status_);
+    addContent(texts);
+    addTrailing(spinner_);
+    addTrailing(backUp_);
+    backUp_->setTint(NamedColor::orange);
+    backUp_->setToolTip(QStringLiteral("Make a private GitHub repo for this folder and save it there"));
+
+    // The store sets the row working and then its outcome; the row changes nothing itself.
+    connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(store_.backUp(folder_)); });
+
+    QMenu *entries = menu();
+    entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
+        // The name was found on disk by a scan: only a folder inside the projects folder.
+        if (const auto path = safeJoin(store_.documents(), folder_.name)) Desktop::current().revealFile(*path);
+    });
+    entries->addAction(QStringLiteral("Hide from this list"), this, [this] { store_.hideLooseFolder(folder_); });
+
+    refresh();
+}
+
+void LooseFolderRow::setFolder(LooseFolder folder) {
+    if (folder == folder_) return;
+    folder_ = std::move(folder);
+    refresh();
+}
+
+void LooseFolderRow::refresh() {
+    if (name_->text() != folder_.name) name_->setText(folder_.name);
+    const QString line = subtitle(folder_);
+    if (status_->text() != line) status_->setText(line);
+    const bool failed = folder_.state.is<LooseFolder::State::Failed>();
+    status_->setTone(failed ? Tone::named(NamedColor::red) : Tone::secondary());
+
+    const bool working = folder_.state.is<LooseFolder::State::Working>();
+    spinner_->setVisible(working);
+    // A folder being measured, not measurable or too big has no button; a failed one may try again.
+    backUp_->setVisible(!working && folder_.sizeKB && !folder_.tooBig());
+}

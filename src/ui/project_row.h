@@ -1,0 +1,56 @@
+#pragma once
+
+// The row of one project (also the Claude-settings row, and each part of an open group): its
+// mark, its title over its state sentence, one control at the end (the action button, "Try
+// again", a spinner, or nothing) and its menu. The list hands it the project as it stands; the
+// store's own switches (a bulk sync running, automatic Claude sync) it reads itself.
+
+#include "store/project.h"
+#include "ui/row_frame.h"
+
+#include <optional>
+
+class QAction;
+class SmallButton;
+class Spinner;
+class Store;
+class TextLabel;
+
+class ProjectRow : public RowFrame {
+    Q_OBJECT
+
+public:
+    /// `titleOverride` replaces the project's title: a part of a group is titled within it.
+    ProjectRow(Store &store, Project project, std::optional<QString> titleOverride = std::nullopt,
+               QWidget *parent = nullptr);
+
+    void setProject(Project project, std::optional<QString> titleOverride = std::nullopt);
+    const Project &project() const { return project_; }
+
+    TextLabel *titleLabel() const { return title_; }
+    TextLabel *subtitleLabel() const { return subtitle_; }
+    /// The action button ("Download", "Pull", "Save", "Sync", "Set up").
+    SmallButton *actionButton() const { return action_; }
+    SmallButton *tryAgainButton() const { return tryAgain_; }
+    Spinner *spinner() const { return spinner_; }
+
+private:
+    void refresh();
+
+    Store &store_;
+    Project project_;
+    std::optional<QString> titleOverride_;
+    TextLabel *title_;
+    TextLabel *subtitle_;
+    Spinner *spinner_;
+    SmallButton *tryAgain_;
+    SmallButton *action_;
+    QAction *showInFinder_;
+    QAction *checkAgain_;
+    QAction *openOnGitHub_;
+    QAction *claudeDivider_;
+    QAction *syncAutomatically_;
+    /// The store's switches as last drawn: a change of anything else in the store leaves the row be.
+    bool shownBulkRunning_ = false;
+    bool shownAutoSync_ = false;
+};

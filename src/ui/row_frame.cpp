@@ -1,0 +1,83 @@
+#include "ui/row_frame.h"
+
+#include "ui/menu_button.h"
+#include "ui/symbol_view.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QSpacerItem>
+
+namespace {
+
+constexpr int markSide = 9;
+constexpr int spacing = 10;
+/// The spacer's least length, 6, with the line's spacing on both of its sides: a spacer item
+/// takes no spacing of its own.
+constexpr int gap = 6 + spacing;
+
+} // namespace
+
+RowFrame::RowFrame(QWidget *parent)
+    : QWidget(parent), line_(new QHBoxLayout(this)), markBox_(new QWidget), gap_(new QSpacerItem(gap, 0)),
+      menuButton_(new MenuButton) {
+    line_->setContentsMargins(10, 6, 10, 6);
+    line_->setSpacing(spacing);
+    // The mark is painted by the row, so a symbol may reach past its 9-point box.
+    markBox_->setFixedSize(markSide, markSide);
+    line_->addWidget(markBox_, 0, Qt::AlignVCenter);
+    line_->addSpacerItem(gap_);
+    line_->addWidget(menuButton_, 0, Qt::AlignVCenter);
+}
+
+void RowFrame::setMark(Mark mark) {
+    if (mark == mark_) return;
+    mark_ = std::move(mark);
+    update(markRect().adjusted(-markSide, -markSide, markSide, markSide));
+}
+
+QRect RowFrame::markRect() const { return markBox_->geometry(); }
+
+void RowFrame::addContent(QWidget *content) { line_->insertWidget(line_->indexOf(gap_), content, 1); }
+
+void RowFrame::addTrailing(QWidget *control) {
+    line_->insertWidget(line_->indexOf(menuButton_), control, 0, Qt::AlignVCenter);
+}
+
+QMenu *RowFrame::menu() const { return menuButton_->menu(); }
+
+void RowFrame::paintEvent(QPaintEvent *) {
+    const Theme theme = Theme::matching(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovering_) {
+        QColor light = theme.label();
+        light.setAlpha(255);
+        light.setAlphaF(0.06);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(light);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+
+    const QColor color = mark_.tone.resolve(theme);
+    const QRectF box = markRect();
+    if (!mark_.symbol) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(box);
+    } else if (const auto symbol = Symbols::symbol(mark_.symbol->name, mark_.symbol->pointSize, mark_.symbol->weight)) {
+        paintSymbol(painter, *symbol, box.center(), color);
+    }
+}
+
+void RowFrame::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    hovering_ = true;
+    update();
+}
+
+void RowFrame::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    hovering_ = false;
+    update();
+}

@@ -1,0 +1,48 @@
+#include "ui/row_view.h"
+
+#include "ui/group_row.h"
+#include "ui/project_row.h"
+
+#include <QVBoxLayout>
+
+RowView::RowView(Store &store, StoreRow row, QWidget *parent) : QWidget(parent), store_(store), row_(std::move(row)) {
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    present(row_);
+}
+
+void RowView::setRow(StoreRow row) {
+    if (row == row_) return;
+    row_ = std::move(row);
+    present(row_);
+}
+
+void RowView::present(const StoreRow &row) {
+    if (const Project *project = row.asSingle()) {
+        if (project_) {
+            project_->setProject(*project);
+            return;
+        }
+        if (group_) {
+            group_->hide();
+            group_->deleteLater();
+            group_ = nullptr;
+        }
+        project_ = new ProjectRow(store_, *project);
+        layout()->addWidget(project_);
+        return;
+    }
+    const ProjectGroup &group = *row.asGroup();
+    if (group_) {
+        group_->setGroup(group);
+        return;
+    }
+    if (project_) {
+        project_->hide();
+        project_->deleteLater();
+        project_ = nullptr;
+    }
+    group_ = new GroupRow(store_, group);
+    layout()->addWidget(group_);
+}

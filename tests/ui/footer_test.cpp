@@ -1,0 +1,117 @@
+#include "kit/fake_desktop.h"
+#include "kit/temp_home.h"
+#include "rows_kit.h"
+#include "ui/footer.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/symbol_label.h"
+#include "ui/text_label.h"
+
+#include <gtest/gtest.h>
+
+using namespace rows;
+
+namespace {
+
+GitHub::Release release(const QString &tag, const QString &page) { return GitHub::Release{tag, page, {}}; }
+
+QCoro::Task<Updater::Preparation> refused(GitHub::Release) {
+    co_return Updater::Preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
+}
+
+} // namespace
+
+class Footer_ : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        store = std::make_unique<Store>();
+        store->setAutoSave(false);
+    }
+    void TearDown() override {
+        store.reset();
+        TempHome::TearDown();
+    }
+    std::unique_ptr<Store> store;
+};
+
+TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
+    kit::FakeDesktop desktop;
+    Footer footer(*store);
+    EXPECT_FALSE(shows(footer.login()));
+    EXPECT_FALSE(shows(footer.autoSave()));
+    EXPECT_FALSE(shows(footer.updateButton()));
+    EXPECT_FALSE(shows(footer.spinner()));
+    ASSERT_TRUE(shows(footer.quitButton()));
+    EXPECT_EQ(footer.quitButton()->text(), QStringLiteral("Quit"));
+    footer.quitButton()->click();
+    EXPECT_EQ(desktop.quits, 1);
+}
+
+TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
+    Footer footer(*store);
+    store->setAuth(Store::Auth::signedIn("ann"));
+    store->setAutoSave(true);
+    ASSERT_TRUE(shows(footer.login()));
+    EXPECT_EQ(footer.login()->text(), QStringLiteral("ann"));
+    EXPECT_EQ(footer.login()->symbolName(), QStringLiteral("person.crop.circle"));
+    EXPECT_EQ(footer.login()->toolTip(), QStringLiteral("Signed in to GitHub as ann"));
+    ASSERT_TRUE(shows(footer.autoSave()));
+    EXPECT_EQ(footer.autoSave()->text(), QStringLiteral("Auto-save on"));
+    EXPECT_EQ(footer.autoSave()->symbolName(), QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
+    store->setLastAutoSave(QStringLiteral("site at 10:42"));
+    EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Last auto-save: site at 10:42"));
+}
+
+TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
+    // Given a release tagged v2.1.0, we expect the button to keep the "v"; while it is being
+    // prepared, a spinner and "Updating…"; after a failure the failure as its help text and
+    // "Get it on GitHub" opening the release page.
+    kit::FakeDesktop desktop;
+    int preparations = 0;
+    store->prepareUpdate = [&preparations](GitHub::Release offered) {
+        ++preparations;
+        return refused(std::move(offered));
+    };
+    Footer footer(*store);
+    store->setUpdate(release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
+    ASSERT_TRUE(shows(footer.updateButton()));
+    EXPECT_EQ(footer.updateButton()->text(), QStringLiteral("Update to v2.1.0"));
+    EXPECT_EQ(footer.updateButton()->style(), SmallButton::Style::prominent);
+    EXPECT_EQ(footer.updateButton()->toolTip(),
+              QStringLiteral("Download, check and install the new version, then reopen"));
+    EXPECT_FALSE(shows(footer.getItButton()));
+
+    store->setUpdating(true);
+    EXPECT_TRUE(shows(footer.spinner()));
+    EXPECT_TRUE(shows(footer.updating()));
+    EXPECT_EQ(footer.updating()->text(), QStringLiteral("Updating…"));
+    EXPECT_FALSE(shows(footer.updateButton()));
+    store->setUpdating(false);
+
+    footer.updateButton()->click();
+    EXPECT_EQ(preparations, 1);
+    EXPECT_FALSE(shows(footer.spinner()));
+    ASSERT_TRUE(shows(footer.updateButton()));
+    EXPECT_EQ(footer.updateButton()->toolTip(), QStringLiteral("The download failed. Try again later."));
+    ASSERT_TRUE(shows(footer.getItButton()));
+    EXPECT_EQ(footer.getItButton()->toolTip(), QStringLiteral("The download failed. Try again later."));
+    footer.getItButton()->click();
+    EXPECT_EQ(desktop.opened, std::vector<QUrl>({QUrl("https://github.com/acme/foldwright/releases/tag/v2.1.0")}));
+
+    // A page address that does not parse opens nothing.
+    store->setUpdate(release("v2.1.0", "https://exa mple.com/%%"));
+    footer.getItButton()->click();
+    EXPECT_EQ(desktop.opened.size(), 1u);
+}
+
+TEST_F(Footer_, ItsLineIsPaddedAndCentred) {
+    Footer footer(*store);
+    footer.resize(390, footer.sizeHint().height());
+    footer.show();
+    settle();
+    EXPECT_EQ(footer.height(), 8 + SmallButton::height + 8);
+    EXPECT_EQ(footer.quitButton()->geometry().right(), 390 - 1 - 14);
+    EXPECT_EQ(footer.quitButton()->geometry().top(), 8);
+}

@@ -1,0 +1,145 @@
+#include "kit/fake_desktop.h"
+#include "kit/git_fixture.h"
+#include "rows_kit.h"
+#include "ui/disclosure.h"
+#include "ui/group_row.h"
+#include "ui/plain_button.h"
+#include "ui/project_list_view.h"
+#include "ui/project_row.h"
+#include "ui/row_colors.h"
+#include "ui/row_frame.h"
+#include "ui/row_texts.h"
+#include "ui/row_view.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/symbol_view.h"
+#include "ui/text_label.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace rows;
+namespace fs = std::filesystem;
+
+class GroupRow_ : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        store = std::make_unique<Store>();
+        documents = home() / "Documents";
+        fs::create_directories(documents);
+    }
+    void TearDown() override {
+        store.reset();
+        RepoTest::TearDown();
+    }
+    /// The group row of the list's first row.
+    static GroupRow *firstGroup(const ProjectListView &list) { return list.localRows().front()->groupRow(); }
+
+    std::unique_ptr<Store> store;
+    fs::path documents;
+};
+
+TEST_F(GroupRow_, AGroupNotOnThisMacOffersToDownloadAllItsParts) {
+    const ProjectGroup group{"Alpha", {notHere("Alpha"), notHere("Alpha/b"), notHere("Alpha/c")}};
+    GroupRow row(*store, group);
+    EXPECT_EQ(row.head()->mark().tone, Tone::named(NamedColor::dimmed));
+    EXPECT_EQ(row.nameLabel()->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(row.subtitleLabel()->text(), subtitle(group));
+    ASSERT_TRUE(shows(row.actionButton()));
+    EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Download"));
+    EXPECT_EQ(row.actionButton()->tint(), NamedColor::dimmed);
+    EXPECT_EQ(row.actionButton()->toolTip(), QStringLiteral("Download all 3 parts into ~/Documents/Alpha"));
+    EXPECT_EQ(row.expandButton()->toolTip(), QStringLiteral("Show the 3 parts"));
+    EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show the parts"}));
+    EXPECT_FALSE(shows(row.partsArea()));
+}
+
+TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
+    kit::FakeDesktop desktop;
+    fs::create_directories(documents / "Alpha" / "a");
+    ProjectGroup group{"Alpha", {project("Alpha/a", RepoState::working("Saving to GitHub…")), notHere("Alpha/b")}};
+    GroupRow row(*store, group);
+    EXPECT_TRUE(shows(row.spinner()));
+    EXPECT_FALSE(shows(row.actionButton()));
+    EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show in Finder", "Check again", "Show the parts"}));
+    menuEntry(row.head()->menu(), "Show in Finder")->trigger();
+    EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "Alpha"}));
+    // A top folder from a manifest written elsewhere never leads out of the projects folder.
+    GroupRow outside(
+        *store, ProjectGroup{"..", {project("../a", RepoState::upToDate()), project("../b", RepoState::upToDate())}});
+    menuEntry(outside.head()->menu(), "Show in Finder")->trigger();
+    EXPECT_EQ(desktop.revealed.size(), 1u);
+
+    group.children[0].state = RepoState::behind(1);
+    row.setGroup(group);
+    EXPECT_FALSE(shows(row.spinner()));
+    EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Pull"));
+    EXPECT_EQ(row.actionButton()->toolTip(), QStringLiteral("Pull, Save or Sync every part that needs it"));
+    store->setBulkRunning(true);
+    EXPECT_FALSE(row.actionButton()->isEnabled());
+}
+
+TEST_F(GroupRow_, TheChevronOpensThePartsInMotionAndTheMenuClosesThemAtOnce) {
+    // Given a group of a main folder and a deeper part, we expect the chevron to open it turning
+    // by 90 degrees, its parts 18 points further in, titled within the group.
+    store->setProjects({project("Alpha", RepoState::upToDate()), project("Alpha/tools/cli", RepoState::behind(1)),
+                        project("site", RepoState::upToDate())});
+    ProjectListView list(*store);
+    list.resize(390, 400);
+    list.show();
+    settle();
+    GroupRow *row = firstGroup(list);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->parts().empty());
+
+    row->expandButton()->click();
+    EXPECT_TRUE(row->isOpen());
+    EXPECT_EQ(store->expandedGroups(), std::set<QString>({"group:Alpha"}));
+    EXPECT_EQ(firstGroup(list), row);
+    ASSERT_EQ(row->parts().size(), 2u);
+    EXPECT_LT(row->chevron()->angle(), 90) << "it turns over 0.15 seconds";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->partsArea()->shown() == 1 && row->chevron()->angle() == 90; }, 2000));
+    settle();
+    EXPECT_EQ(row->parts()[0]->titleLabel()->text(), QStringLiteral("Main folder"));
+    EXPECT_EQ(row->parts()[1]->titleLabel()->text(), QStringLiteral("tools/cli"));
+    EXPECT_EQ(row->parts()[1]->actionButton()->text(), QStringLiteral("Pull"));
+    const QPoint partMark = row->parts()[0]->mapTo(row, row->parts()[0]->markRect().topLeft());
+    const QPoint headMark = row->head()->mapTo(row, row->head()->markRect().topLeft());
+    EXPECT_EQ(partMark.x() - headMark.x(), 18);
+    EXPECT_EQ(row->expandButton()->toolTip(), QStringLiteral("Hide the parts"));
+    EXPECT_EQ(menuEntries(row->head()->menu()), QStringList({"Show in Finder", "Check again", "Hide the parts"}));
+
+    menuEntry(row->head()->menu(), "Hide the parts")->trigger();
+    EXPECT_FALSE(row->isOpen());
+    EXPECT_EQ(row->chevron()->angle(), 0);
+    EXPECT_FALSE(shows(row->partsArea()));
+    EXPECT_TRUE(row->parts().empty());
+}
+
+TEST_F(GroupRow_, TheGroupButtonDownloadsEveryPart) {
+    for (const char *name : {"a", "b"})
+        makeGitHubRepo("acme", name);
+    store->setProjects({notHere("Alpha/a"), notHere("Alpha/b")});
+    store->setShowNotOnMac(true);
+    ProjectListView list(*store);
+    list.show();
+    GroupRow *row = list.notOnMacRows().front()->groupRow();
+    ASSERT_TRUE(row);
+    row->actionButton()->click();
+    EXPECT_EQ(find(*store, "a")->state, RepoState::working("Downloading…"));
+    EXPECT_TRUE(shows(row->spinner()));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return find(*store, "a")->state == RepoState::upToDate() &&
+                   find(*store, "b")->state == RepoState::upToDate();
+        },
+        60000));
+    EXPECT_TRUE(fs::exists(documents / "Alpha" / "a" / "README.md"));
+    EXPECT_TRUE(fs::exists(documents / "Alpha" / "b" / "README.md"));
+    // Now here, the group has left the section for the main list.
+    EXPECT_TRUE(list.notOnMacRows().empty());
+    ASSERT_EQ(list.localRows().size(), 1u);
+    EXPECT_EQ(list.localRows().front()->row().id(), QStringLiteral("group:Alpha"));
+}

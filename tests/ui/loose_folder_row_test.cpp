@@ -1,0 +1,75 @@
+#include "kit/temp_home.h"
+#include "rows_kit.h"
+#include "ui/loose_folder_row.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/text_label.h"
+
+#include <gtest/gtest.h>
+
+using namespace rows;
+
+struct LooseCase {
+    const char *name;
+    LooseFolder folder;
+    const char *status;
+    bool red;
+    bool button;
+    bool spinner;
+};
+
+class LooseFolderRow_ : public kit::TempHome, public ::testing::WithParamInterface<LooseCase> {};
+
+TEST_P(LooseFolderRow_, StatusLineAndControlByState) {
+    Store store;
+    const LooseCase &c = GetParam();
+    LooseFolderRow row(store, c.folder);
+    ASSERT_TRUE(row.mark().symbol);
+    EXPECT_EQ(row.mark().symbol->name, QStringLiteral("exclamationmark.circle"));
+    EXPECT_EQ(row.mark().tone, Tone::named(NamedColor::orange));
+    EXPECT_EQ(row.nameLabel()->text(), c.folder.name);
+    EXPECT_EQ(row.statusLabel()->text(), QString::fromUtf8(c.status));
+    EXPECT_EQ(row.statusLabel()->tone(), c.red ? Tone::named(NamedColor::red) : Tone::secondary());
+    EXPECT_EQ(shows(row.backUpButton()), c.button);
+    EXPECT_EQ(shows(row.spinner()), c.spinner);
+    if (c.button) {
+        EXPECT_EQ(row.backUpButton()->text(), QStringLiteral("Back up"));
+        EXPECT_EQ(row.backUpButton()->tint(), NamedColor::orange);
+        EXPECT_EQ(row.backUpButton()->toolTip(),
+                  QStringLiteral("Make a private GitHub repo for this folder and save it there"));
+    }
+    EXPECT_EQ(menuEntries(row.menu()), QStringList({"Show in Finder", "Hide from this list"})) << "in every state";
+}
+
+using State = LooseFolder::State;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, LooseFolderRow_,
+    ::testing::Values(
+        LooseCase{"measuring",
+                  {"Scans", false, std::nullopt, State::idle()},
+                  "Not backed up · measuring…",
+                  false,
+                  false,
+                  false},
+        LooseCase{"measured", {"Scans", false, 2048, State::idle()}, "Not backed up · 2.1 MB", false, true, false},
+        LooseCase{"tooBig",
+                  {"Films", false, 2'929'688, State::idle()},
+                  "3 GB · too big for GitHub (use iCloud or a drive)",
+                  false,
+                  false,
+                  false},
+        LooseCase{"failedCanRetry",
+                  {"Scans", false, 2048, State::failed("GitHub said no.")},
+                  "GitHub said no.",
+                  true,
+                  true,
+                  false},
+        LooseCase{"failedUnmeasured",
+                  {"Scans", false, std::nullopt, State::failed("GitHub said no.")},
+                  "GitHub said no.",
+                  true,
+                  false,
+                  false},
+        LooseCase{"working", {"Scans", false, 2048, State::working()}, "Backing up to GitHub…", false, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,275 @@
+#include "kit/fake_desktop.h"
+#include "kit/git_fixture.h"
+#include "rows_kit.h"
+#include "store/projects_folder.h"
+#include "ui/disclosure.h"
+#include "ui/group_row.h"
+#include "ui/loose_folder_row.h"
+#include "ui/project_list_view.h"
+#include "ui/project_row.h"
+#include "ui/row_view.h"
+#include "ui/section_header.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/symbol_label.h"
+#include "ui/symbol_view.h"
+#include "ui/text_label.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace rows;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList idsOf(const std::vector<RowView *> &views) {
+    QStringList ids;
+    for (const RowView *view : views)
+        ids << view->row().id();
+    return ids;
+}
+
+QStringList idsOf(const std::vector<StoreRow> &rows) {
+    QStringList ids;
+    for (const StoreRow &row : rows)
+        ids << row.id();
+    return ids;
+}
+
+/// Waits out a section's or a group's movement.
+bool waitForMotion(const Disclosure *area, bool open) {
+    return QTest::qWaitFor([&] { return area->shown() == (open ? 1 : 0) && area->showsRows() == open; }, 2000);
+}
+
+} // namespace
+
+class ProjectList : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        store = std::make_unique<Store>();
+        documents = home() / "Documents";
+        fs::create_directories(documents);
+    }
+    void TearDown() override {
+        store.reset();
+        RepoTest::TearDown();
+    }
+    /// Shows the list at the window's width and lets it settle.
+    std::unique_ptr<ProjectListView> shownList() {
+        auto list = std::make_unique<ProjectListView>(*store);
+        list->resize(390, 400);
+        list->show();
+        settle();
+        return list;
+    }
+
+    std::unique_ptr<Store> store;
+    fs::path documents;
+};
+
+TEST_F(ProjectList, NothingHereShowsTheHintAndTheClosedSectionCountingAGroupOnce) {
+    // Given three parts of one group and two single projects on GitHub only, we expect the hint
+    // and a closed header "Not on this Mac (3)".
+    store->setProjects({notHere("Alpha/a"), notHere("Alpha/b"), notHere("Alpha/c"), notHere("blog"), notHere("site")});
+    auto list = shownList();
+    EXPECT_TRUE(shows(list->hint()));
+    EXPECT_EQ(list->hint()->text(), QStringLiteral("No projects on this Mac yet. Download the ones you want below."));
+    EXPECT_FALSE(shows(list->notice()));
+    EXPECT_TRUE(list->localRows().empty());
+    EXPECT_TRUE(shows(list->notOnMacHeader()));
+    EXPECT_EQ(list->notOnMacHeader()->title(), QStringLiteral("Not on this Mac (3)"));
+    EXPECT_EQ(list->notOnMacHeader()->chevron()->angle(), 0);
+    EXPECT_FALSE(shows(list->notOnMacSection()));
+    EXPECT_TRUE(list->notOnMacRows().empty());
+    EXPECT_FALSE(shows(list->looseHeader())) << "no loose folders, no section";
+
+    // During a refresh an empty list is empty only for now.
+    store->setRefreshing(true);
+    EXPECT_FALSE(shows(list->hint()));
+}
+
+TEST_F(ProjectList, TheNoticeShowsAboveTheRowsWithItsWarningSymbol) {
+    store->setProjects({project("site", RepoState::upToDate())});
+    auto list = shownList();
+    EXPECT_FALSE(shows(list->notice()));
+    EXPECT_FALSE(shows(list->hint()));
+    store->setNotice(QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    EXPECT_TRUE(shows(list->notice()));
+    EXPECT_EQ(list->notice()->text(), QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    EXPECT_EQ(list->notice()->symbolName(), QStringLiteral("wifi.exclamationmark"));
+    settle();
+    const QWidget *row = list->localRows().front();
+    EXPECT_LT(list->notice()->geometry().bottom(), row->mapTo(list.get(), QPoint(0, 0)).y());
+}
+
+TEST_F(ProjectList, RowsFollowTheStoresOrderAndKeepTheirWidgets) {
+    store->setProjects({project("blog", RepoState::upToDate()), project("Clients/a", RepoState::behind(1)),
+                        project("Clients/b", RepoState::upToDate()), project("site", RepoState::unsaved(1, 0))});
+    auto list = shownList();
+    EXPECT_EQ(idsOf(list->localRows()), idsOf(store->localRows()));
+    ASSERT_EQ(list->localRows().size(), 3u);
+    RowView *blog = nullptr;
+    for (RowView *view : list->localRows())
+        if (view->row().id() == "blog") blog = view;
+    ASSERT_TRUE(blog && blog->projectRow());
+    EXPECT_TRUE(list->localRows()[0]->groupRow() || list->localRows()[1]->groupRow());
+
+    // The blog now needs an action and moves up; its row is the same widget, brought up to date.
+    store->setState(RepoState::behind(3), "blog");
+    EXPECT_EQ(idsOf(list->localRows()), idsOf(store->localRows()));
+    EXPECT_TRUE(std::find(list->localRows().begin(), list->localRows().end(), blog) != list->localRows().end());
+    EXPECT_EQ(blog->projectRow()->subtitleLabel()->text(), QStringLiteral("3 newer changes on GitHub"));
+    EXPECT_EQ(blog->projectRow()->actionButton()->text(), QStringLiteral("Pull"));
+}
+
+TEST_F(ProjectList, PressingPullRunsThePullAndTheRowFollowsItToTheEnd) {
+    // Given a clone two commits behind GitHub, we expect Pull to turn the row working at once
+    // (spinner, no button) and to end up to date with no control.
+    makeGitHubRepo("acme", "site");
+    cloneFromGitHub("acme", "site", documents / "site");
+    commitOnGitHub("acme", "site", 2);
+    store->setProjects({project("site", RepoState::behind(2))});
+    auto list = shownList();
+    ProjectRow *row = list->localRows().front()->projectRow();
+    ASSERT_TRUE(row && shows(row->actionButton()));
+
+    row->actionButton()->click();
+    EXPECT_EQ(find(*store, "site")->state, RepoState::working("Pulling from GitHub…"));
+    EXPECT_EQ(list->localRows().front()->projectRow(), row);
+    EXPECT_TRUE(shows(row->spinner()));
+    EXPECT_FALSE(shows(row->actionButton()));
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Pulling from GitHub…"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*store, "site")->state == RepoState::upToDate(); }, 30000));
+    EXPECT_FALSE(shows(row->spinner()));
+    EXPECT_FALSE(shows(row->actionButton()));
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Up to date"));
+}
+
+TEST_F(ProjectList, TryAgainChecksTheFolderAgain) {
+    makeGitHubRepo("acme", "site");
+    cloneFromGitHub("acme", "site", documents / "site");
+    store->setProjects({project("site", RepoState::failed("The push was refused."))});
+    auto list = shownList();
+    ProjectRow *row = list->localRows().front()->projectRow();
+    row->tryAgainButton()->click();
+    EXPECT_EQ(find(*store, "site")->state, RepoState::checking());
+    EXPECT_TRUE(shows(row->spinner()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*store, "site")->state == RepoState::upToDate(); }, 30000));
+    EXPECT_EQ(row->subtitleLabel()->tone(), Tone::secondary());
+}
+
+TEST_F(ProjectList, RowsSpeakOfTheProjectsFolderChosenSince) {
+    store->setProjects({notHere("Tools/cli")});
+    store->setShowNotOnMac(true);
+    auto list = shownList();
+    const ProjectRow *row = list->notOnMacRows().front()->projectRow();
+    EXPECT_EQ(row->actionButton()->toolTip(), QStringLiteral("Download this project into ~/Documents/Tools/cli"));
+
+    fs::create_directories(home() / "Work");
+    ProjectsFolder::set(home() / "Work");
+    store->setProjects({notHere("Tools/cli")});
+    row = list->notOnMacRows().front()->projectRow();
+    EXPECT_EQ(row->actionButton()->toolTip(), QStringLiteral("Download this project into ~/Work/Tools/cli"));
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Downloads to ~/Work/Tools/cli"));
+}
+
+TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) {
+    store->setProjects(
+        {project("site", RepoState::upToDate()), notHere("Alpha/a"), notHere("Alpha/b"), notHere("blog")});
+    auto list = shownList();
+    list->notOnMacHeader()->click();
+    EXPECT_TRUE(store->showNotOnMac());
+    // The rows are there at once and are revealed over 0.15 seconds.
+    EXPECT_EQ(idsOf(list->notOnMacRows()), idsOf(store->notOnMacRows()));
+    EXPECT_EQ(idsOf(list->notOnMacRows()), QStringList({"group:Alpha", "blog"}));
+    EXPECT_LT(list->notOnMacSection()->shown(), 1);
+    ASSERT_TRUE(waitForMotion(list->notOnMacSection(), true));
+    EXPECT_EQ(list->notOnMacHeader()->chevron()->angle(), 90);
+
+    // A new list of the same store shows it open: the state is the store's.
+    ProjectListView again(*store);
+    EXPECT_TRUE(shows(again.notOnMacSection()));
+    EXPECT_EQ(again.notOnMacHeader()->chevron()->angle(), 90);
+    EXPECT_EQ(again.notOnMacRows().size(), 2u);
+
+    list->notOnMacHeader()->click();
+    EXPECT_FALSE(store->showNotOnMac());
+    EXPECT_EQ(list->notOnMacRows().size(), 2u) << "kept while they slide away";
+    ASSERT_TRUE(waitForMotion(list->notOnMacSection(), false));
+    EXPECT_FALSE(shows(list->notOnMacSection()));
+    EXPECT_TRUE(list->notOnMacRows().empty());
+    EXPECT_EQ(list->notOnMacHeader()->chevron()->angle(), 0);
+}
+
+TEST_F(ProjectList, LooseFoldersHaveTheirOwnSectionWithItsHelpText) {
+    auto list = shownList();
+    EXPECT_FALSE(shows(list->looseHeader()));
+    store->setLooseFolders({LooseFolder{"Old site", false, 2048, LooseFolder::State::idle()},
+                            LooseFolder{"Scans", false, std::nullopt, LooseFolder::State::idle()}});
+    EXPECT_TRUE(shows(list->looseHeader()));
+    EXPECT_EQ(list->looseHeader()->title(), QStringLiteral("Not on GitHub yet (2)"));
+    EXPECT_EQ(list->looseHeader()->toolTip(), QStringLiteral("Folders in Documents that aren't backed up to GitHub"));
+    EXPECT_TRUE(list->looseRows().empty());
+
+    store->setShowLoose(true);
+    ASSERT_EQ(list->looseRows().size(), 2u);
+    EXPECT_EQ(list->looseRows()[0]->nameLabel()->text(), QStringLiteral("Old site"));
+    EXPECT_EQ(list->looseRows()[1]->statusLabel()->text(), QStringLiteral("Not backed up · measuring…"));
+    EXPECT_EQ(list->looseSection()->shown(), 1) << "opened by the store, not the header: at once";
+}
+
+TEST_F(ProjectList, ALooseRowsBackUpAndHideGoThroughTheStore) {
+    // Given a folder whose name gives no repository name, we expect Back up to show the refusal
+    // in red and to offer the button again; Hide removes the row at once and for good.
+    kit::FakeDesktop desktop;
+    fs::create_directories(documents / "!!!");
+    store->setLooseFolders({LooseFolder{"!!!", false, 4, LooseFolder::State::idle()},
+                            LooseFolder{"Scans", false, 4, LooseFolder::State::idle()}});
+    store->setShowLoose(true);
+    auto list = shownList();
+    LooseFolderRow *row = list->looseRows().front();
+    ASSERT_TRUE(shows(row->backUpButton()));
+    row->backUpButton()->click();
+    EXPECT_TRUE(store->looseFolders().front().state.is<LooseFolder::State::Failed>());
+    EXPECT_EQ(list->looseRows().front(), row);
+    EXPECT_EQ(row->statusLabel()->text(), store->looseFolders().front().state.failureText());
+    EXPECT_EQ(row->statusLabel()->tone(), Tone::named(NamedColor::red));
+    EXPECT_TRUE(shows(row->backUpButton()));
+
+    menuEntry(row->menu(), "Show in Finder")->trigger();
+    EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "!!!"}));
+
+    menuEntry(row->menu(), "Hide from this list")->trigger();
+    ASSERT_EQ(list->looseRows().size(), 1u);
+    EXPECT_EQ(list->looseRows().front()->folder().name, QStringLiteral("Scans"));
+    EXPECT_EQ(list->looseHeader()->title(), QStringLiteral("Not on GitHub yet (1)"));
+    EXPECT_EQ(store->hiddenLooseFolders(), std::set<QString>({"!!!"}));
+}
+
+TEST_F(ProjectList, ReportsItsFullPaddedHeightWheneverItChanges) {
+    store->setProjects({project("site", RepoState::upToDate())});
+    ProjectListView list(*store);
+    QSignalSpy heights(&list, &ProjectListView::heightChanged);
+    list.resize(390, 600);
+    list.show();
+    settle();
+    ASSERT_FALSE(heights.isEmpty());
+    const int first = heights.last().at(0).toInt();
+    const QWidget *row = list.localRows().front();
+    EXPECT_EQ(first, 6 + row->height() + 6) << "the one row and the padding";
+    EXPECT_EQ(first, list.measuredHeight());
+
+    store->setNotice(QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    settle();
+    const int withNotice = heights.last().at(0).toInt();
+    EXPECT_EQ(withNotice, 6 + list.notice()->height() + 1 + row->height() + 6);
+    EXPECT_EQ(list.notice()->height(), 6 + list.notice()->textLabel()->height() + 6);
+
+    store->setNotice(std::nullopt);
+    settle();
+    EXPECT_EQ(heights.last().at(0).toInt(), first);
+}

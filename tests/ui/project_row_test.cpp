@@ -1,0 +1,174 @@
+#include "kit/fake_desktop.h"
+#include "kit/temp_home.h"
+#include "rows_kit.h"
+#include "ui/menu_button.h"
+#include "ui/project_row.h"
+#include "ui/row_colors.h"
+#include "ui/row_texts.h"
+#include "ui/small_button.h"
+#include "ui/spinner.h"
+#include "ui/text_label.h"
+
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace rows;
+
+namespace {
+
+enum class Control { none, spinner, tryAgain, action };
+
+Control controlOf(const ProjectRow &row) {
+    const bool spinner = shows(row.spinner()), tryAgain = shows(row.tryAgainButton()),
+               action = shows(row.actionButton());
+    EXPECT_LE(spinner + tryAgain + action, 1) << "one control at most";
+    if (spinner) return Control::spinner;
+    if (tryAgain) return Control::tryAgain;
+    if (action) return Control::action;
+    return Control::none;
+}
+
+} // namespace
+
+class ProjectRow_ : public kit::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        store = std::make_unique<Store>();
+    }
+    void TearDown() override {
+        store.reset();
+        TempHome::TearDown();
+    }
+    std::unique_ptr<Store> store;
+};
+
+struct RowCase {
+    const char *name;
+    Project project;
+    Control control;
+    const char *label;
+    const char *help;
+    bool redSentence;
+};
+
+class ProjectRowByState : public ProjectRow_, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(ProjectRowByState, MarkSentenceAndTheOneControl) {
+    const RowCase &c = GetParam();
+    ProjectRow row(*store, c.project);
+    EXPECT_EQ(row.mark().tone, Tone::named(color(c.project.state)));
+    EXPECT_FALSE(row.mark().symbol) << "a filled circle";
+    EXPECT_EQ(row.titleLabel()->text(), c.project.title());
+    EXPECT_EQ(row.subtitleLabel()->text(), subtitle(c.project, false));
+    EXPECT_EQ(row.subtitleLabel()->tone(), c.redSentence ? Tone::named(NamedColor::red) : Tone::secondary());
+    EXPECT_EQ(controlOf(row), c.control);
+    if (c.control == Control::action) {
+        EXPECT_EQ(row.actionButton()->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(row.actionButton()->toolTip(), QString::fromUtf8(c.help));
+        EXPECT_EQ(row.actionButton()->style(), SmallButton::Style::prominent);
+        EXPECT_EQ(row.actionButton()->tint(), color(c.project.state)) << "tinted like the mark";
+    }
+    if (c.control == Control::tryAgain) {
+        EXPECT_EQ(row.tryAgainButton()->text(), QStringLiteral("Try again"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, ProjectRowByState,
+    ::testing::Values(
+        RowCase{"behind", project("site", RepoState::behind(2)), Control::action, "Pull",
+                "Bring this Mac up to date with GitHub", false},
+        RowCase{"unsaved", project("site", RepoState::unsaved(1, 0)), Control::action, "Save",
+                "Save this Mac's changes to GitHub", false},
+        RowCase{"noUpstream", project("site", RepoState::noUpstream(0)), Control::action, "Save",
+                "Save this Mac's changes to GitHub", false},
+        RowCase{"both", project("site", RepoState::both(1, 1, 0)), Control::action, "Sync",
+                "Save this Mac's changes and bring in GitHub's", false},
+        RowCase{"notOnMac", notHere("Tools/cli"), Control::action, "Download",
+                "Download this project into ~/Documents/Tools/cli", false},
+        RowCase{"working", project("site", RepoState::working("Saving to GitHub…")), Control::spinner, "", "", false},
+        RowCase{"checking", project("site", RepoState::checking()), Control::spinner, "", "", false},
+        RowCase{"failed", project("site", RepoState::failed("The push was refused.")), Control::tryAgain, "", "", true},
+        RowCase{"attention", project("site", RepoState::attention("Finish the merge first.")), Control::none, "", "",
+                true},
+        RowCase{"upToDate", project("site", RepoState::upToDate()), Control::none, "", "", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProjectRow_, MenuOffersFolderEntriesOnlyForAProjectOnThisMac) {
+    kit::FakeDesktop desktop;
+    std::filesystem::create_directories(home() / "Documents" / "site");
+    ProjectRow saving(*store, project("site", RepoState::working("Saving to GitHub…")));
+    EXPECT_EQ(menuEntries(saving.menu()), QStringList({"Show in Finder", "Check again", "Open on GitHub"}));
+
+    menuEntry(saving.menu(), "Show in Finder")->trigger();
+    menuEntry(saving.menu(), "Open on GitHub")->trigger();
+    EXPECT_EQ(desktop.revealed, std::vector<std::filesystem::path>({home() / "Documents" / "site"}));
+    EXPECT_EQ(desktop.opened, std::vector<QUrl>({QUrl("https://github.com/acme/site")}));
+
+    ProjectRow missing(*store, notHere("Tools/cli"));
+    EXPECT_EQ(menuEntries(missing.menu()), QStringList({"Open on GitHub"}));
+}
+
+TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
+    store->setAutoSyncClaude(false);
+    ProjectRow row(*store, claudeRow(RepoState::notOnMac(), false));
+    ASSERT_TRUE(row.mark().symbol);
+    EXPECT_EQ(row.mark().symbol->name, QStringLiteral("sparkles"));
+    EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Set up"));
+    EXPECT_EQ(row.actionButton()->toolTip(),
+              QStringLiteral("Share Claude's instructions, skills and memory with your other Macs"));
+    EXPECT_EQ(menuEntries(row.menu()), QStringList({"Open on GitHub", "-", "Sync automatically"}));
+
+    row.setProject(claudeRow(RepoState::behind(1)));
+    EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Sync"));
+    EXPECT_EQ(row.actionButton()->toolTip(),
+              QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'"));
+    EXPECT_EQ(menuEntries(row.menu()),
+              QStringList({"Show in Finder", "Check again", "Open on GitHub", "-", "Sync automatically"}));
+
+    // The switch shows the store's setting and writes its opposite.
+    QAction *automatic = menuEntry(row.menu(), "Sync automatically");
+    EXPECT_TRUE(automatic->isCheckable());
+    EXPECT_FALSE(automatic->isChecked());
+    automatic->trigger();
+    EXPECT_TRUE(store->autoSyncClaude());
+    EXPECT_TRUE(automatic->isChecked());
+    automatic->trigger();
+    EXPECT_FALSE(store->autoSyncClaude());
+    EXPECT_FALSE(automatic->isChecked());
+}
+
+TEST_F(ProjectRow_, ABulkSyncDisablesTheActionButtonButNotTryAgain) {
+    ProjectRow pull(*store, project("site", RepoState::behind(1)));
+    ProjectRow failed(*store, project("blog", RepoState::failed("No.")));
+    store->setBulkRunning(true);
+    EXPECT_FALSE(pull.actionButton()->isEnabled());
+    EXPECT_TRUE(failed.tryAgainButton()->isEnabled());
+    store->setBulkRunning(false);
+    EXPECT_TRUE(pull.actionButton()->isEnabled());
+}
+
+TEST_F(ProjectRow_, FrameMarkAndHoverLight) {
+    // Given a green up-to-date row shown on the light theme, we expect its 9-point dot 10 points
+    // in, vertically centred, and a faint light under the pointer.
+    ProjectRow row(*store, project("site", RepoState::upToDate()));
+    row.resize(370, row.heightForWidth(370));
+    row.show();
+    settle();
+    EXPECT_EQ(row.markRect(), QRect(10, (row.height() - 9) / 2, 9, 9));
+    EXPECT_EQ(row.titleLabel()->mapTo(&row, QPoint(0, 0)).x(), 10 + 9 + 10);
+    EXPECT_EQ(row.menuButton()->geometry().right(), row.width() - 1 - 10);
+    EXPECT_EQ(row.height(), 6 + row.titleLabel()->height() + 1 + row.subtitleLabel()->height() + 6);
+
+    const Theme theme = Theme::light();
+    EXPECT_EQ(pixel(&row, row.markRect().center()), theme.color(NamedColor::green));
+    const QPoint padding(4, row.height() / 2);
+    unhover(&row);
+    EXPECT_FALSE(row.hovering());
+    const QColor plain = pixel(&row, padding);
+    hover(&row);
+    EXPECT_TRUE(row.hovering());
+    const QColor lit = pixel(&row, padding);
+    EXPECT_NEAR(lit.redF(), plain.redF() * 0.94, 0.01) << "black at opacity 0.06 over the background";
+}
