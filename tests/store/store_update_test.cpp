@@ -80,7 +80,10 @@ TEST_F(StoreUpdates, TheAnswerGoesAfterFiveSeconds) {
     feedAnswers(std::nullopt);
     QCoro::waitFor(store.checkForUpdates(true));
     EXPECT_EQ(store.flash(), "Couldn't check for updates right now");
-    QCoro::waitFor(QCoro::sleepFor(5200ms));
+    QCoro::waitFor(QCoro::sleepFor(4500ms));
+    EXPECT_EQ(store.flash(), "Couldn't check for updates right now") << "still there before five seconds";
+    // A loaded machine may run the timer late; it must still go.
+    for (int i = 0; i < 100 && store.flash(); ++i) QCoro::waitFor(QCoro::sleepFor(100ms));
     EXPECT_EQ(store.flash(), std::nullopt);
 }
 
