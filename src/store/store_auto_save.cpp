@@ -131,20 +131,23 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
         noteAgain(key);
         co_return;
     }
-    const std::optional<std::filesystem::path> folder = folderOf(*project);
-    if (!folder) co_return;
+    const std::optional<std::filesystem::path> counted = folderOf(*project);
+    if (!counted) co_return;
     const bool setUpstream = project->state.is<RepoState::NoUpstream>();
 
-    const int changed = co_await Git::changedFiles(*folder);
+    const int changed = co_await Git::changedFiles(*counted);
     if (changed < 1) co_return;
 
-    // The person may have pressed a button, or turned auto-save off, while git counted.
+    // The person may have pressed a button, turned auto-save off or chosen another projects
+    // folder while git counted.
     const std::optional<Project> current = findProject(projects_, key);
     if (!autoSave_ || !current || !current->isLocal) co_return;
     if (current->state.is<RepoState::Working>()) {
         noteAgain(key);
         co_return;
     }
+    const std::optional<std::filesystem::path> folder = folderOf(*current);
+    if (!folder || *folder != *counted) co_return;
 
     setState(RepoState::working(autoSavingText), key);
     const QString message = QString("Auto-saved from ") + macName() + QString(" after working with Claude");
