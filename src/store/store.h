@@ -20,6 +20,7 @@
 
 #include "backup/loose_folder.h"
 #include "claude/auto_save_queue.h"
+#include "platform/claude_turn_listener.h"
 #include "platform/package_installer.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
@@ -239,6 +240,26 @@ public:
     /// Sends the request for git to the installer. Replaceable so tests record it instead.
     std::function<bool()> requestGitTools = PackageInstaller::requestGit;
 
+    // Auto-save after Claude Code turns: a turn notes the projects it worked in, and a 15-second
+    // tick, alive only while something is noted, commits and pushes each one once Claude Code has
+    // been quiet in it long enough. Never pulls, never downloads; nothing while `autoSave` is off.
+
+    /// Starts listening for finished Claude Code turns, once; each turn's folders reach
+    /// `claudeFinishedTurn` on a later turn of the main loop.
+    void listenForClaude();
+    /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
+    /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
+    void claudeFinishedTurn(const QStringList &dirs);
+    /// One tick: saves the due projects one after another, and ends the tick once the queue is
+    /// empty.
+    QCoro::Task<> runDueAutoSaves();
+    /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
+    void replayWaitingTurns();
+    /// The tick's interval.
+    static constexpr int autoSaveTickMilliseconds = 15 * 1000;
+    /// The time auto-save goes by. Replaceable so tests move it on instead of waiting.
+    std::function<AutoSaveQueue::Time()> autoSaveClock = [] { return AutoSaveQueue::Clock::now(); };
+
     // Self-update.
 
     /// Reads the release feed and offers a newer release in `update`, or withdraws the offer.
@@ -339,6 +360,12 @@ private:
     void updateRowLists() const;
     /// Ends the sign-in run `run` as the runner reported it, unless the person has moved on.
     void finishSignIn(std::uint64_t run, bool success, const QString &lastLine);
+    /// Commits and pushes one due project, then checks it again from GitHub.
+    QCoro::Task<> autoSaveProject(QString key);
+    /// Starts the auto-save tick when something is queued and no tick runs.
+    void startAutoSaveTick();
+    /// Queues a due project again that an action owns, for a later tick.
+    void noteAgain(const QString &key);
 
     // The fields, in their fixed order.
     std::vector<Project> projects_;
@@ -425,4 +452,7 @@ private:
     SignInRunner signIn_;
     /// Counts sign-ins begun and cancelled: a report of an earlier count is stale.
     std::uint64_t signInRun_ = 0;
+
+    /// Where finished Claude Code turns arrive, once `listenForClaude` made it.
+    std::unique_ptr<ClaudeTurnListener> claudeListener_;
 };

@@ -17,8 +17,10 @@ QCoro::Task<> updates(Store &store, bool manual) { co_await store.checkForUpdate
 StoreHooks StoreHooks::defaults() {
     // Each subsystem sets its own members here as it arrives; the others stay empty.
     StoreHooks hooks;
+    hooks.listenForClaude = [](Store &store) { store.listenForClaude(); };
     hooks.installHook = [](Store &, bool enabled) { HookInstaller::set(enabled); };
     hooks.linkClaude = [](Store &) { return ClaudeConfig::shared().link(); };
+    hooks.replayWaitingTurns = [](Store &store) { store.replayWaitingTurns(); };
     hooks.refreshLooseFolders = looseFolders;
     hooks.checkForUpdates = updates;
     return hooks;

@@ -1,0 +1,179 @@
+// Auto-save after Claude Code turns: which projects a turn touched, the tick that waits until
+// Claude Code has been quiet in them, and the save of one project (commit, push, check again).
+
+#include "store/store.h"
+
+#include "tools/git.h"
+#include "tools/git_actions.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+const QString autoSavingText = QStringLiteral("Auto-saving…");
+/// The part of the push refusal that means GitHub is ahead: the fetch shows that better than a failure.
+const QString newerChanges = QStringLiteral("newer changes");
+const QString titleSeparator = QStringLiteral(", ");
+
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
+    if (it == projects.end()) return std::nullopt;
+    return *it;
+}
+
+/// The turn's folders that can be trusted to name a place: absolute ones. The hook can send an
+/// empty or relative folder, and read against the app's own working folder it could match any
+/// project (or all of them).
+QStringList absoluteFolders(const QStringList &dirs) {
+    QStringList absolute;
+    for (const QString &dir : dirs)
+        if (dir.startsWith(u'/')) absolute << dir;
+    return absolute;
+}
+
+/// "." and ".." resolved, trailing slashes gone; symbolic links stay as they are.
+QString standardized(const QString &path) { return QDir::cleanPath(path); }
+
+/// The project folder is the turn's folder, lies inside it, or holds it.
+bool sameTree(const QString &project, const QString &turn) {
+    const QString slash = QStringLiteral("/");
+    return turn == project || project.startsWith(turn + slash) || turn.startsWith(project + slash);
+}
+
+/// The clock time of `at` in the short style of the person's locale, without the date.
+QString shortTime(AutoSaveQueue::Time at) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+void Store::listenForClaude() {
+    assertMainThread();
+    if (claudeListener_) return;
+    claudeListener_ = std::make_unique<ClaudeTurnListener>();
+    connect(claudeListener_.get(), &ClaudeTurnListener::turnFinished, this, [this](const QStringList &dirs) {
+        // On a later turn of the main loop, as a notification would arrive.
+        QTimer::singleShot(0, this, [this, dirs] { claudeFinishedTurn(dirs); });
+    });
+    (void)claudeListener_->listen(); // another copy of the app already listening keeps the turns
+}
+
+void Store::claudeFinishedTurn(const QStringList &dirs) {
+    assertMainThread();
+    if (!autoSave_) return;
+    const QStringList turns = absoluteFolders(dirs);
+    if (turns.isEmpty()) return;
+    if (projects_.empty()) {
+        waitingDirs += turns;
+        return;
+    }
+
+    QStringList folders;
+    for (const QString &turn : turns)
+        folders << standardized(turn);
+    const AutoSaveQueue::Time now = autoSaveClock();
+
+    for (const Project &project : projects_) {
+        if (!project.isLocal || project.isClaudeSettings || project.state.is<RepoState::NotOnMac>()) continue;
+        const std::optional<std::filesystem::path> dir = folderOf(project);
+        if (!dir) continue;
+        const QString folder = standardized(QString::fromStdString(dir->string()));
+        if (std::any_of(folders.begin(), folders.end(), [&](const QString &turn) { return sameTree(folder, turn); }))
+            autoSaveQueue.note(project.key, now);
+    }
+
+    startAutoSaveTick();
+}
+
+void Store::startAutoSaveTick() {
+    if (autoSaveQueue.isEmpty() || autoSaveTimer) return;
+    autoSaveTimer = std::make_unique<QTimer>(this);
+    autoSaveTimer->setInterval(autoSaveTickMilliseconds);
+    connect(autoSaveTimer.get(), &QTimer::timeout, this, [this] { runDueAutoSaves(); });
+    autoSaveTimer->start();
+}
+
+void Store::noteAgain(const QString &key) {
+    // Its first turn stays, so the longest wait still counts from it. Runs overlap: another one
+    // may have ended the tick meanwhile, and a noted project must not wait for a new turn.
+    autoSaveQueue.note(key, autoSaveClock());
+    startAutoSaveTick();
+}
+
+void Store::replayWaitingTurns() {
+    assertMainThread();
+    if (waitingDirs.isEmpty()) return;
+    const QStringList dirs = std::exchange(waitingDirs, QStringList());
+    claudeFinishedTurn(dirs);
+}
+
+QCoro::Task<> Store::runDueAutoSaves() {
+    const QStringList due = autoSaveQueue.takeDue(autoSaveClock());
+    for (const QString &key : due)
+        co_await autoSaveProject(key);
+    if (!autoSaveQueue.isEmpty() || !autoSaveTimer) co_return;
+    // This run may have begun in the timer's own signal: the timer goes once that is over.
+    autoSaveTimer->stop();
+    autoSaveTimer.release()->deleteLater();
+}
+
+QCoro::Task<> Store::autoSaveProject(QString key) {
+    if (!autoSave_) co_return; // already taken from the queue, so dropped
+    const std::optional<Project> project = findProject(projects_, key);
+    if (!project || !project->isLocal) co_return;
+    if (project->state.is<RepoState::Working>()) {
+        noteAgain(key);
+        co_return;
+    }
+    const std::optional<std::filesystem::path> counted = folderOf(*project);
+    if (!counted) co_return;
+    const bool setUpstream = project->state.is<RepoState::NoUpstream>();
+
+    const int changed = co_await Git::changedFiles(*counted);
+    if (changed < 1) co_return;
+
+    // The person may have pressed a button, turned auto-save off or chosen another projects
+    // folder while git counted.
+    const std::optional<Project> current = findProject(projects_, key);
+    if (!autoSave_ || !current || !current->isLocal) co_return;
+    if (current->state.is<RepoState::Working>()) {
+        noteAgain(key);
+        co_return;
+    }
+    const std::optional<std::filesystem::path> folder = folderOf(*current);
+    if (!folder || *folder != *counted) co_return;
+
+    setState(RepoState::working(autoSavingText), key);
+    const QString message = QString("Auto-saved from ") + macName() + QString(" after working with Claude");
+    const std::optional<Git::Identity> author = identity();
+    // Held until the closing status check has run, as a project action holds it.
+    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+
+    const Outcome committed = co_await Git::commitAll(*folder, message, author);
+    if (!committed.succeeded()) {
+        setState(RepoState::checking(), key);
+        setState(RepoState::failed(committed.text()), key);
+        co_return;
+    }
+    const Outcome pushed = co_await Git::push(*folder, setUpstream);
+    if (!pushed.succeeded() && !pushed.text().contains(newerChanges)) {
+        setState(RepoState::checking(), key);
+        setState(RepoState::failed(pushed.text()), key);
+        co_return;
+    }
+
+    setState(RepoState::checking(), key);
+    const LocalStatus status = co_await Git::status(*folder, true);
+    apply(status, key);
+    turn.release();
+
+    const std::optional<Project> saved = findProject(projects_, key);
+    const QString title = saved ? saved->title() : current->title();
+    setLastAutoSave(title + titleSeparator + shortTime(autoSaveClock()));
+}

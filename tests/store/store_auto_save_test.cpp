@@ -1,0 +1,406 @@
+#include "claude/claude_config.h"
+#include "kit/git_fixture.h"
+#include "platform/claude_turn.h"
+#include "store/projects_folder.h"
+#include "store/store.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QLocale>
+#include <QTest>
+
+using kit::git;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int hangMs = 20000;
+
+/// Every state each row went through, one entry per change.
+class Watch {
+public:
+    explicit Watch(Store &store) : store_(store) {
+        seen();
+        connection_ = QObject::connect(&store, &Store::changed, [this] { seen(); });
+    }
+    ~Watch() { QObject::disconnect(connection_); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    std::vector<RepoState> states(const QString &key) const {
+        auto it = states_.find(key);
+        return it == states_.end() ? std::vector<RepoState>() : it->second;
+    }
+
+private:
+    void seen() {
+        for (const Project &p : store_.projects()) {
+            std::vector<RepoState> &log = states_[p.key];
+            if (log.empty() || log.back() != p.state) log.push_back(p.state);
+        }
+    }
+
+    Store &store_;
+    QMetaObject::Connection connection_;
+    std::map<QString, std::vector<RepoState>> states_;
+};
+
+Project row(const QString &path, RepoState state = RepoState::upToDate(), bool isLocal = true) {
+    Project p;
+    p.repoName = path.section(u'/', -1);
+    p.key = p.repoName.toLower();
+    p.url = "https://github.com/acme/" + p.repoName;
+    p.relativePath = path;
+    p.isLocal = isLocal;
+    p.state = std::move(state);
+    return p;
+}
+
+Project claudeRow() {
+    Project p = row("claude");
+    p.key = Store::claudeKey;
+    p.isClaudeSettings = true;
+    return p;
+}
+
+RepoState stateOf(const Store &store, const QString &key) {
+    for (const Project &p : store.projects())
+        if (p.key == key) return p.state;
+    return RepoState::notOnMac();
+}
+
+const RepoState autoSaving = RepoState::working("Auto-saving…");
+
+/// A fixed moment in local time, so the text of the last auto-save is known.
+AutoSaveQueue::Time moment(QTime time) {
+    const QDateTime when(QDate(2026, 5, 4), time);
+    return AutoSaveQueue::Time(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
+}
+
+} // namespace
+
+class StoreAutoSave : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        documents = home() / "Work";
+        fs::create_directories(documents);
+        ProjectsFolder::set(documents);
+        store = std::make_unique<Store>();
+        store->autoSaveClock = [this] { return now; };
+    }
+    void TearDown() override {
+        store.reset();
+        RepoTest::TearDown();
+    }
+
+    /// acme/<name> on GitHub, cloned to <projects folder>/<path>.
+    fs::path cloned(const std::string &name, const std::string &path) {
+        makeGitHubRepo("acme", name);
+        return cloneFromGitHub("acme", name, documents / path);
+    }
+    fs::path onGitHub(const std::string &name) const { return github() / "acme" / (name + ".git"); }
+    std::string headOnGitHub(const std::string &name, const QString &what = "main") {
+        return git(onGitHub(name), {"log", "-1", "--format=%H", what});
+    }
+    QString in(const fs::path &relative) const { return QString::fromStdString((documents / relative).string()); }
+
+    void turn(const QStringList &dirs) { store->claudeFinishedTurn(dirs); }
+    void after(std::chrono::seconds seconds) { now += seconds; }
+    void run() { QCoro::waitFor(store->runDueAutoSaves()); }
+    QString autoSaveMessage() const { return "Auto-saved from " + store->macName() + " after working with Claude"; }
+
+    fs::path documents;
+    std::unique_ptr<Store> store;
+    AutoSaveQueue::Time now = moment(QTime(14, 7));
+};
+
+// Which projects a turn notes.
+
+struct TurnCase {
+    const char *name;
+    /// Folders of the turn; "{docs}" stands for the projects folder, "{claude}" for the settings clone.
+    std::vector<std::string> dirs;
+    QStringList noted;
+};
+
+class TurnFolders : public StoreAutoSave, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnFolders, NoteTheProjectsTheyLieInOrHold) {
+    // Given local projects, one on GitHub only and the Claude-settings row, we expect the turn to
+    // note exactly the local projects whose folder is, holds or lies in one of its folders.
+    for (const char *folder : {"Clients/site/src/deep", "Clients/site-old", "Clients/gone", "blog"})
+        fs::create_directories(documents / folder);
+    const fs::path claudeClone = ClaudeConfig::shared().repoDir();
+    fs::create_directories(claudeClone);
+    store->setProjects({claudeRow(), row("Clients/site"), row("Clients/site-old"), row("blog"),
+                        row("Clients/gone", RepoState::notOnMac(), false)});
+    // A relative folder is read nowhere: not even against the app's own folder, which here is the
+    // projects folder and would match every project.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(documents.string()));
+
+    QStringList dirs;
+    for (std::string dir : GetParam().dirs) {
+        if (dir.rfind("{docs}", 0) == 0) dir.replace(0, 6, documents.string());
+        if (dir.rfind("{claude}", 0) == 0) dir.replace(0, 8, claudeClone.string());
+        dirs << QString::fromStdString(dir);
+    }
+    turn(dirs);
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(store->autoSaveQueue.keys(), GetParam().noted);
+    EXPECT_TRUE(store->waitingDirs.isEmpty());
+    if (GetParam().noted.isEmpty()) {
+        EXPECT_EQ(store->autoSaveTimer, nullptr) << "no tick while nothing is queued";
+    } else {
+        ASSERT_NE(store->autoSaveTimer, nullptr);
+        EXPECT_TRUE(store->autoSaveTimer->isActive());
+        EXPECT_EQ(store->autoSaveTimer->interval(), 15000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnFolders,
+    ::testing::Values(TurnCase{"ProjectFolder", {"{docs}/Clients/site"}, {"site"}},
+                      TurnCase{"FolderInsideIt", {"{docs}/Clients/site/src/deep"}, {"site"}},
+                      TurnCase{"TrailingSlash", {"{docs}/Clients/site/"}, {"site"}},
+                      TurnCase{"FolderHoldingTwo", {"{docs}/Clients"}, {"site", "site-old"}},
+                      TurnCase{"SiblingWithTheSameStart", {"{docs}/Clients/site-old"}, {"site-old"}},
+                      TurnCase{"DotsResolved", {"{docs}/Clients/site/../site-old/."}, {"site-old"}},
+                      TurnCase{"ProjectsFolderNotesEveryLocalProject", {"{docs}"}, {"blog", "site", "site-old"}},
+                      TurnCase{"SeveralFolders", {"{docs}/blog", "{docs}/elsewhere"}, {"blog"}},
+                      TurnCase{"Root", {"/"}, {}}, TurnCase{"NotOnThisComputer", {"{docs}/Clients/gone"}, {}},
+                      TurnCase{"ClaudeSettingsClone", {"{claude}"}, {}}, TurnCase{"Empty", {""}, {}},
+                      TurnCase{"Relative", {".", "Clients/site", "blog/"}, {}},
+                      TurnCase{"RelativeBesideAbsolute", {".", "{docs}/blog"}, {"blog"}}),
+    [](const ::testing::TestParamInfo<TurnCase> &info) { return std::string(info.param.name); });
+
+TEST_F(StoreAutoSave, TurnsWhileAutoSaveIsOffChangeNothing) {
+    store->setAutoSave(false);
+    turn({in("site")});
+    EXPECT_TRUE(store->waitingDirs.isEmpty()) << "before the project list too";
+
+    store->setProjects({row("site")});
+    turn({in("site")});
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+}
+
+TEST_F(StoreAutoSave, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
+    // Given turns before the first list, we expect them noted when the refresh replays them, with
+    // the time of the replay; relative and empty folders never wait.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    turn({in("site"), "site", ""});
+    turn({in("site/sub")});
+    EXPECT_EQ(store->waitingDirs, (QStringList{in("site"), in("site/sub")}));
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+
+    store->setProjects({row("site", RepoState::unsaved(1, 0))});
+    after(600s);
+    store->hooks.replayWaitingTurns(*store); // as the refresh does once the list is built
+    EXPECT_TRUE(store->waitingDirs.isEmpty());
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
+    EXPECT_NE(store->autoSaveTimer, nullptr);
+
+    after(179s);
+    run();
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"}) << "quiet counts from the replay";
+    after(1s);
+    run();
+    EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+}
+
+// Saving.
+
+TEST_F(StoreAutoSave, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
+    // Given two turns 60 seconds apart, we expect one save 180 seconds after the second: a
+    // commit with the auto-save message on GitHub, the row going Auto-saving… → checking → up to
+    // date, the time in the last auto-save, and the tick gone.
+    const fs::path work = cloned("site", "Clients/site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("Clients/site", RepoState::unsaved(1, 0))});
+    const std::string before = headOnGitHub("site");
+    Watch watch(*store);
+
+    turn({in("Clients/site")});
+    after(60s);
+    turn({in("Clients/site/docs")});
+    after(179s);
+    run();
+    EXPECT_EQ(headOnGitHub("site"), before);
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
+    EXPECT_NE(store->autoSaveTimer, nullptr);
+
+    after(1s);
+    run();
+    EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::unsaved(1, 0), autoSaving, RepoState::checking(),
+                                                            RepoState::upToDate()}));
+    EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(git(onGitHub("site"), {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
+    EXPECT_EQ(git(onGitHub("site"), {"log", "-1", "--format=%an <%ae>"}), "Test Person <test@example.com>");
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
+    EXPECT_EQ(store->lastAutoSave(), "Clients › site, " + QLocale().toString(QTime(14, 11), QLocale::ShortFormat));
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+}
+
+TEST_F(StoreAutoSave, TheTickSavesByItselfAndEnds) {
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("site", RepoState::unsaved(1, 0))});
+    turn({in("site")});
+    after(180s);
+    ASSERT_NE(store->autoSaveTimer, nullptr);
+    store->autoSaveTimer->setInterval(10); // the real tick, sooner
+
+    // Later firings find nothing due and may end the tick while the save still runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->lastAutoSave() && !store->autoSaveTimer; }, hangMs));
+    EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
+    EXPECT_TRUE(store->lastAutoSave().has_value());
+}
+
+TEST_F(StoreAutoSave, NothingChangedMeansNoCommitAndNoChange) {
+    const fs::path work = cloned("site", "site");
+    store->setProjects({row("site")});
+    store->setLastAutoSave(QString("Blog, 9:00"));
+    const std::string before = git(work, {"rev-parse", "HEAD"});
+    Watch watch(*store);
+
+    turn({in("site")});
+    after(180s);
+    run();
+
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), before);
+    EXPECT_EQ(headOnGitHub("site"), before);
+    EXPECT_EQ(watch.states("site"), std::vector<RepoState>{RepoState::upToDate()});
+    EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+}
+
+TEST_F(StoreAutoSave, APushGitHubRefusesEndsInGitsSentence) {
+    // Given GitHub refusing every push (a protected branch, say), we expect the row to end
+    // failed with git's line, the work committed here, and no last auto-save.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(onGitHub("site") / "hooks" / "pre-receive", "#!/bin/sh\necho 'protected branch' >&2\nexit 1\n");
+    fs::permissions(onGitHub("site") / "hooks" / "pre-receive", fs::perms::owner_all, fs::perm_options::add);
+    const std::string before = headOnGitHub("site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("site", RepoState::unsaved(1, 0))});
+    Watch watch(*store);
+
+    turn({in("site")});
+    after(180s);
+    run();
+
+    const std::vector<RepoState> states = watch.states("site");
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_EQ(states[1], autoSaving);
+    EXPECT_EQ(states[2], RepoState::checking());
+    ASSERT_TRUE(states[3].is<RepoState::Failed>());
+    const QString sentence = states[3].as<RepoState::Failed>()->text;
+    EXPECT_TRUE(sentence.startsWith("error: failed to push some refs")) << sentence.toStdString();
+    EXPECT_EQ(headOnGitHub("site"), before);
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
+    EXPECT_EQ(store->lastAutoSave(), std::nullopt);
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty()) << "the next turn queues it anew";
+}
+
+TEST_F(StoreAutoSave, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
+    const fs::path work = cloned("site", "site");
+    commitOnGitHub("acme", "site");
+    const std::string theirs = headOnGitHub("site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("site", RepoState::unsaved(1, 0))});
+
+    turn({in("site")});
+    after(180s);
+    run();
+
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::both(1, 0, 1));
+    EXPECT_EQ(headOnGitHub("site"), theirs) << "never pulled, never forced";
+    EXPECT_FALSE(fs::exists(work / "remote.txt"));
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
+    EXPECT_TRUE(store->lastAutoSave().has_value());
+}
+
+TEST_F(StoreAutoSave, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
+    const fs::path work = cloned("site", "site");
+    git(work, {"checkout", "-q", "-b", "feature"});
+    kit::writeFile(work / "feature.txt", "f\n");
+    store->setProjects({row("site", RepoState::noUpstream(1))});
+
+    turn({in("site")});
+    after(180s);
+    run();
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
+    EXPECT_EQ(headOnGitHub("site", "feature"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(git(work, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}), "origin/feature");
+
+    kit::writeFile(work / "more.txt", "more\n");
+    turn({in("site")});
+    after(180s);
+    run();
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
+    EXPECT_EQ(headOnGitHub("site", "feature"), git(work, {"rev-parse", "HEAD"}));
+}
+
+TEST_F(StoreAutoSave, AProjectAnActionOwnsIsSavedOnALaterTick) {
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("site", RepoState::working("Saving to GitHub…"))});
+    const std::string before = headOnGitHub("site");
+
+    turn({in("site")});
+    after(180s);
+    run();
+    EXPECT_EQ(headOnGitHub("site"), before);
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::working("Saving to GitHub…")) << "left to its action";
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
+    EXPECT_NE(store->autoSaveTimer, nullptr);
+
+    store->setState(RepoState::unsaved(1, 0), "site"); // the action ended
+    after(180s);
+    run();
+    EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+}
+
+TEST_F(StoreAutoSave, TurningAutoSaveOffDropsWhatIsQueued) {
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("site", RepoState::unsaved(1, 0))});
+    const std::string before = git(work, {"rev-parse", "HEAD"});
+    turn({in("site")});
+
+    store->setAutoSave(false);
+    after(180s);
+    run();
+
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), before);
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::unsaved(1, 0));
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+}
+
+TEST_F(StoreAutoSave, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
+    // Given the app listening as start-up sets it to, we expect a message sent the way the hook
+    // sends it to note the project of its folder.
+    cloned("site", "Clients/site");
+    store->setProjects({row("Clients/site")});
+    store->hooks.listenForClaude(*store);
+    store->hooks.listenForClaude(*store); // once is enough; a second call changes nothing
+
+    ASSERT_TRUE(
+        ClaudeTurn::post({(documents / "Clients/site/src").string(), "relative"}, ClaudeTurn::socketPath(), 2s));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->autoSaveQueue.isEmpty(); }, hangMs));
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
+    EXPECT_NE(store->autoSaveTimer, nullptr);
+}
