@@ -1,6 +1,7 @@
 // `foldwright --selftest` end to end in a home of its own, and the harness's check lines,
 // summary and clean-up with groups of checks made up here.
 
+#include "kit/git_fixture.h"
 #include "kit/temp_home.h"
 #include "selftest/self_test.h"
 #include "tools/git_sentences.h"
@@ -9,7 +10,6 @@
 #include <QCoroTask>
 
 #include <algorithm>
-
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -159,6 +159,24 @@ TEST_F(SelfTestHarness, WorksInATemporaryRootAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(root() / "tmp"));
     EXPECT_EQ(std::getenv("HOME"), homeBefore);
     EXPECT_EQ(std::getenv("GIT_CONFIG_GLOBAL"), configBefore);
+}
+
+// Given a committed working copy, we expect the publish step that stands in for creating a
+// repository on GitHub to make the bare repository its origin and send "main" there.
+TEST_F(SelfTestHarness, PublishStepPushesToTheBareRepository) {
+    const fs::path bare = home() / "loose.git";
+    const fs::path folder = home() / "Documents" / "Loose";
+    QCoro::waitFor(SelfTest::Run::makeBare(bare));
+    kit::writeFile(folder / "code.txt", "code\n");
+    kit::git(folder, {"init", "--quiet", "-b", "main"});
+    kit::git(folder, {"add", "-A"});
+    kit::git(folder, {"commit", "--quiet", "-m", "first"});
+
+    const Outcome published = QCoro::waitFor(SelfTest::Run::pushTo(bare)(folder));
+
+    EXPECT_EQ(published, Outcome::success());
+    EXPECT_EQ(kit::git(bare, {"log", "--format=%s", "main"}), "first");
+    EXPECT_EQ(kit::git(folder, {"remote", "get-url", "origin"}), bare.string());
 }
 
 } // namespace
