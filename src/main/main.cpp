@@ -3,6 +3,7 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "main/status_mode.h"
+#include "selftest/self_test_mode.h"
 #include "ui/app.h"
 #include "ui/icon_mode.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
     case Dispatch::Mode::App: return App::run(argc, argv);
     case Dispatch::Mode::MenubarIcon: return IconMode::run(argc, argv, choice.path);
     case Dispatch::Mode::AutosaveHook: AutoSaveHook::run(); return 0; // no Qt application object
+    case Dispatch::Mode::SelfTest: return SelfTestMode::run(argc, argv);
     case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
     default: return notInThisBuild(choice.mode);
     }
