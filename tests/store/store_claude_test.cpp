@@ -274,3 +274,19 @@ TEST_F(StoreClaude, AWorkingRowIsLeftToItsAction) {
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
     EXPECT_TRUE(hub.calls().empty());
 }
+
+TEST_F(StoreClaude, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
+    // Given a Claude-settings action working in the clone, we expect the refresh's linking to
+    // leave ~/.claude alone until the action has let go of the clone.
+    fs::create_directories(clone() / ".git");
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    Store store;
+    FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
+    EXPECT_TRUE(store.hooks.linkClaude(store).isEmpty());
+    EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
+
+    turn.release();
+    store.hooks.linkClaude(store);
+    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
+    EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "my rules\n");
+}
