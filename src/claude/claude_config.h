@@ -85,7 +85,8 @@ struct ClaudeConfig {
     /// current name, else the older one when its README mentions Foldwright; else none.
     static QCoro::Task<std::optional<RemoteRepo>> findRemote(std::map<QString, RemoteRepo> remote);
     /// Clones the settings repository at `url` into `repoDir` (unless a clone is there) and links.
-    QCoro::Task<Outcome> setUpFromGitHub(QString url) const;
+    /// The linking's notes go to `notes` when given; it must outlive the awaiting.
+    QCoro::Task<Outcome> setUpFromGitHub(QString url, QStringList *notes = nullptr) const;
     /// Makes the clone a repository of this computer's settings, commits it as "Claude settings
     /// from " + `macName`, and hands it to `publish`.
     QCoro::Task<Outcome> setUpFirstMac(QString macName, std::optional<Git::Identity> identity, Publish publish) const;

@@ -31,8 +31,11 @@ const QByteArray readmeText = QByteArrayLiteral(
 
 QStringList linkNow(ClaudeConfig config) { return config.link(); }
 
-/// Links on a worker thread; the notes are for the store's own linking, not these.
-QCoro::Task<> linkInBackground(ClaudeConfig config) { co_await QtConcurrent::run(&linkNow, std::move(config)); }
+/// Links on a worker thread; answers the notes.
+QCoro::Task<QStringList> linkInBackground(ClaudeConfig config) {
+    QStringList notes = co_await QtConcurrent::run(&linkNow, std::move(config));
+    co_return notes;
+}
 
 /// Replaces `path` with `bytes` in one step; an error is left for the commit to show.
 void writeWhole(const fs::path &path, const QByteArray &bytes) {
@@ -69,10 +72,11 @@ QCoro::Task<std::optional<RemoteRepo>> ClaudeConfig::findRemote(std::map<QString
     co_return candidate;
 }
 
-QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url) const {
+QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url, QStringList *notes) const {
     const ClaudeConfig self = *this;
     if (self.isSetUp()) {
-        co_await linkInBackground(self);
+        const QStringList linked = co_await linkInBackground(self);
+        if (notes) *notes = linked;
         co_return Outcome::success();
     }
     QStringList args = Git::credentialArgs();
@@ -81,7 +85,9 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url) const {
     const ShellResult cloned = co_await Shell::run(QString::fromLatin1(Tools::git), args, self.home,
                                                    Shell::Environment(), std::nullopt, cloneTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
-    co_await linkInBackground(self);
+    // The first linking here is the one that sets this computer's own versions aside.
+    const QStringList linked = co_await linkInBackground(self);
+    if (notes) *notes = linked;
     co_return Outcome::success();
 }
 

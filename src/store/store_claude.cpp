@@ -94,8 +94,12 @@ QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
         }
     } else if (store.claudeRemote && !publishAgain) {
         const QString url = store.claudeRemote->url;
-        const Outcome joined = co_await config.setUpFromGitHub(url);
-        showNotes(store, config.link());
+        // The set-up's own linking is the first on this computer: its notes say what was set
+        // aside, so they are shown with those of the linking after it.
+        QStringList notes;
+        const Outcome joined = co_await config.setUpFromGitHub(url, &notes);
+        notes += config.link();
+        showNotes(store, notes);
         store.setState(RepoState::checking(), key);
         if (!joined.succeeded()) {
             store.setState(RepoState::failed(joined.text()), key);

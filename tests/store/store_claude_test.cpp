@@ -8,6 +8,7 @@
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -156,6 +157,11 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
     for (fs::directory_iterator it(there / ".claude/backups", ec), end; !ec && it != end; it.increment(ec))
         keptAside = keptAside || kit::readFile(it->path()) == "laptop's own rules\n";
     EXPECT_TRUE(keptAside);
+    // The person is told where their own file went.
+    ASSERT_TRUE(store.notice().has_value());
+    const QRegularExpression note("^This Mac's old CLAUDE\\.md was saved to ~/\\.claude/backups/"
+                                  "CLAUDE\\.md\\.before-claude-config-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.$");
+    EXPECT_TRUE(note.match(*store.notice()).hasMatch()) << store.notice()->toStdString();
     EXPECT_FALSE(hub.hasRepo("alice", "claude-config"));
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
 }
