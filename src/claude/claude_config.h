@@ -10,12 +10,21 @@
 //     c.projectFolder("Documents-site")    // "-home-ann-Code-site"
 //
 // Looks at the disk only to tell the older layout from the current one; `link()` (in
-// claude_link.cpp) is the one member that changes it.
+// claude_link.cpp) is the one member that changes it. The GitHub side (claude_sync.cpp) finds the
+// settings repository, sets a computer up from it or publishes it first, and keeps the clone in
+// step; those awaitable members copy the value first, so a temporary may be awaited later.
 
+#include "tools/git_identity.h"
+#include "tools/github_models.h"
+#include "tools/outcome.h"
+
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 
 struct ClaudeConfig {
@@ -68,6 +77,22 @@ struct ClaudeConfig {
     /// Changes nothing without a clone; links that exist are left alone, so a second run does
     /// nothing. Never replaces or removes an item it has not first kept elsewhere.
     QStringList link() const;
+
+    /// The first computer's publish step: takes the committed clone, answers whether it worked.
+    using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path clone)>;
+
+    /// The settings repository among the owner's repositories (keyed by lower-cased name): the
+    /// current name, else the older one when its README mentions Foldwright; else none.
+    static QCoro::Task<std::optional<RemoteRepo>> findRemote(std::map<QString, RemoteRepo> remote);
+    /// Clones the settings repository at `url` into `repoDir` (unless a clone is there) and links.
+    /// The linking's notes go to `notes` when given; it must outlive the awaiting.
+    QCoro::Task<Outcome> setUpFromGitHub(QString url, QStringList *notes = nullptr) const;
+    /// Makes the clone a repository of this computer's settings, commits it as "Claude settings
+    /// from " + `macName`, and hands it to `publish`.
+    QCoro::Task<Outcome> setUpFirstMac(QString macName, std::optional<Git::Identity> identity, Publish publish) const;
+    /// Brings the clone and GitHub into step: pull, commit and push, or both; links again after
+    /// taking in GitHub's commits. Without a clone there is nothing to do.
+    QCoro::Task<Outcome> sync(QString macName, std::optional<Git::Identity> identity, bool fetch) const;
 
     bool operator==(const ClaudeConfig &) const = default;
 };

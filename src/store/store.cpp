@@ -26,6 +26,7 @@ Store::Store(QObject *parent)
       autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
     // Sign-in and backups ask for a refresh through this; tests may watch it instead.
     onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
+    claudeActions = &Store::claudeSettingsAction;
 }
 
 Store &Store::shared() {

@@ -12,6 +12,16 @@ QCoro::Task<> looseFolders(Store &store, std::map<QString, QString> scanned) {
 
 QCoro::Task<> updates(Store &store, bool manual) { co_await store.checkForUpdates(manual); }
 
+QCoro::Task<> claudeSync(Store &store) { co_await store.autoSyncClaudeSettings(); }
+
+/// The refresh's linking passes over the clone while a Claude-settings action holds it: that
+/// action links when its git work is done.
+QStringList linkUnlessBusy(Store &store) {
+    const ClaudeConfig config = ClaudeConfig::shared();
+    if (store.folderLocks.busy(config.repoDir())) return {};
+    return config.link();
+}
+
 } // namespace
 
 StoreHooks StoreHooks::defaults() {
@@ -19,8 +29,10 @@ StoreHooks StoreHooks::defaults() {
     StoreHooks hooks;
     hooks.listenForClaude = [](Store &store) { store.listenForClaude(); };
     hooks.installHook = [](Store &, bool enabled) { HookInstaller::set(enabled); };
-    hooks.linkClaude = [](Store &) { return ClaudeConfig::shared().link(); };
     hooks.replayWaitingTurns = [](Store &store) { store.replayWaitingTurns(); };
+    hooks.findClaudeRemote = ClaudeConfig::findRemote;
+    hooks.linkClaude = linkUnlessBusy;
+    hooks.autoSyncClaudeSettings = claudeSync;
     hooks.refreshLooseFolders = looseFolders;
     hooks.checkForUpdates = updates;
     return hooks;

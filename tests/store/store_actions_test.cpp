@@ -274,6 +274,7 @@ TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
     Store store;
     store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
+    store.claudeActions = nullptr;
     QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
 

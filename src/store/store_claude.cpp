@@ -1,0 +1,146 @@
+// The Claude-settings row: setting this computer up (from GitHub, or as the first one) and
+// keeping the settings clone in step, on a click or after a refresh.
+//
+// The action holds the clone's folder lock from start to end, so the status check of the row
+// waits for it and the refresh's own linking passes over the clone meanwhile.
+
+#include "store/store.h"
+
+#include "claude/claude_config.h"
+#include "tools/git.h"
+#include "tools/github.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double publishTimeout = 300;
+
+const QString settingUp = QStringLiteral("Setting up Claude settings…");
+const QString syncing = QStringLiteral("Syncing Claude settings…");
+const QString description =
+    QStringLiteral("Claude Code settings, skills and memory shared across Macs (synced by Foldwright)");
+const QString noOwner = QStringLiteral("Choose a GitHub account first.");
+const QStringList originQuery{QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")};
+
+std::optional<Project> claudeRow(const std::vector<Project> &projects) {
+    auto it = std::find_if(projects.begin(), projects.end(), [](const Project &p) { return p.isClaudeSettings; });
+    if (it == projects.end()) return std::nullopt;
+    return *it;
+}
+
+/// Creates the owner's private settings repository from the committed clone and pushes it; the
+/// new repository becomes the clone's "origin".
+QCoro::Task<Outcome> publishSettings(QString owner, fs::path clone) {
+    if (!GitHub::isValidLogin(owner)) co_return Outcome::failure(noOwner);
+    QStringList args;
+    args << QStringLiteral("repo") << QStringLiteral("create")
+         << owner + u'/' + QString::fromLatin1(ClaudeConfig::repoName) << QStringLiteral("--private")
+         << QStringLiteral("--description") << description << QStringLiteral("--source")
+         << QFile::decodeName(clone.c_str()) << QStringLiteral("--remote") << QStringLiteral("origin")
+         << QStringLiteral("--push");
+    const ShellResult created = co_await GitHub::gh(args, std::nullopt, Shell::Environment(), publishTimeout);
+    if (created.ok()) co_return Outcome::success();
+    co_return Outcome::failure(created.message());
+}
+
+/// True when the clone knows where GitHub is. A clone without "origin" is a first computer's
+/// whose publishing never finished.
+QCoro::Task<bool> hasOrigin(fs::path clone) {
+    const ShellResult origin = co_await Git::query(originQuery, clone, 20);
+    co_return origin.ok();
+}
+
+void showNotes(Store &store, const QStringList &notes) {
+    if (!notes.isEmpty()) store.setNotice(notes.join(u' '));
+}
+
+void fail(Store &store, const QString &text) {
+    store.setState(RepoState::checking(), Store::claudeKey);
+    store.setState(RepoState::failed(text), Store::claudeKey);
+}
+
+} // namespace
+
+QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
+    const std::optional<Project> row = claudeRow(store.projects());
+    if (!row || row->state.is<RepoState::Working>()) co_return;
+    const QString key = row->key;
+    store.setState(RepoState::working(action == Action::download ? settingUp : syncing), key);
+
+    const std::optional<Git::Identity> author = store.identity();
+    const QString computer = store.macName();
+    const ClaudeConfig config = ClaudeConfig::shared();
+    const fs::path clone = config.repoDir();
+    // Held to the end: the clone changes under no status check and no refresh linking.
+    FolderLocks::Guard turn = co_await store.folderLocks.acquire(clone);
+
+    bool publishAgain = false;
+    if (config.isSetUp() && !store.claudeRemote) {
+        const bool known = co_await hasOrigin(clone);
+        publishAgain = !known;
+    }
+
+    if (config.isSetUp() && !publishAgain) {
+        const Outcome synced = co_await config.sync(computer, author, true);
+        store.setState(RepoState::checking(), key);
+        if (!synced.succeeded()) {
+            store.setState(RepoState::failed(synced.text()), key);
+            co_return;
+        }
+    } else if (store.claudeRemote && !publishAgain) {
+        const QString url = store.claudeRemote->url;
+        // The set-up's own linking is the first on this computer: its notes say what was set
+        // aside, so they are shown with those of the linking after it.
+        QStringList notes;
+        const Outcome joined = co_await config.setUpFromGitHub(url, &notes);
+        notes += config.link();
+        showNotes(store, notes);
+        store.setState(RepoState::checking(), key);
+        if (!joined.succeeded()) {
+            store.setState(RepoState::failed(joined.text()), key);
+            co_return;
+        }
+    } else {
+        const QString owner = GitHub::org();
+        const std::uint64_t generation = store.generation();
+        const ClaudeConfig::Publish publish = [owner](fs::path committed) {
+            return publishSettings(owner, std::move(committed));
+        };
+        const Outcome made = co_await config.setUpFirstMac(computer, author, publish);
+        if (!made.succeeded()) {
+            showNotes(store, config.link());
+            fail(store, made.text());
+            co_return;
+        }
+        std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
+        // Another owner chosen meanwhile: this list is not theirs.
+        if (list && store.generation() == generation) {
+            std::map<QString, RemoteRepo> repos;
+            for (const RemoteRepo &repo : *list)
+                repos.emplace(repo.name.toLower(), repo); // the first of a key wins
+            store.remote = std::move(repos);
+        }
+        showNotes(store, config.link());
+        store.setState(RepoState::checking(), key);
+    }
+
+    const LocalStatus status = co_await Git::status(clone, false);
+    store.apply(status, key);
+}
+
+QCoro::Task<> Store::autoSyncClaudeSettings() {
+    if (!autoSyncClaude_) co_return;
+    const std::optional<Project> row = claudeRow(projects_);
+    if (!row) co_return;
+    if (ClaudeConfig::shared().isSetUp()) {
+        if (row->state.needsAction()) co_await performClaude(Action::sync);
+        co_return;
+    }
+    // A first computer is never set up unasked: that would publish the person's settings.
+    if (claudeRemote) co_await performClaude(Action::download);
+}

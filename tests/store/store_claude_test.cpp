@@ -1,0 +1,298 @@
+// The Claude-settings row against the fake `gh`, bare repositories standing in for GitHub and
+// real ~/.claude folders: a first computer publishes, a second one joins, both stay in step.
+
+#include "claude/claude_config.h"
+#include "kit/git_fixture.h"
+#include "store/store.h"
+#include "tools/github_manifest.h"
+#include "tools/github_owner.h"
+
+#include <QCoroTask>
+#include <QRegularExpression>
+
+using kit::git;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string description = "Claude Code settings, skills and memory shared across Macs (synced by Foldwright)";
+const RepoState settingUp = RepoState::working("Setting up Claude settings…");
+const RepoState syncing = RepoState::working("Syncing Claude settings…");
+
+Project settingsRow(RepoState state) {
+    Project p;
+    p.key = Store::claudeKey;
+    p.repoName = "foldwright-claude";
+    p.url = "https://github.com/alice/foldwright-claude";
+    p.relativePath = QString::fromStdString(ClaudeConfig::shared().repoDir().string());
+    p.isLocal = true;
+    p.isClaudeSettings = true;
+    p.state = std::move(state);
+    return p;
+}
+
+RepoState rowState(const Store &store) {
+    for (const Project &p : store.projects())
+        if (p.key == Store::claudeKey) return p.state;
+    return RepoState::notOnMac();
+}
+
+/// Every state the settings row went through, one entry per change.
+void watchRow(Store &store, std::vector<RepoState> &log) {
+    QObject::connect(&store, &Store::changed, &store, [&store, &log] {
+        const RepoState now = rowState(store);
+        if (log.empty() || log.back() != now) log.push_back(now);
+    });
+}
+
+bool isLinkTo(const fs::path &link, const fs::path &target) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec) == target;
+}
+
+} // namespace
+
+class StoreClaude : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        installFakeGh();
+        hub = fakeGitHub();
+        hub.signIn("alice", 7, std::string("Alice"));
+        GitHub::setOwner(QString("alice"));
+        GitHub::forgetManifestRepo();
+        fs::create_directories(home() / "Documents");
+    }
+
+    /// A store as a refresh leaves it: signed in, the settings row in place, no update check.
+    void prepare(Store &store, RepoState state = RepoState::notOnMac()) {
+        store.setUser(GitHubUser{"alice", 7, QString("Alice")});
+        store.hooks.checkForUpdates = {};
+        store.hooks.refreshLooseFolders = {};
+        store.setProjects({settingsRow(std::move(state))});
+    }
+
+    fs::path clone() const { return home() / ".foldwright-claude"; }
+    std::string lastMessage() const {
+        return git(github() / "alice/foldwright-claude.git", {"log", "-1", "--format=%s", "main"});
+    }
+
+    /// The first computer's settings published through the row's button.
+    void publishFromHere(Store &store) {
+        kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
+        prepare(store);
+        QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+        ASSERT_EQ(rowState(store), RepoState::upToDate());
+    }
+
+    /// Makes `folder` the home folder from now on, as a second computer's.
+    void moveHome(const fs::path &folder) {
+        fs::create_directories(folder / "Documents");
+        fs::create_directories(folder / ".local/bin");
+        fs::create_symlink(FOLDWRIGHT_FAKE_GH, folder / ".local/bin/gh");
+        setEnv("HOME", folder.string());
+    }
+
+    kit::FakeGitHub hub{fs::path(), fs::path()};
+};
+
+TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
+    // Given settings in ~/.claude and no settings repository anywhere, we expect the button to
+    // create the private repository with the fixed description, push one commit and end up to date.
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    kit::writeFile(home() / ".claude/settings.json", "{}\n");
+    Store store;
+    prepare(store);
+    std::vector<RepoState> seen;
+    watchRow(store, seen);
+
+    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+
+    EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
+    ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
+    EXPECT_TRUE(hub.isPrivate("alice", "foldwright-claude"));
+    EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
+    std::vector<std::string> create;
+    for (const kit::GhCall &call : hub.calls())
+        if (call.args.size() > 1 && call.args[0] == "repo" && call.args[1] == "create") create = call.args;
+    EXPECT_EQ(create,
+              (std::vector<std::string>{"repo", "create", "alice/foldwright-claude", "--private", "--description",
+                                        description, "--source", clone().string(), "--remote", "origin", "--push"}));
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "settings.json"), "{}\n");
+    EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
+    EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
+    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
+    EXPECT_TRUE(store.remote.count("foldwright-claude"));
+    EXPECT_FALSE(store.claudeRemote.has_value()) << "the next refresh finds it";
+    EXPECT_FALSE(store.folderLocks.busy(clone()));
+}
+
+TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
+    {
+        Store first;
+        publishFromHere(first);
+    }
+    const fs::path there = root() / "laptop";
+    moveHome(there);
+    kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
+
+    Store store;
+    store.hooks.checkForUpdates = {};
+    store.hooks.refreshLooseFolders = {};
+    store.setAutoSyncClaude(false);
+    QCoro::waitFor(store.refresh(true));
+    ASSERT_TRUE(store.claudeRemote.has_value());
+    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
+    EXPECT_EQ(rowState(store), RepoState::notOnMac()) << "automatic sync off: the row waits";
+    EXPECT_FALSE(fs::exists(there / ".foldwright-claude"));
+
+    store.setAutoSyncClaude(true);
+    QCoro::waitFor(store.refresh(true));
+    EXPECT_EQ(rowState(store), RepoState::upToDate());
+    EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", there / ".foldwright-claude/CLAUDE.md"));
+    EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "first rules\n");
+    bool keptAside = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(there / ".claude/backups", ec), end; !ec && it != end; it.increment(ec))
+        keptAside = keptAside || kit::readFile(it->path()) == "laptop's own rules\n";
+    EXPECT_TRUE(keptAside);
+    // The person is told where their own file went.
+    ASSERT_TRUE(store.notice().has_value());
+    const QRegularExpression note("^This Mac's old CLAUDE\\.md was saved to ~/\\.claude/backups/"
+                                  "CLAUDE\\.md\\.before-claude-config-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.$");
+    EXPECT_TRUE(note.match(*store.notice()).hasMatch()) << store.notice()->toStdString();
+    EXPECT_FALSE(hub.hasRepo("alice", "claude-config"));
+    EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
+}
+
+TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
+    Store store;
+    publishFromHere(store);
+    kit::writeFile(home() / ".claude/settings.json", "{\"here\": true}\n");
+    commitOnGitHub("alice", "foldwright-claude", 1, "CLAUDE.md");
+    store.setState(RepoState::both(1, 1, 0), Store::claudeKey);
+    std::vector<RepoState> seen;
+    watchRow(store, seen);
+
+    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+
+    EXPECT_EQ(seen.front(), syncing);
+    EXPECT_EQ(rowState(store), RepoState::upToDate());
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "settings.json"), "{\"here\": true}\n");
+    EXPECT_EQ(kit::readFile(home() / ".claude/CLAUDE.md"), hub.file("alice", "foldwright-claude", "CLAUDE.md"));
+    EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
+}
+
+TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    hub.failWhen({.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 502: Server Error\n"});
+    Store store;
+    prepare(store);
+
+    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
+    EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
+    EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
+    EXPECT_EQ(kit::readFile(home() / ".claude/CLAUDE.md"), "my rules\n");
+
+    // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
+    // press publishes it.
+    hub.clearFailures();
+    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    EXPECT_EQ(rowState(store), RepoState::upToDate());
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
+    EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
+}
+
+TEST_F(StoreClaude, AFailedCloneShowsGitsReason) {
+    Store store;
+    prepare(store);
+    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    const RepoState state = rowState(store);
+    ASSERT_TRUE(state.is<RepoState::Failed>());
+    EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
+    EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
+    EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude")) << "joining never publishes";
+}
+
+// When automatic sync acts.
+
+struct AutoCase {
+    const char *name;
+    bool autoSync;
+    bool setUp;
+    bool remoteKnown;
+    std::optional<RepoState> row; // none: no settings row
+    std::optional<Store::Action> expected;
+};
+
+class AutoSync : public StoreClaude, public ::testing::WithParamInterface<AutoCase> {};
+
+std::vector<Store::Action> asked;
+
+QCoro::Task<> record(Store &, Store::Action action) {
+    asked.push_back(action);
+    co_return;
+}
+
+TEST_P(AutoSync, ActsOnlyWhenDue) {
+    const AutoCase &c = GetParam();
+    asked.clear();
+    if (c.setUp) fs::create_directories(clone() / ".git");
+    Store store;
+    store.setAutoSyncClaude(c.autoSync);
+    store.claudeActions = record;
+    if (c.remoteKnown)
+        store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    if (c.row) store.setProjects({settingsRow(*c.row)});
+
+    QCoro::waitFor(store.autoSyncClaudeSettings());
+
+    std::vector<Store::Action> expected;
+    if (c.expected) expected.push_back(*c.expected);
+    EXPECT_EQ(asked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoSync,
+    ::testing::Values(AutoCase{"OffNeverActs", false, true, true, RepoState::unsaved(1, 0), std::nullopt},
+                      AutoCase{"UnsavedClone", true, true, true, RepoState::unsaved(1, 0), Store::Action::sync},
+                      AutoCase{"BehindClone", true, true, false, RepoState::behind(2), Store::Action::sync},
+                      AutoCase{"NoUpstreamClone", true, true, false, RepoState::noUpstream(1), Store::Action::sync},
+                      AutoCase{"UpToDateClone", true, true, true, RepoState::upToDate(), std::nullopt},
+                      AutoCase{"FailedClone", true, true, true, RepoState::failed("No."), std::nullopt},
+                      AutoCase{"JoinsAKnownRepository", true, false, true, RepoState::notOnMac(),
+                               Store::Action::download},
+                      AutoCase{"NeverPublishesAFirstComputer", true, false, false, RepoState::notOnMac(), std::nullopt},
+                      AutoCase{"OffNeverJoins", false, false, true, RepoState::notOnMac(), std::nullopt},
+                      AutoCase{"NoRow", true, true, true, std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StoreClaude, AWorkingRowIsLeftToItsAction) {
+    asked.clear();
+    Store store;
+    prepare(store, syncing);
+    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    QCoro::waitFor(Store::claudeSettingsAction(store, Store::Action::download));
+    EXPECT_EQ(rowState(store), syncing);
+    EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
+    EXPECT_TRUE(hub.calls().empty());
+}
+
+TEST_F(StoreClaude, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
+    // Given a Claude-settings action working in the clone, we expect the refresh's linking to
+    // leave ~/.claude alone until the action has let go of the clone.
+    fs::create_directories(clone() / ".git");
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    Store store;
+    FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
+    EXPECT_TRUE(store.hooks.linkClaude(store).isEmpty());
+    EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
+
+    turn.release();
+    store.hooks.linkClaude(store);
+    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
+    EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "my rules\n");
+}
