@@ -3,8 +3,10 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "main/status_mode.h"
+#include "main/update_mode.h"
 #include "ui/app.h"
 #include "ui/icon_mode.h"
+#include "ui/snapshot_mode.h"
 
 #include <QStringList>
 
@@ -37,6 +39,8 @@ int main(int argc, char **argv) {
     case Dispatch::Mode::App: return App::run(argc, argv);
     case Dispatch::Mode::MenubarIcon: return IconMode::run(argc, argv, choice.path);
     case Dispatch::Mode::AutosaveHook: AutoSaveHook::run(); return 0; // no Qt application object
+    case Dispatch::Mode::UpdateNow: return UpdateMode::run(argc, argv);
+    case Dispatch::Mode::Snapshot: return SnapshotMode::run(argc, argv, choice.path);
     case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
     default: return notInThisBuild(choice.mode);
     }

@@ -22,7 +22,9 @@ struct Symbol {
 };
 
 /// The symbol of that name; none for a name we do not draw. Known: "arrow.triangle.2.circlepath"
-/// (two circling arrows) and "laptopcomputer".
+/// (two circling arrows), "laptopcomputer", and the window's "arrow.clockwise", "gearshape",
+/// "hammer", "person.crop.circle", "person.crop.circle.badge.questionmark", "person.badge.key",
+/// "building.2", "checkmark" and "doc.on.doc".
 std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight);
 
 } // namespace Symbols
