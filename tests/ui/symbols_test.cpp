@@ -5,9 +5,11 @@
 using Symbols::Weight;
 
 TEST(Symbols_, KnownNamesOnlyWithTheirBoxAtTheOrigin) {
-    EXPECT_FALSE(Symbols::symbol(u"gearshape", 13, Weight::regular));
+    EXPECT_FALSE(Symbols::symbol(u"star.fill", 13, Weight::regular));
     EXPECT_FALSE(Symbols::symbol(u"", 13, Weight::regular));
-    for (const char16_t *name : {u"arrow.triangle.2.circlepath", u"laptopcomputer"}) {
+    for (const char16_t *name : {u"arrow.triangle.2.circlepath", u"laptopcomputer", u"arrow.clockwise", u"gearshape",
+                                 u"hammer", u"person.crop.circle", u"person.crop.circle.badge.questionmark",
+                                 u"person.badge.key", u"building.2", u"checkmark", u"doc.on.doc"}) {
         const auto symbol = Symbols::symbol(name, 12, Weight::regular);
         ASSERT_TRUE(symbol);
         const QRectF box = symbol->path.boundingRect();
