@@ -3,12 +3,13 @@
 #include "kit/temp_home.h"
 #include "tools/shell.h"
 #include "ui/content_view.h"
+#include "ui/snapshot_mode.h"
 
 #include <QImage>
 
 namespace fs = std::filesystem;
 
-class SnapshotMode : public kit::TempHome {
+class SnapshotRun : public kit::TempHome {
 protected:
     /// The picture the mode wrote with `modifiers`; a null image when it wrote none.
     QImage snapshot(const QString &name, const QStringList &modifiers) {
@@ -23,7 +24,7 @@ protected:
     static int lightness(const QImage &image, int x, int y) { return image.pixelColor(x, y).lightness(); }
 };
 
-TEST_F(SnapshotMode, DemoDrawsTheWindowAtItsWidthInsideRoundedCorners) {
+TEST_F(SnapshotRun, DemoDrawsTheWindowAtItsWidthInsideRoundedCorners) {
     const QImage light = snapshot("light.png", {"--demo"});
     ASSERT_FALSE(light.isNull());
     EXPECT_EQ(light.width(), ContentView::columnWidth);
@@ -39,7 +40,7 @@ TEST_F(SnapshotMode, DemoDrawsTheWindowAtItsWidthInsideRoundedCorners) {
     EXPECT_LT(lightness(dark, dark.width() / 2, 2), 80);
 }
 
-TEST_F(SnapshotMode, SignedOutAndOwnerChoiceDrawTheirCards) {
+TEST_F(SnapshotRun, SignedOutAndOwnerChoiceDrawTheirCards) {
     const QImage signedIn = snapshot("in.png", {"--demo"});
     const QImage signedOut = snapshot("out.png", {"--demo", "--signed-out"});
     const QImage choose = snapshot("choose.png", {"--demo", "--choose"});
@@ -56,10 +57,23 @@ TEST_F(SnapshotMode, SignedOutAndOwnerChoiceDrawTheirCards) {
     EXPECT_GT(choose.height(), signedIn.height()) << "three account buttons and the folder line";
 }
 
-TEST_F(SnapshotMode, WithoutADemoModifiersOfTheDemoAreIgnored) {
+TEST_F(SnapshotRun, WithoutADemoModifiersOfTheDemoAreIgnored) {
     // This computer's real state, which here is nobody signed in: --choose changes nothing.
     const QImage plain = snapshot("plain.png", {});
     const QImage choose = snapshot("choose.png", {"--choose"});
     ASSERT_FALSE(plain.isNull());
     EXPECT_EQ(plain.size(), choose.size());
+}
+
+TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
+    const SnapshotMode::Options demo =
+        SnapshotMode::options({"foldwright", "--snapshot", "a.png", "--demo", "--signed-out", "--choose",
+                               "--open-group", "Clients", "--open-group", "Apps", "--tall", "--expanded", "--dark"});
+    EXPECT_TRUE(demo.demo && demo.signedOut && demo.choose && demo.tall && demo.expanded && demo.dark);
+    EXPECT_EQ(demo.openGroup, "Clients");
+
+    const SnapshotMode::Options real =
+        SnapshotMode::options({"foldwright", "--snapshot", "a.png", "--signed-out", "--choose", "--open-group"});
+    EXPECT_FALSE(real.demo || real.signedOut || real.choose || real.tall || real.expanded || real.dark);
+    EXPECT_TRUE(real.openGroup.isNull()) << "a last --open-group names nothing";
 }
