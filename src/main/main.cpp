@@ -4,8 +4,10 @@
 #include "main/dispatch.h"
 #include "main/status_mode.h"
 #include "selftest/self_test_mode.h"
+#include "main/update_mode.h"
 #include "ui/app.h"
 #include "ui/icon_mode.h"
+#include "ui/snapshot_mode.h"
 
 #include <QStringList>
 
@@ -39,6 +41,8 @@ int main(int argc, char **argv) {
     case Dispatch::Mode::MenubarIcon: return IconMode::run(argc, argv, choice.path);
     case Dispatch::Mode::AutosaveHook: AutoSaveHook::run(); return 0; // no Qt application object
     case Dispatch::Mode::SelfTest: return SelfTestMode::run(argc, argv);
+    case Dispatch::Mode::UpdateNow: return UpdateMode::run(argc, argv);
+    case Dispatch::Mode::Snapshot: return SnapshotMode::run(argc, argv, choice.path);
     case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
     default: return notInThisBuild(choice.mode);
     }

@@ -190,6 +190,129 @@ QPainterPath wifiExclamation(qreal size, qreal stroke) {
     return path.united(exclamation(0.8 * size, stroke).translated(0.58 * size, 0));
 }
 
+QPainterPath stroked(const QPainterPath &outline, qreal stroke) { return strokeOf(outline, stroke); }
+
+QPainterPath clockwiseArrow(qreal size, qreal stroke) { return circlingArrow(0.42 * size, stroke, 110, -200); }
+
+QPainterPath gear(qreal size, qreal stroke) {
+    const qreal outer = 0.48 * size;
+    const qreal inner = 0.36 * size;
+    QPolygonF teeth;
+    for (int i = 0; i < 8; ++i) {
+        const qreal middle = i * 45.0;
+        teeth << onCircle(inner, middle - 16) << onCircle(outer, middle - 9) << onCircle(outer, middle + 9)
+              << onCircle(inner, middle + 16);
+    }
+    teeth << teeth.first();
+    QPainterPath wheel;
+    wheel.addPolygon(teeth);
+    QPainterPath hole;
+    const qreal radius = 0.15 * size;
+    hole.addEllipse(QPointF(0, 0), radius, radius);
+    return wheel.subtracted(hole).united(stroked(hole, stroke));
+}
+
+QPainterPath hammer(qreal size, qreal stroke) {
+    QPainterPath handle;
+    handle.moveTo(-0.4 * size, 0.42 * size);
+    handle.lineTo(0.12 * size, -0.1 * size);
+    QPainterPath head;
+    QPolygonF block;
+    block << QPointF(-0.12 * size, -0.3 * size) << QPointF(0.12 * size, -0.48 * size)
+          << QPointF(0.46 * size, -0.14 * size) << QPointF(0.28 * size, 0.04 * size)
+          << QPointF(-0.12 * size, -0.3 * size);
+    head.addPolygon(block);
+    return stroked(handle, 1.6 * stroke).united(head);
+}
+
+QPainterPath person(qreal size, qreal stroke, QPointF centre, qreal scale) {
+    QPainterPath figure;
+    const qreal headRadius = 0.16 * size * scale;
+    figure.addEllipse(centre + QPointF(0, -0.12 * size * scale), headRadius, headRadius);
+    QPainterPath shoulders;
+    const QRectF body(centre.x() - 0.3 * size * scale, centre.y() + 0.1 * size * scale, 0.6 * size * scale,
+                      0.5 * size * scale);
+    shoulders.arcMoveTo(body, 180);
+    shoulders.arcTo(body, 180, -180);
+    return figure.united(stroked(shoulders, stroke));
+}
+
+QPainterPath circleOfSize(qreal size, qreal stroke) {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 0.48 * size, 0.48 * size);
+    return stroked(circle, stroke);
+}
+
+QPainterPath personInCircle(qreal size, qreal stroke) {
+    QPainterPath clip;
+    clip.addEllipse(QPointF(0, 0), 0.48 * size, 0.48 * size);
+    return circleOfSize(size, stroke).united(person(size, stroke, QPointF(0, 0.02 * size), 0.9).intersected(clip));
+}
+
+QPainterPath questionBadge(qreal size, qreal stroke) {
+    const QPointF centre(0.42 * size, 0.36 * size);
+    QPainterPath badge;
+    badge.addEllipse(centre, 0.24 * size, 0.24 * size);
+    QPainterPath mark;
+    const QRectF curl(centre.x() - 0.08 * size, centre.y() - 0.15 * size, 0.16 * size, 0.14 * size);
+    mark.arcMoveTo(curl, 160);
+    mark.arcTo(curl, 160, -250);
+    mark.lineTo(centre.x(), centre.y() + 0.04 * size);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(centre.x(), centre.y() + 0.12 * size), stroke * 0.6, stroke * 0.6);
+    QPainterPath cutout;
+    cutout.addEllipse(centre, 0.3 * size, 0.3 * size);
+    return personInCircle(size, stroke)
+        .subtracted(cutout)
+        .united(badge.subtracted(stroked(mark, stroke * 0.8)).subtracted(dot));
+}
+
+QPainterPath personWithKey(qreal size, qreal stroke) {
+    QPainterPath figure = person(size, stroke, QPointF(-0.12 * size, 0), 1.0);
+    QPainterPath key;
+    key.addEllipse(QPointF(0.3 * size, 0.1 * size), 0.1 * size, 0.1 * size);
+    QPainterPath shaft;
+    shaft.moveTo(0.3 * size, 0.2 * size);
+    shaft.lineTo(0.3 * size, 0.5 * size);
+    shaft.moveTo(0.3 * size, 0.4 * size);
+    shaft.lineTo(0.4 * size, 0.4 * size);
+    return figure.united(stroked(key, stroke)).united(stroked(shaft, stroke));
+}
+
+QPainterPath buildings(qreal size, qreal stroke) {
+    QPainterPath outline;
+    outline.addRect(QRectF(-0.42 * size, -0.46 * size, 0.5 * size, 0.92 * size));
+    outline.addRect(QRectF(0.08 * size, -0.1 * size, 0.34 * size, 0.56 * size));
+    QPainterPath result = stroked(outline, stroke);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column) {
+            QPainterPath window;
+            window.addRect(QRectF((-0.32 + 0.18 * column) * size, (-0.32 + 0.22 * row) * size, 0.1 * size, 0.1 * size));
+            result = result.united(window);
+        }
+    return result;
+}
+
+QPainterPath checkmark(qreal size, qreal stroke) {
+    QPainterPath tick;
+    tick.moveTo(-0.4 * size, 0.02 * size);
+    tick.lineTo(-0.12 * size, 0.32 * size);
+    tick.lineTo(0.42 * size, -0.36 * size);
+    return stroked(tick, 1.3 * stroke);
+}
+
+QPainterPath documents(qreal size, qreal stroke) {
+    const qreal corner = 0.08 * size;
+    QPainterPath back;
+    back.addRoundedRect(QRectF(-0.38 * size, -0.46 * size, 0.56 * size, 0.7 * size), corner, corner);
+    QPainterPath front;
+    front.addRoundedRect(QRectF(-0.18 * size, -0.24 * size, 0.56 * size, 0.7 * size), corner, corner);
+    QPainterPath cover;
+    cover.addRect(
+        QRectF(-0.18 * size - stroke, -0.24 * size - stroke, 0.56 * size + 2 * stroke, 0.7 * size + 2 * stroke));
+    return stroked(back, stroke).subtracted(cover).united(stroked(front, stroke));
+}
+
 } // namespace
 
 std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight) {
@@ -213,6 +336,22 @@ std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight) {
         path = sparkles(pointSize, stroke);
     else if (name == u"wifi.exclamationmark")
         path = wifiExclamation(pointSize, stroke);
+    else if (name == u"arrow.clockwise")
+        path = clockwiseArrow(pointSize, stroke);
+    else if (name == u"gearshape")
+        path = gear(pointSize, stroke);
+    else if (name == u"hammer")
+        path = hammer(pointSize, stroke);
+    else if (name == u"person.crop.circle.badge.questionmark")
+        path = questionBadge(pointSize, stroke);
+    else if (name == u"person.badge.key")
+        path = personWithKey(pointSize, stroke);
+    else if (name == u"building.2")
+        path = buildings(pointSize, stroke);
+    else if (name == u"checkmark")
+        path = checkmark(pointSize, stroke);
+    else if (name == u"doc.on.doc")
+        path = documents(pointSize, stroke);
     else
         return std::nullopt;
     const QRectF box = path.boundingRect();

@@ -23,7 +23,9 @@ struct Symbol {
 
 /// The symbol of that name; none for a name we do not draw. Known: "arrow.triangle.2.circlepath"
 /// (two circling arrows), "laptopcomputer", "ellipsis.circle", "exclamationmark.circle",
-/// "checkmark.circle", "person.crop.circle", "chevron.right", "sparkles" and "wifi.exclamationmark".
+/// "checkmark.circle", "person.crop.circle", "chevron.right", "sparkles", "wifi.exclamationmark",
+/// and the window's "arrow.clockwise", "gearshape", "hammer", "person.crop.circle.badge.questionmark",
+/// "person.badge.key", "building.2", "checkmark" and "doc.on.doc".
 std::optional<Symbol> symbol(QStringView name, qreal pointSize, Weight weight);
 
 } // namespace Symbols

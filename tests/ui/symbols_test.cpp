@@ -5,11 +5,13 @@
 using Symbols::Weight;
 
 TEST(Symbols_, KnownNamesOnlyWithTheirBoxAtTheOrigin) {
-    EXPECT_FALSE(Symbols::symbol(u"gearshape", 13, Weight::regular));
+    EXPECT_FALSE(Symbols::symbol(u"star.fill", 13, Weight::regular));
     EXPECT_FALSE(Symbols::symbol(u"", 13, Weight::regular));
     for (const char16_t *name :
          {u"arrow.triangle.2.circlepath", u"laptopcomputer", u"ellipsis.circle", u"exclamationmark.circle",
-          u"checkmark.circle", u"person.crop.circle", u"chevron.right", u"sparkles", u"wifi.exclamationmark"}) {
+          u"checkmark.circle", u"person.crop.circle", u"chevron.right", u"sparkles", u"wifi.exclamationmark",
+          u"arrow.clockwise", u"gearshape", u"hammer", u"person.crop.circle.badge.questionmark", u"person.badge.key",
+          u"building.2", u"checkmark", u"doc.on.doc"}) {
         SCOPED_TRACE(QString::fromUtf16(name).toStdString());
         const auto symbol = Symbols::symbol(name, 12, Weight::regular);
         ASSERT_TRUE(symbol);

@@ -1,0 +1,51 @@
+#include "main/update_mode.h"
+
+#include "store/store.h"
+#include "update/release_feed.h"
+#include "update/updater.h"
+#include "update/version.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace UpdateMode {
+namespace {
+
+void say(const QString &line) {
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QCoro::Task<int> update() {
+    const QString version = Store::version();
+    const std::optional<GitHub::Release> release = co_await GitHub::latestRelease();
+    // An unreadable feed counts as up to date.
+    if (!release || !GitHub::isNewer(release->tag_name, version)) {
+        say(QStringLiteral("Already up to date (") + version + u')');
+        co_return 0;
+    }
+    say(QStringLiteral("Updating ") + version + QStringLiteral(" → ") + release->tag_name);
+    const Updater::Preparation prepared = co_await Updater::prepare(*release);
+    if (const UpdateError *error = prepared.error()) {
+        say(QStringLiteral("FAILED: ") + error->message);
+        co_return 1;
+    }
+    say(QStringLiteral("Checked OK, installing"));
+    const std::filesystem::path app = *prepared.app();
+    // Ends the process when this program is an installed app; otherwise there is nothing to swap.
+    co_await Updater::installAndRelaunch(app);
+    co_return 2;
+}
+
+} // namespace
+
+int run(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(0, &app, [] { QCoro::connect(update(), qApp, [](int code) { QCoreApplication::exit(code); }); });
+    return QCoreApplication::exec();
+}
+
+} // namespace UpdateMode

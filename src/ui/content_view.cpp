@@ -1,0 +1,486 @@
+#include "ui/content_view.h"
+
+#include "ui/footer.h"
+#include "ui/project_list_view.h"
+
+#include "store/projects_folder.h"
+#include "store/store.h"
+#include "tools/github_owner.h"
+#include "ui/fonts.h"
+#include "ui/spinner.h"
+#include "ui/status_line.h"
+#include "ui/symbol_icon.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString signInTitle = QStringLiteral("Sign in to GitHub");
+const QString signInBody =
+    QStringLiteral("Sign in once on this Mac to see your projects. Your login is kept in the Mac's Keychain.");
+const QString approveTitle = QStringLiteral("Approve on GitHub");
+const QString approveBody =
+    QStringLiteral("Click the button, paste the code on the GitHub page (it's already copied), then click Authorize.");
+const QString toolsTitle = QStringLiteral("This Mac needs Apple's developer tools");
+const QString toolsBody =
+    QStringLiteral("Foldwright uses them to download and save projects. Apple's installer takes a few minutes.");
+const QString ownerTitle = QStringLiteral("Where are your projects?");
+const QString ownerBody = QStringLiteral("Pick the GitHub account or organization that holds the projects you want "
+                                         "on your Macs. You can change this later from the gear menu.");
+const QString autoSaveNote =
+    QStringLiteral("Auto-save waits for 3 quiet minutes and only saves changed projects. It never pulls.");
+
+Theme themeOf(const QWidget *widget) { return Theme::matching(widget->palette()); }
+
+QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void paint(QWidget *widget, const QColor &color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel *secondaryLabel(const QString &text, int size, QWidget *parent) {
+    QLabel *label = textLabel(text, Fonts::system(size), parent);
+    paint(label, Theme::matching(parent->palette()).secondaryLabel());
+    return label;
+}
+
+/// The accent-filled button of a card's main action.
+void makeProminent(QPushButton *button, const Theme &theme) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, theme.color(NamedColor::blue));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 150));
+    button->setPalette(palette);
+}
+
+/// Gives `button` the symbol `name`, remembered in its "symbol" property.
+void setSymbol(QAbstractButton *button, const QString &name, qreal size, const QColor &color) {
+    button->setIcon(SymbolIcon::icon(name, size, color));
+    button->setIconSize(QSize(qRound(size), qRound(size)));
+    button->setProperty("symbol", name);
+}
+
+QFrame *divider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    QColor color = themeOf(parent).label();
+    color.setAlphaF(0.12);
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
+}
+
+QString trimmedTag(QString tag) {
+    while (!tag.isEmpty() && (tag.front() == u'v' || tag.front() == u'V'))
+        tag.remove(0, 1);
+    while (!tag.isEmpty() && (tag.back() == u'v' || tag.back() == u'V'))
+        tag.chop(1);
+    return tag;
+}
+
+QAction *textEntry(QMenu &menu, const QString &text) {
+    QAction *action = menu.addAction(text);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+QWidget *ContentView::standardList(Store &store, QWidget *parent) { return new ProjectListView(store, parent); }
+
+QWidget *ContentView::standardFooter(Store &store, QWidget *parent) { return new Footer(store, parent); }
+
+int ContentView::listAreaHeight(double maxHeight, double listHeight) {
+    return qRound(std::min(maxHeight, std::max(60.0, listHeight)));
+}
+
+ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, QWidget *parent)
+    : QWidget(parent), store_(store) {
+    setObjectName(QStringLiteral("contentView"));
+    setFixedWidth(columnWidth);
+    setAutoFillBackground(true);
+    const Theme theme = themeOf(this);
+    {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, theme.windowBackground());
+        setPalette(palette);
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The header.
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(8);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(textLabel(QStringLiteral("Foldwright"), Fonts::system(14, QFont::DemiBold), header));
+    status_ = secondaryLabel(QStringLiteral(" "), 11, header);
+    status_->setObjectName(QStringLiteral("status"));
+    titles->addWidget(status_);
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    syncAll_ = new QPushButton(header);
+    syncAll_->setObjectName(QStringLiteral("syncAll"));
+    syncAll_->setFont(Fonts::system(11));
+    syncAll_->setToolTip(
+        QStringLiteral("Pull, Save or Sync every project below that needs it. Never downloads new projects."));
+    connect(syncAll_, &QPushButton::clicked, this, [this] { store_.syncAll(); });
+    row->addWidget(syncAll_);
+
+    refresh_ = new QToolButton(header);
+    refresh_->setObjectName(QStringLiteral("refresh"));
+    refresh_->setAutoRaise(true);
+    setSymbol(refresh_, QStringLiteral("arrow.clockwise"), 14, theme.secondaryLabel());
+    refresh_->setToolTip(QStringLiteral("Check GitHub now"));
+    connect(refresh_, &QToolButton::clicked, this, [this] { store_.refresh(true); });
+    row->addWidget(refresh_);
+
+    gear_ = new QToolButton(header);
+    gear_->setObjectName(QStringLiteral("gear"));
+    gear_->setAutoRaise(true);
+    setSymbol(gear_, QStringLiteral("gearshape"), 14, theme.secondaryLabel());
+    gear_->setToolTip(QStringLiteral("Settings"));
+    gear_->setPopupMode(QToolButton::InstantPopup);
+    gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    gearMenu_ = new QMenu(gear_);
+    connect(gearMenu_, &QMenu::aboutToShow, this, [this] {
+        gearMenu_->clear();
+        fillGearMenu(*gearMenu_);
+    });
+    gear_->setMenu(gearMenu_);
+    row->addWidget(gear_);
+
+    column->addWidget(header);
+    column->addWidget(divider(this));
+
+    auto *cardsHost = new QWidget(this);
+    cards_ = new QVBoxLayout(cardsHost);
+    cards_->setContentsMargins(0, 0, 0, 0);
+    cards_->setSpacing(0);
+    column->addWidget(cardsHost);
+
+    listArea_ = new QScrollArea(this);
+    listArea_->setObjectName(QStringLiteral("listArea"));
+    listArea_->setFrameShape(QFrame::NoFrame);
+    listArea_->setWidgetResizable(true);
+    listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QWidget *list = makeList(store_, listArea_);
+    listArea_->setWidget(list);
+    // A list that measures itself tells us its height; anything else keeps the first guess.
+    if (list->metaObject()->indexOfSignal("heightChanged(int)") >= 0)
+        connect(list, SIGNAL(heightChanged(int)), this, SLOT(setListHeight(int)));
+    column->addWidget(listArea_);
+
+    column->addWidget(divider(this));
+    column->addWidget(makeFooter(store_, this));
+
+    connect(&store_, &Store::changed, this, &ContentView::scheduleRedraw);
+    // The relative time in the status line moves on even when nothing else changes.
+    auto *clock = new QTimer(this);
+    clock->setInterval(30 * 1000);
+    connect(clock, &QTimer::timeout, this, &ContentView::redrawHeader);
+    clock->start();
+    redraw();
+}
+
+void ContentView::setListHeight(int height) {
+    listHeight_ = height;
+    scheduleRedraw();
+}
+
+void ContentView::scheduleRedraw() {
+    if (redrawPending_) return;
+    redrawPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (redrawPending_) redraw();
+    });
+}
+
+void ContentView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Drawing does not wait for it: the results arrive through the store.
+    store_.quickRefresh();
+}
+
+void ContentView::redraw() {
+    redrawPending_ = false;
+    redrawHeader();
+    rebuildCards();
+    const bool showList = store_.auth().is<Store::Auth::SignedIn>() && !store_.needsOwner();
+    listArea_->setVisible(showList);
+    listArea_->setFixedHeight(listAreaHeight(store_.listMaxHeight, listHeight_));
+    // The column is as high as its content needs at its fixed width.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(columnWidth) : sizeHint().height();
+    setFixedHeight(height);
+}
+
+void ContentView::redrawHeader() {
+    status_->setText(StatusLine::text(store_, QDateTime::currentDateTime()));
+    const int needs = store_.needsCount();
+    syncAll_->setVisible(needs >= 2);
+    syncAll_->setText(QStringLiteral("Sync all (") + QString::number(needs) + u')');
+    syncAll_->setEnabled(!store_.bulkRunning());
+    refresh_->setEnabled(!store_.refreshing());
+}
+
+void ContentView::rebuildCards() {
+    while (QLayoutItem *item = cards_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *host = cards_->parentWidget();
+    if (store_.gitMissing()) cards_->addWidget(gitMissingCard());
+    const Store::Auth &auth = store_.auth();
+    if (auth.is<Store::Auth::Unknown>())
+        cards_->addWidget(spinnerArea());
+    else if (auth.is<Store::Auth::SignedOut>())
+        cards_->addWidget(signInCard());
+    else if (store_.needsOwner())
+        cards_->addWidget(ownerChooser());
+    host->setVisible(cards_->count() > 0);
+}
+
+QWidget *ContentView::card(const QString &icon, const QString &title, const QString &text, QWidget *actions) {
+    const Theme theme = themeOf(this);
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    row->setAlignment(Qt::AlignTop);
+
+    auto *symbol = new QLabel(box);
+    symbol->setObjectName(QStringLiteral("cardSymbol"));
+    symbol->setProperty("symbol", icon);
+    symbol->setFixedWidth(28);
+    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    symbol->setPixmap(SymbolIcon::icon(icon, 22, theme.color(NamedColor::blue)).pixmap(QSize(28, 28)));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+
+    auto *stack = new QVBoxLayout;
+    stack->setSpacing(6);
+    QLabel *titleLabel = textLabel(title, Fonts::system(13, QFont::DemiBold), box);
+    titleLabel->setObjectName(QStringLiteral("cardTitle"));
+    stack->addWidget(titleLabel);
+    QLabel *body = secondaryLabel(text, 12, box);
+    body->setObjectName(QStringLiteral("cardBody"));
+    body->setWordWrap(true);
+    stack->addWidget(body);
+    stack->addSpacing(2);
+    actions->setParent(box);
+    stack->addWidget(actions);
+    row->addLayout(stack, 1);
+    return box;
+}
+
+QWidget *ContentView::gitMissingCard() {
+    auto *install = new QPushButton(QStringLiteral("Install"));
+    install->setObjectName(QStringLiteral("install"));
+    makeProminent(install, themeOf(this));
+    connect(install, &QPushButton::clicked, this, [this] { store_.installGitTools(); });
+    auto *actions = new QWidget;
+    auto *layout = new QHBoxLayout(actions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(install);
+    layout->addStretch(1);
+    QWidget *result = card(QStringLiteral("hammer"), toolsTitle, toolsBody, actions);
+    result->setObjectName(QStringLiteral("gitMissingCard"));
+    return result;
+}
+
+QWidget *ContentView::signInCard() {
+    const Theme theme = themeOf(this);
+    auto *actions = new QWidget;
+    auto *stack = new QVBoxLayout(actions);
+    stack->setContentsMargins(0, 0, 0, 0);
+    QWidget *result = nullptr;
+
+    if (!store_.signInCode()) {
+        stack->setSpacing(6);
+        auto *button =
+            new QPushButton(store_.signingIn() ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"));
+        button->setObjectName(QStringLiteral("signIn"));
+        makeProminent(button, theme);
+        button->setEnabled(!store_.signingIn());
+        connect(button, &QPushButton::clicked, this, [this] { store_.beginSignIn(); });
+        stack->addWidget(button, 0, Qt::AlignLeft);
+        if (store_.signInError()) {
+            QLabel *error = textLabel(*store_.signInError(), Fonts::system(11), actions);
+            error->setObjectName(QStringLiteral("signInError"));
+            error->setWordWrap(true);
+            paint(error, theme.color(NamedColor::red));
+            stack->addWidget(error);
+        }
+        result = card(QStringLiteral("person.crop.circle.badge.questionmark"), signInTitle, signInBody, actions);
+    } else {
+        stack->setSpacing(10);
+        auto *codeRow = new QHBoxLayout;
+        codeRow->setSpacing(10);
+        QFont mono(QStringLiteral("JetBrains Mono"));
+        mono.setPixelSize(26);
+        mono.setWeight(QFont::DemiBold);
+        QLabel *code = textLabel(*store_.signInCode(), mono, actions);
+        code->setObjectName(QStringLiteral("code"));
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        codeRow->addWidget(code);
+        const bool copied = store_.codeCopied();
+        auto *copy = new QPushButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+        copy->setObjectName(QStringLiteral("copyCode"));
+        setSymbol(copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12, theme.label());
+        copy->setToolTip(QStringLiteral("Copy the code"));
+        connect(copy, &QPushButton::clicked, this, [this] { store_.copySignInCode(); });
+        codeRow->addWidget(copy);
+        codeRow->addStretch(1);
+        stack->addLayout(codeRow);
+
+        auto *buttons = new QHBoxLayout;
+        auto *open = new QPushButton(QStringLiteral("Open GitHub"));
+        open->setObjectName(QStringLiteral("openGitHub"));
+        makeProminent(open, theme);
+        connect(open, &QPushButton::clicked, this, [this] { store_.openDevicePage(); });
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("cancelSignIn"));
+        connect(cancel, &QPushButton::clicked, this, [this] { store_.cancelSignIn(); });
+        buttons->addWidget(open);
+        buttons->addWidget(cancel);
+        buttons->addStretch(1);
+        stack->addLayout(buttons);
+
+        QLabel *waiting = secondaryLabel(QStringLiteral("Waiting for you to approve…"), 11, this);
+        waiting->setParent(actions);
+        stack->addWidget(waiting);
+        result = card(QStringLiteral("person.badge.key"), approveTitle, approveBody, actions);
+    }
+    result->setObjectName(QStringLiteral("signInCard"));
+    return result;
+}
+
+QWidget *ContentView::ownerChooser() {
+    const Theme theme = themeOf(this);
+    auto *actions = new QWidget;
+    auto *stack = new QVBoxLayout(actions);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    if (store_.accounts().empty()) {
+        auto *spinner = new Spinner(actions);
+        spinner->setObjectName(QStringLiteral("accountsSpinner"));
+        stack->addWidget(spinner, 0, Qt::AlignLeft);
+    }
+
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setSpacing(6);
+    QLabel *folder =
+        secondaryLabel(QStringLiteral("Local projects folder: ") + ProjectsFolder::displayName(), 11, this);
+    folder->setParent(actions);
+    folder->setObjectName(QStringLiteral("folderLine"));
+    folderRow->addWidget(folder);
+    auto *change = new QPushButton(QStringLiteral("Change…"));
+    change->setObjectName(QStringLiteral("changeFolder"));
+    change->setFont(Fonts::system(11));
+    connect(change, &QPushButton::clicked, this, [this] { store_.chooseProjectsFolder(); });
+    folderRow->addWidget(change);
+    folderRow->addStretch(1);
+    stack->addLayout(folderRow);
+    stack->addSpacing(4);
+
+    for (const GitHub::Account &account : store_.accounts()) {
+        const QString label =
+            account.isPersonal ? account.login + QStringLiteral(" (your own account)") : account.login;
+        auto *button = new QPushButton(label);
+        button->setObjectName(QStringLiteral("account"));
+        setSymbol(button, account.isPersonal ? QStringLiteral("person.crop.circle") : QStringLiteral("building.2"), 14,
+                  theme.label());
+        button->setMinimumHeight(28);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+        const QString login = account.login;
+        connect(button, &QPushButton::clicked, this, [this, login] { store_.chooseOwner(login); });
+        stack->addWidget(button);
+    }
+    QWidget *result = card(QStringLiteral("building.2"), ownerTitle, ownerBody, actions);
+    result->setObjectName(QStringLiteral("ownerChooser"));
+    return result;
+}
+
+QWidget *ContentView::spinnerArea() {
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("authSpinner"));
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->addWidget(new Spinner(area), 0, Qt::AlignHCenter);
+    return area;
+}
+
+void ContentView::fillGearMenu(QMenu &menu) {
+    Store *store = &store_;
+    QAction *autoSave = menu.addAction(QStringLiteral("Auto-save work done with Claude"));
+    autoSave->setCheckable(true);
+    autoSave->setChecked(store->autoSave());
+    connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
+
+    QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));
+    autoSync->setCheckable(true);
+    autoSync->setChecked(store->autoSyncClaude());
+    connect(autoSync, &QAction::triggered, this, [store] { store->setAutoSyncClaude(!store->autoSyncClaude()); });
+
+    QAction *login = menu.addAction(QStringLiteral("Open at login"));
+    login->setCheckable(true);
+    login->setChecked(store->launchAtLogin());
+    connect(login, &QAction::triggered, this, [store, login] {
+        store->setLaunchAtLogin(!store->launchAtLogin());
+        // The check shows what the login item really is now, not what was asked for.
+        login->setChecked(store->launchAtLogin());
+    });
+
+    menu.addSeparator();
+    const QString org = GitHub::org();
+    if (!org.isEmpty()) {
+        QAction *owner = menu.addAction(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)"));
+        connect(owner, &QAction::triggered, this, [store] { store->changeOwner(); });
+    }
+    QAction *folder = menu.addAction(QStringLiteral("Local projects folder: ") + ProjectsFolder::displayName() +
+                                     QStringLiteral(" (change…)"));
+    connect(folder, &QAction::triggered, this, [store] { store->chooseProjectsFolder(); });
+    textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
+                                          : QStringLiteral("No auto-saves yet"));
+    textEntry(menu, autoSaveNote);
+
+    menu.addSeparator();
+    textEntry(menu, QStringLiteral("Foldwright ") + Store::version());
+    if (store->update()) {
+        QAction *update = menu.addAction(QStringLiteral("Update to ") + trimmedTag(store->update()->tag_name));
+        update->setEnabled(!store->updating());
+        connect(update, &QAction::triggered, this, [store] { store->installUpdate(); });
+    } else {
+        textEntry(menu, QStringLiteral("You're on the latest version"));
+    }
+    QAction *check = menu.addAction(QStringLiteral("Check for updates"));
+    connect(check, &QAction::triggered, this, [store] { store->checkForUpdates(true); });
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The window under the tray icon, and what --snapshot draws: a column 390 points wide holding the
+// header (name, status line, Sync all, refresh, gear menu), the developer-tools card while git is
+// missing, then by sign-in state a spinner, the sign-in card, the owner chooser or the scrolling
+// project list, and the footer at the bottom.
+//
+// Everything shown is worked out from the store again whenever it changes; controls call store
+// operations. The only value of its own is the project list's measured height.
+//
+//     ContentView view(Store::shared());
+//     view.show(); // runs Store::quickRefresh()
+
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class Store;
+
+class ContentView final : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Makes one part of the window (the project list, the footer) for the store.
+    using MakePart = std::function<QWidget *(Store &store, QWidget *parent)>;
+    /// The parts the app and --snapshot use.
+    static QWidget *standardList(Store &store, QWidget *parent);
+    static QWidget *standardFooter(Store &store, QWidget *parent);
+
+    /// A list that reports its content height through a `heightChanged(int)` signal sizes the
+    /// list area.
+    explicit ContentView(Store &store, MakePart makeList = standardList, MakePart makeFooter = standardFooter,
+                         QWidget *parent = nullptr);
+
+    static constexpr int columnWidth = 390;
+    /// The list area's height: as high as the list, at least 60 points, at most `maxHeight`.
+    static int listAreaHeight(double maxHeight, double listHeight);
+
+    /// Shows the store's current state now; changes of the store are shown on the next turn of
+    /// the event loop, never while one of our own controls is still reacting to a click.
+    void redraw();
+    /// Fills `menu` with the gear menu's entries as of now.
+    void fillGearMenu(QMenu &menu);
+    QMenu *gearMenu() const { return gearMenu_; }
+
+    double listHeight() const { return listHeight_; }
+
+public slots:
+    /// The list's content height, as it measured itself.
+    void setListHeight(int height);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void scheduleRedraw();
+    void redrawHeader();
+    void rebuildCards();
+    QWidget *card(const QString &icon, const QString &title, const QString &text, QWidget *actions);
+    QWidget *gitMissingCard();
+    QWidget *signInCard();
+    QWidget *ownerChooser();
+    QWidget *spinnerArea();
+
+    Store &store_;
+    double listHeight_ = 120;
+    bool redrawPending_ = false;
+
+    QLabel *status_ = nullptr;
+    QPushButton *syncAll_ = nullptr;
+    QToolButton *refresh_ = nullptr;
+    QToolButton *gear_ = nullptr;
+    QMenu *gearMenu_ = nullptr;
+    /// Holds the cards, made again on every redraw.
+    QVBoxLayout *cards_ = nullptr;
+    QScrollArea *listArea_ = nullptr;
+};

@@ -1,0 +1,120 @@
+#include "ui/snapshot_mode.h"
+
+#include "store/store.h"
+#include "ui/content_view.h"
+#include "ui/window_style.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+
+#include <chrono>
+
+namespace SnapshotMode {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString groupPrefix = QStringLiteral("group:");
+
+/// Made-up accounts for the owner chooser: one personal, two organizations.
+std::vector<GitHub::Account> sampleAccounts() {
+    return {{QStringLiteral("sam-rivera"), true},
+            {QStringLiteral("northwind-labs"), false},
+            {QStringLiteral("paper-lantern-studio"), false}};
+}
+
+QCoro::Task<> fill(Store *store, Options options) {
+    if (options.demo) {
+        store->loadDemo(options.signedOut);
+        if (options.choose) {
+            store->setNeedsOwner(true);
+            store->setProjects({});
+            store->setAccounts(sampleAccounts());
+        }
+    } else {
+        co_await store->refresh(false);
+    }
+    store->setShowNotOnMac(options.expanded);
+    if (options.tall) store->listMaxHeight = 2000;
+    if (!options.openGroup.isNull()) {
+        std::set<QString> groups = store->expandedGroups();
+        groups.insert(groupPrefix + options.openGroup);
+        store->setExpandedGroups(std::move(groups));
+    }
+}
+
+/// The window's picture inside its rounded outline; a null image when nothing could be drawn.
+QImage render(ContentView &view) {
+    const QPixmap cached = view.grab();
+    if (cached.isNull() || view.width() == 0) return {};
+    const int w = cached.width();
+    const int h = cached.height();
+    const qreal scale = static_cast<qreal>(w) / view.width();
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    outline.addRoundedRect(QRectF(0, 0, w, h), 12 * scale, 12 * scale);
+    painter.setClipPath(outline);
+    painter.drawPixmap(QRect(0, 0, w, h), cached);
+    painter.end();
+    return image;
+}
+
+QCoro::Task<> snapshot(Options options, QString path) {
+    Store *store = &Store::shared();
+    co_await fill(store, options);
+
+    const Theme theme = options.dark ? Theme::dark() : Theme::light();
+    WindowStyle::apply(theme);
+    auto view = std::make_unique<ContentView>(*store);
+    view->setWindowFlags(Qt::FramelessWindowHint);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->move(-4000, 0);
+    view->resize(ContentView::columnWidth, 900);
+    view->show();
+
+    co_await QCoro::sleepFor(1500ms);
+    view->redraw();
+    view->adjustSize();
+    co_await QCoro::sleepFor(500ms);
+
+    const QImage image = render(*view);
+    if (!image.isNull()) (void)image.save(path, "PNG"); // a write error is not reported
+}
+
+} // namespace
+
+Options options(const QStringList &arguments) {
+    Options result;
+    result.demo = arguments.contains(QStringLiteral("--demo"));
+    result.signedOut = result.demo && arguments.contains(QStringLiteral("--signed-out"));
+    result.choose = result.demo && arguments.contains(QStringLiteral("--choose"));
+    result.expanded = arguments.contains(QStringLiteral("--expanded"));
+    result.tall = arguments.contains(QStringLiteral("--tall"));
+    result.dark = arguments.contains(QStringLiteral("--dark"));
+    const qsizetype group = arguments.indexOf(QStringLiteral("--open-group"));
+    if (group >= 0 && group + 1 < arguments.size()) result.openGroup = arguments.at(group + 1);
+    return result;
+}
+
+int run(int argc, char **argv, const QString &path) {
+    // Drawn off-screen: no display is needed, and nothing appears on one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Foldwright"));
+    const Options chosen = options(QApplication::arguments());
+    QTimer::singleShot(0, &app,
+                       [chosen, path] { QCoro::connect(snapshot(chosen, path), qApp, [] { QApplication::exit(0); }); });
+    return QApplication::exec();
+}
+
+} // namespace SnapshotMode

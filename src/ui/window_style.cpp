@@ -1,0 +1,39 @@
+#include "ui/window_style.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace WindowStyle {
+
+QPalette palette(const Theme &theme) {
+    const bool dark = theme.appearance == Appearance::dark;
+    QPalette p;
+    const QColor window = theme.windowBackground();
+    const QColor text = theme.label();
+    const QColor control = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xff, 0xff, 0xff);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xff, 0xff, 0xff));
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, control);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, control);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, theme.secondaryLabel());
+    p.setColor(QPalette::Highlight, theme.color(NamedColor::blue));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, theme.color(NamedColor::blue));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, theme.secondaryLabel());
+    return p;
+}
+
+void apply(const Theme &theme) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(palette(theme));
+}
+
+Theme desktopTheme() { return Theme::matching(QApplication::palette()); }
+
+} // namespace WindowStyle

@@ -1,0 +1,79 @@
+// `foldwright --snapshot <png>`, run as the built program in a home of its own.
+
+#include "kit/temp_home.h"
+#include "tools/shell.h"
+#include "ui/content_view.h"
+#include "ui/snapshot_mode.h"
+
+#include <QImage>
+
+namespace fs = std::filesystem;
+
+class SnapshotRun : public kit::TempHome {
+protected:
+    /// The picture the mode wrote with `modifiers`; a null image when it wrote none.
+    QImage snapshot(const QString &name, const QStringList &modifiers) {
+        const QString path = QString::fromStdString((root() / name.toStdString()).string());
+        QStringList args{"--snapshot", path};
+        args << modifiers;
+        const ShellResult result =
+            Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), args, home(), Shell::environment(), std::nullopt, 120);
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        return QImage(path);
+    }
+    static int lightness(const QImage &image, int x, int y) { return image.pixelColor(x, y).lightness(); }
+};
+
+TEST_F(SnapshotRun, DemoDrawsTheWindowAtItsWidthInsideRoundedCorners) {
+    const QImage light = snapshot("light.png", {"--demo"});
+    ASSERT_FALSE(light.isNull());
+    EXPECT_EQ(light.width(), ContentView::columnWidth);
+    EXPECT_GE(light.height(), 120) << "the header and the list area at least";
+    EXPECT_EQ(light.pixelColor(0, 0).alpha(), 0) << "nothing outside the rounded outline";
+    EXPECT_EQ(light.pixelColor(light.width() - 1, light.height() - 1).alpha(), 0);
+    EXPECT_EQ(light.pixelColor(light.width() / 2, 2).alpha(), 255);
+    EXPECT_GT(lightness(light, light.width() / 2, 2), 200);
+
+    const QImage dark = snapshot("dark.png", {"--demo", "--dark"});
+    ASSERT_FALSE(dark.isNull());
+    EXPECT_EQ(dark.size(), light.size());
+    EXPECT_LT(lightness(dark, dark.width() / 2, 2), 80);
+}
+
+TEST_F(SnapshotRun, SignedOutAndOwnerChoiceDrawTheirCards) {
+    const QImage signedIn = snapshot("in.png", {"--demo"});
+    const QImage signedOut = snapshot("out.png", {"--demo", "--signed-out"});
+    const QImage choose = snapshot("choose.png", {"--demo", "--choose"});
+    // Signed out, the owner choice set after the demo data changes nothing: the sign-in card wins.
+    const QImage both = snapshot("both.png", {"--demo", "--signed-out", "--choose"});
+    ASSERT_FALSE(signedOut.isNull());
+    ASSERT_FALSE(choose.isNull());
+    EXPECT_EQ(signedOut.width(), ContentView::columnWidth);
+    EXPECT_EQ(choose.width(), ContentView::columnWidth);
+    EXPECT_NE(signedOut, choose);
+    EXPECT_NE(signedOut, signedIn);
+    EXPECT_EQ(both.size(), signedOut.size()); // the status line's seconds may differ
+    EXPECT_NE(both.size(), choose.size());
+    EXPECT_NE(choose, signedIn) << "the owner chooser replaces the project list";
+}
+
+TEST_F(SnapshotRun, WithoutADemoModifiersOfTheDemoAreIgnored) {
+    // This computer's real state, which here is nobody signed in: --choose changes nothing.
+    const QImage plain = snapshot("plain.png", {});
+    const QImage choose = snapshot("choose.png", {"--choose"});
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.size(), choose.size());
+}
+
+TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
+    const SnapshotMode::Options demo =
+        SnapshotMode::options({"foldwright", "--snapshot", "a.png", "--demo", "--signed-out", "--choose",
+                               "--open-group", "Clients", "--open-group", "Apps", "--tall", "--expanded", "--dark"});
+    EXPECT_TRUE(demo.demo && demo.signedOut && demo.choose && demo.tall && demo.expanded && demo.dark);
+    EXPECT_EQ(demo.openGroup, "Clients");
+
+    const SnapshotMode::Options real =
+        SnapshotMode::options({"foldwright", "--snapshot", "a.png", "--signed-out", "--choose", "--open-group"});
+    EXPECT_FALSE(real.demo || real.signedOut || real.choose || real.tall || real.expanded || real.dark);
+    EXPECT_TRUE(real.openGroup.isNull()) << "a last --open-group names nothing";
+}
