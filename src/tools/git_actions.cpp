@@ -19,6 +19,7 @@ constexpr long long largestFile = 95LL * 1024 * 1024;
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
+const QStringList listChangesArgs{"status", "--porcelain"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
@@ -131,8 +132,11 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
-    const int files = co_await changedFiles(folder);
-    if (files <= 0) co_return Outcome::success();
+    // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
+    // no repository) must not pass for a saved one.
+    ShellResult listed = co_await query(listChangesArgs, folder, 60);
+    if (!listed.ok()) co_return Outcome::failure(listed.message());
+    if (listed.out.split(u'\n', Qt::SkipEmptyParts).isEmpty()) co_return Outcome::success();
 
     ShellResult added = co_await run(addArgs, folder, stepTimeout);
     if (!added.ok()) co_return Outcome::failure(added.message());

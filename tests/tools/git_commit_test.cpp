@@ -50,6 +50,16 @@ TEST_F(GitCommitAll, NothingChangedRunsNothingAfterTheListing) {
     fs::remove(work / ".git/index.lock");
 }
 
+TEST_F(GitCommitAll, AFolderGitCannotReadIsNoSuccess) {
+    const fs::path plain = home() / "Projects/plain";
+    kit::writeFile(plain / "notes.txt", "x\n");
+    for (const fs::path &folder : {plain, home() / "Projects/missing"}) {
+        const Outcome outcome = save(folder, "Saved");
+        EXPECT_FALSE(outcome.succeeded()) << folder;
+        EXPECT_FALSE(outcome.text().isEmpty()) << folder;
+    }
+}
+
 TEST_F(GitCommitAll, SavesEveryKindOfChangeUnderTheMessageAsOneArgument) {
     kit::writeFile(work / "new.txt", "new\n");
     kit::writeFile(work / "deep/er/file.txt", "deep\n");
