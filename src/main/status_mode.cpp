@@ -10,6 +10,17 @@
 
 namespace StatusMode {
 
+QString looseLines(const Store &store) {
+    QString text;
+    for (const LooseFolder &folder : store.looseFolders()) {
+        text += QStringLiteral("NOT ON GITHUB  ") + folder.name + QStringLiteral("  ") +
+                folder.sizeText().value_or(QStringLiteral("?"));
+        if (folder.tooBig()) text += QStringLiteral("  (too big)");
+        text += QStringLiteral("  → ") + folder.repoName() + u'\n';
+    }
+    return text;
+}
+
 QCoro::Task<QString> produce(Store *store, bool fetch) {
     co_await store->refresh(fetch);
     // The loose folders are listed whatever the refresh ended in, from a scan of their own. The
@@ -18,7 +29,7 @@ QCoro::Task<QString> produce(Store *store, bool fetch) {
         std::map<QString, QString> scanned = Scanner::scan(store->documents());
         co_await store->hooks.refreshLooseFolders(*store, scanned);
     }
-    co_return store->report() + u'\n';
+    co_return store->report() + u'\n' + looseLines(*store);
 }
 
 int run(int argc, char **argv, bool fetch) {

@@ -216,3 +216,16 @@ TEST_F(StatusMode, SignedOutWithoutAnOwnerAndWithoutTheGitHubTool) {
 }
 
 } // namespace
+
+TEST_F(StatusReport, LooseFoldersFollowTheReportWithTheirSizeAndRepositoryName) {
+    kit::writeFile(docs() / "Rough Sketches" / "idea.txt", "an idea\n");
+    const ShellResult r = status();
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = r.out.split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "Needs action: 4") << "the report comes first";
+    const QString loose = lines[lines.size() - 2];
+    EXPECT_TRUE(loose.startsWith("NOT ON GITHUB  Rough Sketches  ")) << loose.toStdString();
+    EXPECT_TRUE(loose.endsWith(" KB  → rough-sketches")) << loose.toStdString();
+    EXPECT_EQ(lines.last(), "");
+}
