@@ -65,26 +65,9 @@ bool writeAll(int fd, const QByteArray &bytes) {
 
 /// The whole plain file at `path`, never through a link; none when it cannot be read.
 std::optional<QByteArray> readPlainFile(const fs::path &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<QByteArray> bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace();
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            bytes->append(buffer, n);
-        }
-    }
-    ::close(fd);
-    return bytes;
+    std::optional<std::string> text = SafeFiles::readPlainFile(path);
+    if (!text) return std::nullopt;
+    return QByteArray::fromStdString(*text);
 }
 
 /// Writes `ignore` as the folder's ".gitignore" through a temporary file that is moved into place

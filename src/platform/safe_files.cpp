@@ -18,30 +18,6 @@ fs::file_type typeOf(const fs::path &path) {
     return fs::symlink_status(path, ec).type();
 }
 
-/// The whole file, opened without following a link and without waiting on a pipe.
-std::optional<std::string> readFile(const fs::path &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text.emplace();
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                text.reset();
-                break;
-            }
-            text->append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
 std::optional<std::set<fs::path>> names(const fs::path &folder) {
     std::error_code ec;
     std::set<fs::path> found;
@@ -88,8 +64,8 @@ std::optional<bool> sameContents(const fs::path &a, const fs::path &b) {
         return targetA == targetB;
     }
     case fs::file_type::regular: {
-        const auto textA = readFile(a);
-        const auto textB = readFile(b);
+        const auto textA = readPlainFile(a);
+        const auto textB = readPlainFile(b);
         if (!textA || !textB) return std::nullopt;
         return *textA == *textB;
     }
@@ -123,6 +99,29 @@ bool removeCopy(const fs::path &copy, const fs::path &original) {
     for (const auto &name : *inside)
         if (!removeCopy(copy / name, original / name)) allGone = false;
     return allGone && ::rmdir(copy.c_str()) == 0;
+}
+
+std::optional<std::string> readPlainFile(const fs::path &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                text.reset();
+                break;
+            }
+            text->append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 } // namespace SafeFiles

@@ -7,8 +7,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace SafeFiles {
+
+/// The whole plain file at `path`, opened without following a link and without waiting on a pipe;
+/// none when it is no plain file or cannot be read whole.
+std::optional<std::string> readPlainFile(const std::filesystem::path &path);
 
 /// True when something (a link included, even a broken one) is at `path`.
 bool exists(const std::filesystem::path &path);
