@@ -20,13 +20,7 @@ LooseFolderRow::LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent
       backUp_(new SmallButton(QStringLiteral("Back up"), SmallButton::Style::prominent)) {
     setMark({Tone::named(NamedColor::orange),
              Mark::Symbol{QStringLiteral("exclamationmark.circle"), 10, Symbols::Weight::semibold}});
-    auto *texts = new QWidget;
-    auto *column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    column->addWidget(name_);
-    column->addWidget(status_);
-    addContent(texts);
+    addTitleAndSentence(name_, status_);
     addTrailing(spinner_);
     addTrailing(backUp_);
     backUp_->setTint(NamedColor::orange);

@@ -18,13 +18,7 @@ ProjectRow::ProjectRow(Store &store, Project project, std::optional<QString> tit
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
       tryAgain_(new SmallButton(QStringLiteral("Try again"), SmallButton::Style::standard)),
       action_(new SmallButton(QString(), SmallButton::Style::prominent)) {
-    auto *texts = new QWidget;
-    auto *column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    column->addWidget(title_);
-    column->addWidget(subtitle_);
-    addContent(texts);
+    addTitleAndSentence(title_, subtitle_);
     addTrailing(spinner_);
     addTrailing(tryAgain_);
     addTrailing(action_);

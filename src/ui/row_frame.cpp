@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSpacerItem>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -39,6 +40,16 @@ void RowFrame::setMark(Mark mark) {
 QRect RowFrame::markRect() const { return markBox_->geometry(); }
 
 void RowFrame::addContent(QWidget *content) { line_->insertWidget(line_->indexOf(gap_), content, 1); }
+
+void RowFrame::addTitleAndSentence(QWidget *title, QWidget *sentence) {
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    column->addWidget(title);
+    column->addWidget(sentence);
+    addContent(texts);
+}
 
 void RowFrame::addTrailing(QWidget *control) {
     line_->insertWidget(line_->indexOf(menuButton_), control, 0, Qt::AlignVCenter);

@@ -45,6 +45,8 @@ public:
 
     /// Puts `content` after the mark; it takes the free width of the line.
     void addContent(QWidget *content);
+    /// Puts the row's title over its sentence, 1 point apart, as the content.
+    void addTitleAndSentence(QWidget *title, QWidget *sentence);
     /// Puts `control` at the end of the line, before the menu.
     void addTrailing(QWidget *control);
 
