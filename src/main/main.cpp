@@ -3,8 +3,9 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "main/status_mode.h"
-#include "selftest/self_test_mode.h"
 #include "main/update_mode.h"
+#include "selftest/self_test_mode.h"
+#include "tools/tools.h"
 #include "ui/app.h"
 #include "ui/icon_mode.h"
 #include "ui/snapshot_mode.h"
@@ -34,6 +35,7 @@ int notInThisBuild(Dispatch::Mode mode) {
 int main(int argc, char **argv) {
     // A child that closes its input early must not end us when we write to it.
     std::signal(SIGPIPE, SIG_IGN);
+    Tools::confineProgramSearch();
 
     const Dispatch::Choice choice = Dispatch::decide(argumentList(argc, argv));
     switch (choice.mode) {

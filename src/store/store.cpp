@@ -4,6 +4,7 @@
 #include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/login_item.h"
+#include "platform/timings.h"
 #include "store/projects_folder.h"
 
 #include <QThread>
@@ -15,8 +16,6 @@ const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
 const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
 const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
 const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
-
-constexpr int flashMilliseconds = 5000;
 
 } // namespace
 
@@ -72,7 +71,7 @@ void Store::showFlash(const QString &text) {
     setFlash(text);
     // A precise timer: a coarse one may fire a few hundred milliseconds early. Bound to the
     // store, so a store that is gone clears nothing.
-    QTimer::singleShot(flashMilliseconds, Qt::PreciseTimer, this, [this, text] {
+    QTimer::singleShot(Timings::current().flash, Qt::PreciseTimer, this, [this, text] {
         if (flash_ == text) setFlash(std::nullopt);
     });
 }

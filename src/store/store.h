@@ -263,8 +263,6 @@ public:
     QCoro::Task<> runDueAutoSaves();
     /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
     void replayWaitingTurns();
-    /// The tick's interval.
-    static constexpr int autoSaveTickMilliseconds = 15 * 1000;
     /// The time auto-save goes by. Replaceable so tests move it on instead of waiting.
     std::function<AutoSaveQueue::Time()> autoSaveClock = [] { return AutoSaveQueue::Clock::now(); };
 

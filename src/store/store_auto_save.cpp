@@ -3,6 +3,7 @@
 
 #include "store/store.h"
 
+#include "platform/timings.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 
@@ -94,7 +95,7 @@ void Store::claudeFinishedTurn(const QStringList &dirs) {
 void Store::startAutoSaveTick() {
     if (autoSaveQueue.isEmpty() || autoSaveTimer) return;
     autoSaveTimer = std::make_unique<QTimer>(this);
-    autoSaveTimer->setInterval(autoSaveTickMilliseconds);
+    autoSaveTimer->setInterval(Timings::current().autoSaveTick);
     connect(autoSaveTimer.get(), &QTimer::timeout, this, [this] { runDueAutoSaves(); });
     autoSaveTimer->start();
 }

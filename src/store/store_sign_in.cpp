@@ -5,20 +5,15 @@
 #include "store/store.h"
 
 #include "platform/desktop.h"
+#include "platform/timings.h"
 
 #include <QTimer>
 #include <QUrl>
 
-#include <chrono>
-
 namespace {
-
-using namespace std::chrono_literals;
 
 const QUrl devicePage(QStringLiteral("https://github.com/login/device"));
 const QString didNotFinish = QStringLiteral("Sign-in didn't finish: ");
-/// How long the copy button shows its mark.
-constexpr auto copiedMark = 2s;
 
 } // namespace
 
@@ -64,7 +59,7 @@ void Store::copySignInCode() {
     Desktop::current().copyText(*signInCode_);
     setCodeCopied(true);
     // Each copy has its own timer; a later copy does not extend the mark.
-    QTimer::singleShot(copiedMark, Qt::PreciseTimer, this, [this] { setCodeCopied(false); });
+    QTimer::singleShot(Timings::current().codeCopied, Qt::PreciseTimer, this, [this] { setCodeCopied(false); });
 }
 
 void Store::openDevicePage() {

@@ -5,11 +5,11 @@
 #include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/login_item.h"
+#include "platform/timings.h"
 
 namespace {
 
 const QString didOfferLoginItemKey = QStringLiteral("didOfferLoginItem");
-constexpr int refreshIntervalMilliseconds = 900 * 1000;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void Store::start() {
     requestRefresh(true);
 
     timer_ = std::make_unique<QTimer>();
-    timer_->setInterval(refreshIntervalMilliseconds);
+    timer_->setInterval(Timings::current().refreshInterval);
     connect(timer_.get(), &QTimer::timeout, this, [this] { refresh(true); });
     timer_->start();
 }

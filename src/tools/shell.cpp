@@ -1,5 +1,6 @@
 #include "tools/shell.h"
 
+#include "platform/timings.h"
 #include "tools/child_process.h"
 
 #include <QCoreApplication>
@@ -142,8 +143,8 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
     int waitStatus = 0;
 
     const auto start = Clock::now();
-    const auto deadline =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    const double seconds = timeoutSeconds * Timings::current().childTimeoutScale;
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     bool termSent = false, killSent = false;
     Clock::time_point termAt{};
     Clock::time_point exitedAt{};

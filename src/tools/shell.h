@@ -3,7 +3,8 @@
 // Shell: every child process the app starts goes through `Shell::run`.
 //
 // A child gets a controlled environment (`Shell::environment`), its own process group, a pipe for
-// standard input that is closed after the optional input text, and a time-out. Both output streams
+// standard input that is closed after the optional input text, and a time-out (in seconds, times
+// `Timings::current().childTimeoutScale`, which is 1 in the app). Both output streams
 // are drained while it runs, so a child that writes megabytes on both never stalls. The blocking
 // work (spawn, poll, wait) happens on a dedicated thread pool; the awaiting coroutine is suspended,
 // never blocked, and resumes on its own thread.

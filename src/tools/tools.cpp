@@ -25,7 +25,26 @@ std::optional<QString> ownExecutableFolder() {
     return QString::fromStdString(self.parent_path().string());
 }
 
+std::optional<QStringList> searchPathOverride() {
+    if (!qEnvironmentVariableIsSet(searchPathVariable)) return std::nullopt;
+    return qEnvironmentVariable(searchPathVariable).split(u':', Qt::SkipEmptyParts);
+}
+
+void confineProgramSearch() {
+    if (const auto folders = searchPathOverride()) qputenv("PATH", QFile::encodeName(folders->join(u':')));
+}
+
 QStringList ghCandidates() {
+    if (const auto folders = searchPathOverride()) {
+        QStringList candidates;
+        for (const QString &folder : *folders)
+            candidates << folder + QStringLiteral("/gh");
+        return candidates;
+    }
+    return builtInGhCandidates();
+}
+
+QStringList builtInGhCandidates() {
     QStringList candidates;
     if (auto folder = ownExecutableFolder()) candidates << *folder + QStringLiteral("/gh");
     candidates << QDir::homePath() + QStringLiteral("/.local/bin/gh") << QStringLiteral("/opt/homebrew/bin/gh")

@@ -1,10 +1,10 @@
 #include "claude/auto_save_hook.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "platform/claude_turn_listener.h"
 #include "tools/shell.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Generous: only a hang goes past it.
-constexpr int hangMs = 20000;
+constexpr int hangMs = static_cast<int>(kit::hang.count());
 
 QSet<QString> setOf(const QStringList &list) { return QSet<QString>(list.begin(), list.end()); }
 
@@ -39,7 +39,7 @@ protected:
 
     ShellResult runHook(const std::optional<QString> &input, const Shell::Environment &env = {}) {
         const QStringList args{"--autosave-hook"};
-        return QCoro::waitFor(Shell::run(FOLDWRIGHT_EXECUTABLE, args, work(), env, input, 30));
+        return QCoro::waitFor(Shell::run(FOLDWRIGHT_EXECUTABLE, args, work(), env, input, hangMs / 1000.0));
     }
     /// The folders of the one message the listener got.
     QStringList received(QSignalSpy &spy) {
@@ -110,12 +110,9 @@ TEST_F(AutoSaveHook_, WithNobodyListeningItEndsAtOnceWithZero) {
             fs::permissions(ClaudeTurn::folder(), fs::perms::owner_all, fs::perm_options::replace);
             leaveStaleSocket(ClaudeTurn::socketPath());
         }
-        QElapsedTimer clock;
-        clock.start();
         const ShellResult ran = runHook(R"({"cwd": "/p/site"})", {{"CLAUDE_PROJECT_DIR", "/p/site"}});
         EXPECT_EQ(ran.status, 0) << "round " << round;
         EXPECT_EQ(ran.out + ran.err, "");
-        EXPECT_LT(clock.elapsed(), hangMs);
         if (round == 0) {
             EXPECT_FALSE(fs::exists(ClaudeTurn::folder())) << "the hook makes no folder";
         }

@@ -1,8 +1,12 @@
 #include "kit/temp_home.h"
 
+#include "tools/tools.h"
+
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kit {
@@ -44,12 +48,21 @@ void TempHome::SetUp() {
     setEnv("TMPDIR", (root_ / "tmp").string());
     setEnv("GIT_CONFIG_GLOBAL", (home() / ".gitconfig").string());
     setEnv("GIT_CONFIG_NOSYSTEM", "1");
+    // Programs are looked for only in the home's own ~/.local/bin, where `installFakeGh` puts the
+    // fake: a gh installed on the machine is never found, by this process (Tools::gh, and Qt's
+    // searches through PATH) nor by the built program that a test runs.
+    setEnv(Tools::searchPathVariable, (home() / ".local/bin").string());
+    setEnv("PATH", (home() / ".local/bin").string());
     setEnv("FOLDWRIGHT_FAKE_GH_STATE", ghState().string());
     setEnv("FOLDWRIGHT_FAKE_GH_GITHUB", github().string());
     for (const char *name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL",
                              "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "GH_TOKEN", "GITHUB_TOKEN", "GH_HOST"})
         setEnv(name, std::nullopt);
 
+    writeGitConfig();
+}
+
+void TempHome::writeGitConfig() {
     writeFile(home() / ".gitconfig", "[user]\n\tname = Test Person\n\temail = test@example.com\n"
                                      "[init]\n\tdefaultBranch = main\n"
                                      "[advice]\n\tdetachedHead = false\n"
@@ -57,7 +70,65 @@ void TempHome::SetUp() {
                                          github().string() + "/\"]\n\tinsteadOf = https://github.com/\n");
 }
 
+void TempHome::fromTemplate(const std::string &name, const std::function<void()> &build) {
+    namespace fs = std::filesystem;
+    // One template per build of the test program: a rebuilt program may make different files.
+    std::error_code ec;
+    const auto built = fs::last_write_time("/proc/self/exe", ec).time_since_epoch().count();
+    const fs::path cache = FOLDWRIGHT_FIXTURE_CACHE;
+    const std::string prefix = name + "-";
+    const fs::path kept = cache / (prefix + std::to_string(built));
+    const auto copyInto = [](const fs::path &from, const fs::path &to) {
+        std::error_code failed;
+        for (const auto &entry : fs::directory_iterator(from, failed)) {
+            fs::copy(entry.path(), to / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                         fs::copy_options::overwrite_existing,
+                     failed);
+            if (failed) ADD_FAILURE() << "cannot copy " << entry.path() << ": " << failed.message();
+        }
+    };
+
+    if (!fs::is_directory(kept, ec)) {
+        // Tests of the program may start side by side: one builds, the others wait for it.
+        fs::create_directories(cache, ec);
+        const int lock = ::open((cache / (name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+        if (!fs::is_directory(kept, ec)) {
+            build();
+            if (!::testing::Test::HasFailure()) {
+                const fs::path partial = cache / (prefix + "partial-" + std::to_string(::getpid()));
+                fs::remove_all(partial, ec);
+                fs::create_directories(partial, ec);
+                copyInto(root_, partial);
+                fs::rename(partial, kept, ec);
+                fs::remove_all(partial, ec);
+                // Templates of earlier builds of the program go.
+                for (const auto &entry : fs::directory_iterator(cache, ec)) {
+                    const std::string other = entry.path().filename().string();
+                    if (entry.path() != kept && other.starts_with(prefix) && other != name + ".lock")
+                        fs::remove_all(entry.path(), ec);
+                }
+            }
+            if (lock >= 0) ::close(lock);
+            return;
+        }
+        if (lock >= 0) ::close(lock);
+    }
+    copyInto(kept, root_);
+    // The copies name the template's root; this test's own come back.
+    writeGitConfig();
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
+void TempHome::changeTimings(const std::function<void(Timings &)> &change) {
+    Timings timings = Timings::current();
+    change(timings);
+    Timings::replace(timings);
+}
+
 void TempHome::TearDown() {
+    Timings::replace(Timings{});
     for (auto &[name, value] : saved_) {
         if (value)
             ::setenv(name.c_str(), value->c_str(), 1);

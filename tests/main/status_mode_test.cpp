@@ -19,10 +19,10 @@ protected:
 
     fs::path docs() const { return home() / "Documents"; }
 
-    ShellResult status(const QStringList &options = {}) {
+    ShellResult status(const QStringList &options = {}, const Shell::Environment &extra = {}) {
         QStringList args{"--status"};
         args << options;
-        return Shell::runBlocking(QString(FOLDWRIGHT_EXE), args, home(), Shell::environment(), std::nullopt, 120);
+        return Shell::runBlocking(QString(FOLDWRIGHT_EXE), args, home(), Shell::environment(extra), std::nullopt, 120);
     }
 
     /// The settings row's line: its path is this test's home, cut to 30 characters.
@@ -50,7 +50,10 @@ protected:
         installFakeGh();
         github.signIn("alice", 5);
         GitHub::setOwner(QString("acme"));
+        fromTemplate("status-report", [this] { makeProjects(); });
+    }
 
+    void makeProjects() {
         for (const char *name : {"site", "blog", "notes", "shop", "draft", "merge", "web", "client-api-service-v22",
                                  "p2", "p10", "archive-tool", "mobile"})
             onGitHub(name);
@@ -193,9 +196,16 @@ TEST_F(StatusMode, SignedOutWithoutAnOwnerAndWithoutTheGitHubTool) {
     const std::string signedOut =
         "Signed in: signedOut\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0\n";
 
-    const ShellResult noTool = status();
+    // A gh on the program's PATH that records its calls is never run: the program looks for gh
+    // only where the test kit said, and there is none.
+    const fs::path machine = root() / "machine-bin", log = root() / "machine-gh.log";
+    kit::writeFile(machine / "gh", "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\n");
+    fs::permissions(machine / "gh", fs::perms(0755));
+    const QString path = QString::fromStdString(machine.string()) + ":" + Shell::basePath;
+    const ShellResult noTool = status({}, {{"PATH", path}});
     EXPECT_EQ(noTool.status, 0);
     EXPECT_EQ(noTool.out.toStdString(), signedOut) << "no gh anywhere reads as signed out";
+    EXPECT_FALSE(fs::exists(log)) << kit::readFile(log);
 
     installFakeGh();
     const ShellResult out = status();

@@ -1,10 +1,10 @@
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "platform/claude_turn.h"
 #include "platform/claude_turn_listener.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <cstring>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int hangMs = 20000;
+constexpr int hangMs = static_cast<int>(kit::hang.count());
 
 sockaddr_un addressOf(const fs::path &path) {
     sockaddr_un address{};
@@ -45,18 +45,16 @@ void sendAll(int fd, const std::string &bytes) {
     }
 }
 
-/// True when the listener has closed `fd`: a read sees the end (or a reset) before the deadline.
+/// True when the listener has closed `fd`: a read sees the end (or a reset).
 bool closedByPeer(int fd) {
-    timeval wait{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    char byte;
-    for (;;) {
-        QCoreApplication::processEvents();
+    bool closed = false;
+    (void)kit::waitUntil([&] {
+        char byte;
         const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
-        if (got < 0 && errno != EAGAIN) return false;
-        QThread::msleep(5);
-    }
+        closed = got == 0 || (got < 0 && errno == ECONNRESET);
+        return closed || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || got > 0;
+    });
+    return closed;
 }
 
 TEST(ClaudeTurnMessage, DecodesOnlyAListOfTexts) {

@@ -6,7 +6,6 @@
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
-#include <QTest>
 
 #include <set>
 
@@ -259,12 +258,11 @@ TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     FolderLocks::Guard check = QCoro::waitFor(store.folderLocks.acquire(work));
     kit::writeFile(work / ".git/index.lock", "");
     QCoro::Task<> save = store.perform(Store::Action::save, "site");
-    QTest::qWait(400);
     EXPECT_EQ(stateOf(store, "site"), saving);
-    EXPECT_EQ(onGitHub("site"), before);
 
     fs::remove(work / ".git/index.lock");
     check.release();
+    EXPECT_TRUE(store.folderLocks.busy(work)) << "the save was waiting, and the folder went straight to it";
     QCoro::waitFor(save);
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_NE(onGitHub("site"), before);

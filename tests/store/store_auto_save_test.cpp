@@ -1,5 +1,6 @@
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "platform/claude_turn.h"
 #include "store/projects_folder.h"
 #include "store/store.h"
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int hangMs = 20000;
+constexpr int hangMs = static_cast<int>(kit::hang.count());
 
 /// Every state each row went through, one entry per change.
 class Watch {
@@ -252,13 +253,14 @@ TEST_F(StoreAutoSave, TheTickSavesByItselfAndEnds) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
+    changeTimings([](Timings &timings) { timings.autoSaveTick = 10ms; }); // the real tick, sooner
     turn({in("site")});
     after(180s);
     ASSERT_NE(store->autoSaveTimer, nullptr);
-    store->autoSaveTimer->setInterval(10); // the real tick, sooner
+    EXPECT_EQ(store->autoSaveTimer->interval(), 10);
 
     // Later firings find nothing due and may end the tick while the save still runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store->lastAutoSave() && !store->autoSaveTimer; }, hangMs));
+    EXPECT_TRUE(kit::waitUntil([&] { return store->lastAutoSave() && !store->autoSaveTimer; }));
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
     EXPECT_TRUE(store->lastAutoSave().has_value());
@@ -400,7 +402,7 @@ TEST_F(StoreAutoSave, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     ASSERT_TRUE(
         ClaudeTurn::post({(documents / "Clients/site/src").string(), "relative"}, ClaudeTurn::socketPath(), 2s));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->autoSaveQueue.isEmpty(); }, hangMs));
+    EXPECT_TRUE(kit::waitUntil([&] { return !store->autoSaveQueue.isEmpty(); }));
     EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
     EXPECT_NE(store->autoSaveTimer, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
+#include "tools/tools.h"
 
 #include <QCoroTask>
 #include <QRegularExpression>
@@ -91,6 +92,7 @@ protected:
         fs::create_directories(folder / ".local/bin");
         fs::create_symlink(FOLDWRIGHT_FAKE_GH, folder / ".local/bin/gh");
         setEnv("HOME", folder.string());
+        setEnv(Tools::searchPathVariable, (folder / ".local/bin").string());
     }
 
     kit::FakeGitHub hub{fs::path(), fs::path()};

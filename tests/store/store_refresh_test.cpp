@@ -2,14 +2,13 @@
 
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "store/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
-
-#include <QTest>
 
 #include <stdexcept>
 
@@ -73,12 +72,14 @@ protected:
         return nullptr;
     }
 
-    /// Spins the event loop until `store` has no refresh running and none waiting to start.
+    /// Spins the event loop until `store` has no refresh running and none waiting to start. A
+    /// refresh asked for starts on a later turn of the main loop, and one asked for while another
+    /// runs is asked for again when that one ends.
     static void settle(Store &store) {
-        QTest::qWait(20);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !store.refreshing(); }, 30000));
-        QTest::qWait(20);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !store.refreshing(); }, 30000));
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.refreshing(); }));
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.refreshing(); }));
     }
 
     kit::FakeGitHub github{{}, {}};
@@ -306,7 +307,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     };
 
     QCoro::waitFor(store.refresh(false));
-    QTest::qWait(20);
+    kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"find", "link", "replay", "sync", "updates", "loose"}));
     EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
     EXPECT_EQ(store.notice(), "One note. Another.");
@@ -317,7 +318,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     log.steps.clear();
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
     QCoro::waitFor(store.refresh(false));
-    QTest::qWait(20);
+    kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"link", "replay", "updates"})) << "offline: no loose folders, no sync";
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude") << "kept from the last answer";
 }
@@ -352,7 +353,7 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     Store store;
     QCoro::Task<> running = store.refresh(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list"}) == 1; }, 20000));
+    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
     store.requestRefresh(false);
     store.requestRefresh(true);
     QCoro::waitFor(running);
@@ -372,7 +373,7 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     store.setNeedsOwner(true);
 
     QCoro::Task<> running = store.refresh(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }, 20000));
+    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
     store.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_FALSE(store.needsOwner()) << "the chooser does not come back";
@@ -400,7 +401,7 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
 
     Store store;
     QCoro::Task<> running = store.refresh(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }, 20000));
+    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
     store.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_TRUE(store.projects().empty()) << "the old list was dropped";
@@ -431,7 +432,7 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
 
     Store store;
     QCoro::Task<> running = store.refresh(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }, 20000));
+    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
     store.chooseOwner("acme");
     QCoro::waitFor(running);
     settle(store);
@@ -455,7 +456,7 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
 
     Store store;
     QCoro::Task<> running = store.refresh(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsStartingWith({"repo", "list"}) == 1; }, 20000));
+    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
     store.chooseProjectsFolder();
     QCoro::waitFor(running);
     settle(store);

@@ -1,14 +1,12 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "store/store.h"
-#include "tools/tools.h"
-
-#include <QElapsedTimer>
-#include <QTest>
 
 #include <csignal>
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -58,11 +56,11 @@ TEST_F(StoreSignIn, ShowsTheCodeAndASuccessAsksForARefreshEvenWhileOneRuns) {
     EXPECT_EQ(store->signInCode(), std::nullopt);
     EXPECT_EQ(store->signInError(), std::nullopt) << "a new sign-in clears the last error";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
     EXPECT_EQ(store->signInCode(), "1A2B-3C4D");
     EXPECT_TRUE(store->signingIn());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->signInCode(), std::nullopt);
     EXPECT_EQ(store->signInError(), std::nullopt);
     EXPECT_EQ(refreshes, std::vector<bool>{true});
@@ -80,7 +78,7 @@ class StoreSignInFailure : public StoreSignIn, public ::testing::WithParamInterf
 TEST_P(StoreSignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
     github.setLoginScript(GetParam().script);
     store->beginSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->signInError(), GetParam().error);
     EXPECT_EQ(store->signInCode(), std::nullopt);
     EXPECT_TRUE(refreshes.empty());
@@ -99,9 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StoreSignIn, WithoutGhTheCardSaysTheToolIsMissing) {
     std::filesystem::remove(home() / ".local/bin/gh");
-    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
     store->beginSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 5000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->signInError(), "Sign-in didn't finish: The GitHub tool is missing from the app.");
     EXPECT_TRUE(refreshes.empty());
 }
@@ -109,9 +106,9 @@ TEST_F(StoreSignIn, WithoutGhTheCardSaysTheToolIsMissing) {
 TEST_F(StoreSignIn, ASecondPressWhileOneRunsDoesNothing) {
     github.setLoginScript(waiting("ABCD-1234"));
     store->beginSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
     store->beginSignIn();
-    QTest::qWait(300);
+    kit::runPosted();
     EXPECT_EQ(logins(), 1u);
     EXPECT_TRUE(store->signingIn());
     EXPECT_EQ(store->signInCode(), "ABCD-1234") << "the code the person is typing stays";
@@ -123,14 +120,16 @@ TEST_F(StoreSignIn, CancelShowsNoErrorForTheCancelledRun) {
     // once and gh's last words after its end not to show as an error.
     github.setLoginScript(waiting("ABCD-1234"));
     store->beginSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
     const pid_t pid = github.calls().at(0).entry["pid"].get<pid_t>();
 
     store->cancelSignIn();
     EXPECT_FALSE(store->signingIn());
     EXPECT_EQ(store->signInCode(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gone(pid); }, 5000));
-    QTest::qWait(300);
+    // The runner reaps gh itself and reports at once, so once gh is gone its finish was handed to
+    // the store, which takes it up on a later turn of the main loop.
+    ASSERT_TRUE(kit::waitUntil([&] { return gone(pid); }));
+    kit::runPosted();
     EXPECT_FALSE(store->signingIn());
     EXPECT_EQ(store->signInError(), std::nullopt);
     EXPECT_TRUE(refreshes.empty());
@@ -138,7 +137,7 @@ TEST_F(StoreSignIn, CancelShowsNoErrorForTheCancelledRun) {
     // A new sign-in after it runs as usual.
     github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
     store->beginSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->signingIn(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(refreshes, std::vector<bool>{true});
 }
 
@@ -152,16 +151,21 @@ TEST_F(StoreSignIn, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
     EXPECT_EQ(changes, 0);
 
     store->setSignInCode(QString("ABCD-1234"));
-    QElapsedTimer clock;
-    clock.start();
+    changeTimings([](Timings &timings) { timings.codeCopied = 0ms; });
     store->copySignInCode();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
     EXPECT_TRUE(store->codeCopied());
     store->setSignInCode(std::nullopt); // the mark goes all the same
-    QTest::qWait(1000);
-    EXPECT_TRUE(store->codeCopied());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->codeCopied(); }, 5000));
-    EXPECT_GE(clock.elapsed(), 1900);
+    kit::afterTimersOf(0ms);
+    EXPECT_FALSE(store->codeCopied());
+
+    // Each copy has its own timer: a later copy does not extend the mark.
+    store->setSignInCode(QString("ABCD-1234"));
+    store->copySignInCode();
+    changeTimings([](Timings &timings) { timings.codeCopied = 1h; });
+    store->copySignInCode();
+    kit::afterTimersOf(0ms);
+    EXPECT_FALSE(store->codeCopied()) << "the first copy's timer ended the mark";
 }
 
 TEST_F(StoreSignIn, TheDevicePageIsGitHubsOverHttpsWithTheCodeCopied) {
@@ -185,8 +189,8 @@ TEST_F(StoreSignIn, InstallingGitAsksTheInstallerAndChangesNoField) {
     int changes = 0;
     QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
     store->installGitTools();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(kit::waitUntil([&] { return requests > 0; }));
+    kit::runPosted();
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(changes, 0);
 }

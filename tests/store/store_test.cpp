@@ -1,14 +1,16 @@
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
+#include "platform/timings.h"
 #include "store/projects_folder.h"
 #include "store/store.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <functional>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -161,40 +163,44 @@ TEST(StoreAuth_, TextForm) {
     EXPECT_NE(Store::Auth::signedOut(), Store::Auth::unknown());
 }
 
-// The flash tests wait out the real 5 seconds; they check lower bounds, and upper bounds
-// only loosely, so a busy machine cannot fail them.
-class StoreFlash : public kit::TempHome {};
+// The flash's timer is given a length per line: a line shown with a zero-length timer goes on
+// the next turn of the main loop, one shown with an hour-long timer stays through the test.
+class StoreFlash : public kit::TempHome {
+protected:
+    void showFlash(Store &store, const QString &text, std::chrono::milliseconds stays) {
+        changeTimings([stays](Timings &timings) { timings.flash = stays; });
+        store.showFlash(text);
+    }
+};
+
+TEST_F(StoreFlash, AFlashGoesWhenItsTimeIsUp) {
+    Store store;
+    showFlash(store, "Saved", 50ms);
+    EXPECT_EQ(store.flash(), QString("Saved"));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.flash().has_value(); }));
+}
 
 TEST_F(StoreFlash, ANewerFlashOutlivesTheOlderOnesTimer) {
     Store store;
-    QElapsedTimer clock;
-    clock.start();
-    store.showFlash("A");
-    QTest::qWait(2000);
-    store.showFlash("B");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 5500; }, 10000));
+    showFlash(store, "A", 0ms);
+    showFlash(store, "B", 1h);
+    kit::afterTimersOf(0ms);
     EXPECT_EQ(store.flash(), QString("B")) << "A's timer found B and left it";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.flash().has_value(); }, 10000));
-    EXPECT_GE(clock.elapsed(), 7000);
 }
 
 TEST_F(StoreFlash, TheSameTextTwiceGoesWithTheFirstTimer) {
     Store store;
-    QElapsedTimer clock;
-    clock.start();
-    store.showFlash("Saved");
-    QTest::qWait(2000);
-    store.showFlash("Saved");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.flash().has_value(); }, 10000));
-    EXPECT_GE(clock.elapsed(), 5000);
-    EXPECT_LT(clock.elapsed(), 6900) << "the first call's timer cleared it, not the second's (7 s)";
+    showFlash(store, "Saved", 0ms);
+    showFlash(store, "Saved", 1h);
+    kit::afterTimersOf(0ms);
+    EXPECT_EQ(store.flash(), std::nullopt) << "the first call's timer cleared it, not the second's";
 }
 
 TEST_F(StoreFlash, AFlashSetDirectlyIsClearedOnlyByATimerWithItsText) {
     Store store;
-    store.showFlash("A");
+    showFlash(store, "A", 0ms);
     store.setFlash(QString("direct"));
-    QTest::qWait(5600);
+    kit::afterTimersOf(0ms);
     EXPECT_EQ(store.flash(), QString("direct"));
 }
 

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "store/store.h"
 
 #include <QCoroTimer>
@@ -20,6 +21,8 @@ class StoreUpdates : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
+        // Flash lines stay until a test says otherwise, however slowly the machine runs.
+        changeTimings([](Timings &timings) { timings.flash = 1h; });
         QObject::connect(&store, &Store::changed, [this] {
             if (store.flash() != lastFlash) flashes.push_back(store.flash().value_or("(none)"));
             lastFlash = store.flash();
@@ -76,15 +79,13 @@ TEST_F(StoreUpdates, AnAutomaticCheckNeverTouchesTheFlash) {
     EXPECT_TRUE(flashes.isEmpty());
 }
 
-TEST_F(StoreUpdates, TheAnswerGoesAfterFiveSeconds) {
+TEST_F(StoreUpdates, TheAnswerIsAFlashThatGoesWhenItsTimeIsUp) {
+    changeTimings([](Timings &timings) { timings.flash = 0ms; });
     feedAnswers(std::nullopt);
     QCoro::waitFor(store.checkForUpdates(true));
-    EXPECT_EQ(store.flash(), "Couldn't check for updates right now");
-    QCoro::waitFor(QCoro::sleepFor(4500ms));
-    EXPECT_EQ(store.flash(), "Couldn't check for updates right now") << "still there before five seconds";
-    // A loaded machine may run the timer late; it must still go.
-    for (int i = 0; i < 100 && store.flash(); ++i) QCoro::waitFor(QCoro::sleepFor(100ms));
-    EXPECT_EQ(store.flash(), std::nullopt);
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.flash().has_value(); }));
+    ASSERT_GE(flashes.size(), 2);
+    EXPECT_EQ(flashes.mid(flashes.size() - 2), QStringList({"Couldn't check for updates right now", "(none)"}));
 }
 
 QCoro::Task<Updater::Preparation> slowFailure(GitHub::Release) {

@@ -142,10 +142,7 @@ TEST_F(GitStatus, ChecksTakeNoIndexLock) {
 
 class CredentialArgs : public kit::RepoTest {};
 
-TEST_F(CredentialArgs, EmptyWithoutGh) {
-    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
-    EXPECT_TRUE(Git::credentialArgs().isEmpty());
-}
+TEST_F(CredentialArgs, EmptyWithoutGh) { EXPECT_TRUE(Git::credentialArgs().isEmpty()); }
 
 TEST_F(CredentialArgs, MakeGhGitsOnlyHelperEvenWithAnAwkwardPath) {
     kit::writeFile(ghState() / "token", "gho_secret\n");
@@ -157,6 +154,7 @@ TEST_F(CredentialArgs, MakeGhGitsOnlyHelperEvenWithAnAwkwardPath) {
         std::filesystem::create_directories(weirdHome / ".local/bin");
         std::filesystem::create_symlink(FOLDWRIGHT_FAKE_GH, weirdHome / ".local/bin/gh");
         setEnv("HOME", weirdHome.string());
+        setEnv(Tools::searchPathVariable, (weirdHome / ".local/bin").string());
         const QString gh = QString::fromStdString((weirdHome / ".local/bin/gh").string());
         ASSERT_EQ(Tools::gh(), gh);
 

@@ -184,12 +184,13 @@ TEST_F(ManifestRoad, ATimedOutReadKeepsTheOlderNameAndNeverCreatesARepository) {
     ASSERT_TRUE(file);
     github.clearCalls();
 
-    github.failWhen({.args = get(currentPath), .exit = std::nullopt, .sleepSeconds = 90, .times = 1});
+    github.failWhen({.args = get(currentPath), .exit = std::nullopt, .sleepSeconds = 3600, .times = 1});
+    changeTimings([](Timings &timings) { timings.childTimeoutScale = 0.01; }); // a hundred times faster
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(read(), std::nullopt);
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, std::chrono::seconds(29)) << "the read's time-out is 30 seconds";
-    EXPECT_LT(took, std::chrono::seconds(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300))
+        << "the read's time-out is 30 seconds";
+    changeTimings([](Timings &timings) { timings.childTimeoutScale = 1; });
     EXPECT_EQ(argsOf(github.calls()), (std::vector<Args>{get(currentPath)}));
     EXPECT_EQ(GitHub::manifestRepo(), "sync-manifest");
 

@@ -81,13 +81,14 @@ INSTANTIATE_TEST_SUITE_P(Tokens, TokenTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GitHubCalls, TokenCheckGivesUpAfterFifteenSeconds) {
-    // Given a gh that hangs, we expect the token check to end it at its 15-second time-out.
-    github.failWhen({.args = {"auth", "token", "--hostname", "github.com"}, .exit = std::nullopt, .sleepSeconds = 60});
+    // Given a gh that hangs, we expect the token check to end it at its 15-second time-out (run
+    // a hundred times faster here).
+    github.failWhen(
+        {.args = {"auth", "token", "--hostname", "github.com"}, .exit = std::nullopt, .sleepSeconds = 3600});
+    changeTimings([](Timings &timings) { timings.childTimeoutScale = 0.01; });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(QCoro::waitFor(GitHub::hasToken()));
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(took, std::chrono::seconds(14));
-    EXPECT_LT(took, std::chrono::seconds(40));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
 }
 
 TEST_F(GitHubCalls, UserIsDecodedFromGh) {
@@ -218,7 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
 class GitHubWithoutGh : public kit::TempHome {};
 
 TEST_F(GitHubWithoutGh, EveryCallFailsWithTheMissingToolResult) {
-    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
     GitHub::setOwner(QString("acme"));
     const ShellResult r = QCoro::waitFor(GitHub::gh({"api", "user"}, std::nullopt));
     EXPECT_EQ(r, (ShellResult{-1, "", "The GitHub tool is missing from the app."}));

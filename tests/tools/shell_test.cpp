@@ -1,9 +1,9 @@
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "tools/shell.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <csignal>
 #include <fstream>
@@ -17,18 +17,21 @@ ShellResult sh(const QString &script, double timeout = 30, std::optional<QString
 }
 
 bool processGone(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
+    return kit::waitUntil([pid] {
         if (::kill(pid, 0) != 0) return true;
         // A zombie that init has not reaped yet still answers kill(0); its state says it is dead.
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         std::getline(stat, line);
         const auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
-        QThread::msleep(50);
-    }
-    return false;
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    });
 }
+
+/// Far longer than any test may take: a call that lasts this long has waited for the wrong thing.
+constexpr double neverEnds = 3600;
+/// A call that ends before this did not wait for `neverEnds`.
+const qint64 hangMs = kit::hang.count();
 
 } // namespace
 
@@ -72,12 +75,12 @@ TEST_F(Shell_, ProgramsThatCannotStartAnswerMinusOneAtOnce) {
                                    QString::fromStdString(notExecutable.string())}) {
         QElapsedTimer clock;
         clock.start();
-        const ShellResult r = QCoro::waitFor(Shell::run(program, {}, std::nullopt, {}, std::nullopt, 60));
+        const ShellResult r = QCoro::waitFor(Shell::run(program, {}, std::nullopt, {}, std::nullopt, neverEnds));
         EXPECT_EQ(r.status, -1) << program.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_EQ(r.message(), r.err.trimmed());
-        EXPECT_LT(clock.elapsed(), 30'000) << "a failed launch must not wait for its time-out";
+        EXPECT_LT(clock.elapsed(), hangMs) << "a failed launch must not wait for its time-out";
     }
 }
 
@@ -114,12 +117,12 @@ TEST_F(Shell_, DrainsLargeOutputOnBothStreams) {
 
 TEST_F(Shell_, TimeOutEndsAChildThatIgnoresTerminationAndItsGrandchildren) {
     const auto pidFile = root() / "grandchild.pid";
-    const QString script = QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; echo started; sleep 60; wait")
+    const QString script = QStringLiteral("trap '' TERM; sleep 3600 & echo $! > '%1'; echo started; sleep 3600; wait")
                                .arg(QString::fromStdString(pidFile.string()));
     QElapsedTimer clock;
     clock.start();
     const ShellResult r = sh(script, 0.5);
-    EXPECT_LT(clock.elapsed(), 20'000) << "the time-out must end the whole group";
+    EXPECT_LT(clock.elapsed(), hangMs) << "the time-out must end the whole group";
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.out, QStringLiteral("started\n")) << "output written before the time-out is kept";
     const pid_t grandchild = std::stoi(kit::readFile(pidFile));
@@ -129,11 +132,11 @@ TEST_F(Shell_, TimeOutEndsAChildThatIgnoresTerminationAndItsGrandchildren) {
 TEST_F(Shell_, AGrandchildHoldingThePipeOpenDoesNotHoldTheCall) {
     const auto pidFile = root() / "helper.pid";
     const QString script =
-        QStringLiteral("sleep 60 & echo $! > '%1'; echo done").arg(QString::fromStdString(pidFile.string()));
+        QStringLiteral("sleep 3600 & echo $! > '%1'; echo done").arg(QString::fromStdString(pidFile.string()));
     QElapsedTimer clock;
     clock.start();
-    const ShellResult r = sh(script, 120);
-    EXPECT_LT(clock.elapsed(), 20'000);
+    const ShellResult r = sh(script, neverEnds);
+    EXPECT_LT(clock.elapsed(), hangMs);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.out, QStringLiteral("done\n"));
     ::kill(std::stoi(kit::readFile(pidFile)), SIGKILL);
@@ -144,8 +147,8 @@ TEST_F(Shell_, AChildThatNeverReadsItsInputStillTimesOut) {
     QElapsedTimer clock;
     clock.start();
     const ShellResult r =
-        QCoro::waitFor(Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}, std::nullopt, {}, big, 0.5));
-    EXPECT_LT(clock.elapsed(), 20'000);
+        QCoro::waitFor(Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("3600")}, std::nullopt, {}, big, 0.5));
+    EXPECT_LT(clock.elapsed(), hangMs);
     EXPECT_EQ(r.status, SIGTERM);
 }
 

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "tools/github.h"
 #include "tools/sign_in_output.h"
 #include "tools/sign_in_runner.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -94,7 +94,7 @@ TEST_F(SignIn, ReportsTheCodeThenTheFinish) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"1A2B-3C4D"});
     EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "\u2713 Authentication complete."}}));
     EXPECT_EQ(events.order, (std::vector<std::string>{"code", "finish"}));
@@ -120,7 +120,7 @@ TEST_F(SignIn, ACodeWrittenInTwoPiecesGivesExactlyOneCode) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"9Z8Y-7X6W"});
     EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "waiting"}}));
 }
@@ -137,7 +137,7 @@ TEST_F(SignIn, TheFirstOfTwoCodesWinsAndLowerCaseDoesNotMatch) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"WXYZ-0001"});
     EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, "  last line kept  "}}));
 }
@@ -147,30 +147,30 @@ TEST_F(SignIn, ASilentFailureFinishesWithAnEmptyLine) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_TRUE(events.codes.empty());
     EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, ""}}));
 }
 
-TEST_F(SignIn, CancelEndsTheRunWithinASecond) {
+TEST_F(SignIn, CancelEndsTheRunAndItsGh) {
     github.setLoginScript(waiting("ABCD-1234"));
     SignInRunner runner;
     runner.cancel(); // nothing running: nothing happens
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.codes.empty(); }));
     const pid_t pid = pidOf(0);
     ASSERT_GT(pid, 0);
 
     runner.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 1000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     ASSERT_EQ(events.finishes.size(), 1u);
     EXPECT_FALSE(events.finishes[0].first);
     EXPECT_EQ(events.finishes[0].second, "! First copy your one-time code: ABCD-1234");
     EXPECT_TRUE(gone(pid));
 
     runner.cancel();
-    QTest::qWait(100);
+    kit::runPosted();
     EXPECT_EQ(events.finishes.size(), 1u) << "one finish per run";
 }
 
@@ -183,16 +183,16 @@ TEST_P(SignInReplaced, ANewRunStopsTheOldGhAndItsFinishIsIgnored) {
     SignInRunner runner;
     Events first;
     startInto(runner, first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.codes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !first.codes.empty(); }));
     const pid_t firstPid = pidOf(0);
     if (GetParam()) runner.cancel();
 
     github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
     Events second;
     startInto(runner, second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.finishes.empty(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone(firstPid); }, 2000));
-    QTest::qWait(200);
+    ASSERT_TRUE(kit::waitUntil([&] { return !second.finishes.empty(); }));
+    EXPECT_TRUE(kit::waitUntil([&] { return gone(firstPid); }));
+    kit::runPosted();
 
     EXPECT_EQ(first.codes, std::vector<QString>{"AAAA-1111"});
     EXPECT_TRUE(first.finishes.empty());
@@ -208,11 +208,11 @@ TEST_F(SignIn, DestroyingTheRunnerEndsGhSilently) {
     auto runner = std::make_unique<SignInRunner>();
     Events events;
     startInto(*runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.codes.empty(); }));
     const pid_t pid = pidOf(0);
     runner.reset();
     EXPECT_TRUE(gone(pid));
-    QTest::qWait(100);
+    kit::runPosted();
     EXPECT_TRUE(events.finishes.empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(SignIn, QuittingTheAppEndsGh) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.codes.empty(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.codes.empty(); }));
     const pid_t pid = pidOf(0);
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
@@ -244,7 +244,6 @@ TEST_F(SignIn, AGhThatCannotStartFinishesAtOnce) {
 
 TEST_F(SignIn, NoGhFinishesAtOnceWithTheMissingToolText) {
     std::filesystem::remove(home() / ".local/bin/gh");
-    if (Tools::gh()) GTEST_SKIP() << "this machine has a gh of its own";
     SignInRunner runner;
     Events events;
     startInto(runner, events);
@@ -270,7 +269,7 @@ TEST_F(SignIn, NeitherTokensNorGhOutputAreLogged) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !events.finishes.empty(); }, 10000));
+    EXPECT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
 
     qInstallMessageHandler(previous);
     logged = nullptr;

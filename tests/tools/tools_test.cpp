@@ -15,11 +15,15 @@ protected:
 };
 
 TEST_F(Tools_, GhIsLookedForBesideUsThenInTheUsualPlacesThenTheDistribution) {
-    const QStringList candidates = Tools::ghCandidates();
+    const QStringList candidates = Tools::builtInGhCandidates();
     ASSERT_EQ(candidates.size(), 5);
     EXPECT_EQ(candidates[0], *Tools::ownExecutableFolder() + "/gh");
     EXPECT_EQ(candidates[1], QString::fromStdString((home() / ".local/bin/gh").string()));
     EXPECT_EQ(candidates.mid(2), (QStringList{"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"}));
+
+    setEnv(Tools::searchPathVariable, std::nullopt);
+    EXPECT_EQ(Tools::searchPathOverride(), std::nullopt);
+    EXPECT_EQ(Tools::ghCandidates(), candidates) << "without the override the built-in places hold";
 }
 
 TEST_F(Tools_, OnlyARegularExecutableFileCounts) {
@@ -33,9 +37,43 @@ TEST_F(Tools_, OnlyARegularExecutableFileCounts) {
 }
 
 TEST_F(Tools_, GhInTheHomeFolderIsFoundAsSoonAsItAppears) {
-    if (Tools::firstRunnable(Tools::ghCandidates().mid(0, 1))) GTEST_SKIP() << "a gh lies beside the test program";
+    // Beside the test program there is no gh (the build keeps the fake in a folder of its own), so
+    // the home's place is the first of the built-in places that can hold one.
+    const QStringList builtIn = Tools::builtInGhCandidates().mid(0, 2);
+    EXPECT_EQ(Tools::firstRunnable(builtIn), std::nullopt);
+    EXPECT_EQ(Tools::gh(), std::nullopt);
     const QString installed = makeFile(".local/bin/gh", true);
+    EXPECT_EQ(Tools::firstRunnable(builtIn), installed);
     EXPECT_EQ(Tools::gh(), installed);
+}
+
+TEST_F(Tools_, TheOverrideIsTheOnlyPlaceProgramsAreLookedFor) {
+    // Given the override naming two folders (and blanks), we expect gh looked for in them alone,
+    // in order, and the process's PATH confined to them.
+    const std::string first = (home() / "first").string(), second = (home() / "second").string();
+    setEnv(Tools::searchPathVariable, first + "::" + second + ":");
+    EXPECT_EQ(Tools::searchPathOverride(),
+              (QStringList{QString::fromStdString(first), QString::fromStdString(second)}));
+    EXPECT_EQ(Tools::ghCandidates(),
+              (QStringList{QString::fromStdString(first + "/gh"), QString::fromStdString(second + "/gh")}));
+    EXPECT_EQ(Tools::gh(), std::nullopt);
+    const QString later = makeFile("second/gh", true);
+    EXPECT_EQ(Tools::gh(), later);
+    const QString earlier = makeFile("first/gh", true);
+    EXPECT_EQ(Tools::gh(), earlier);
+
+    setEnv("PATH", "/usr/local/bin:/usr/bin:/bin");
+    Tools::confineProgramSearch();
+    EXPECT_EQ(qEnvironmentVariable("PATH"), QString::fromStdString(first + ":" + second));
+
+    setEnv(Tools::searchPathVariable, "");
+    EXPECT_EQ(Tools::ghCandidates(), QStringList()) << "an empty list finds nothing";
+    EXPECT_EQ(Tools::gh(), std::nullopt);
+
+    setEnv(Tools::searchPathVariable, std::nullopt);
+    setEnv("PATH", "/usr/bin:/bin");
+    Tools::confineProgramSearch();
+    EXPECT_EQ(qEnvironmentVariable("PATH"), "/usr/bin:/bin") << "without the override PATH stays";
 }
 
 TEST_F(Tools_, GitIsInstalledHere) {

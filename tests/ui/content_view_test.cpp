@@ -3,6 +3,7 @@
 
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "store/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
@@ -17,6 +18,8 @@
 #include <QToolButton>
 
 using nlohmann::json;
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -99,7 +102,7 @@ TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) 
     EXPECT_EQ(find("gitMissingCard")->findChild<QLabel *>("cardSymbol")->property("symbol"), "hammer");
 
     button("install")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gitRequests == 1; }, 5000));
+    ASSERT_TRUE(kit::waitUntil([&] { return gitRequests == 1; }));
     view->redraw();
     EXPECT_TRUE(shows("gitMissingCard")) << "the card stays until a refresh finds git";
 }
@@ -139,7 +142,7 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     EXPECT_EQ(button("signIn")->text(), "Starting…");
     EXPECT_FALSE(button("signIn")->isEnabled());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->signInCode().has_value(); }, 10000));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
     view->redraw();
     EXPECT_FALSE(button("signIn"));
     EXPECT_EQ(cardTitles(), QStringList{"Approve on GitHub"});
@@ -148,12 +151,13 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     EXPECT_EQ(button("copyCode")->property("symbol"), "doc.on.doc");
     EXPECT_EQ(button("copyCode")->toolTip(), "Copy the code");
 
+    changeTimings([](Timings &timings) { timings.codeCopied = 0ms; });
     button("copyCode")->click();
     view->redraw();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
     EXPECT_EQ(button("copyCode")->text(), "Copied");
     EXPECT_EQ(button("copyCode")->property("symbol"), "checkmark");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->codeCopied(); }, 5000));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->codeCopied(); }));
     view->redraw();
     EXPECT_EQ(button("copyCode")->text(), "Copy");
 
@@ -359,8 +363,9 @@ TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
         same.tag_name = QStringLiteral("v0.0.0");
         co_return same;
     };
+    changeTimings([](Timings &timings) { timings.flash = 1h; }); // the answer stays to be read
     entry("Check for updates")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->flash() != "Checking for updates…"; }, 5000));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->flash() != "Checking for updates…"; }));
     EXPECT_EQ(store->flash(), "You're on the latest version (" + Store::version() + ")");
 }
 

@@ -1,5 +1,6 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "rows_kit.h"
 #include "ui/disclosure.h"
 #include "ui/group_row.h"
@@ -99,7 +100,7 @@ TEST_F(GroupRow_, TheChevronOpensThePartsInMotionAndTheMenuClosesThemAtOnce) {
     EXPECT_EQ(firstGroup(list), row);
     ASSERT_EQ(row->parts().size(), 2u);
     EXPECT_LT(row->chevron()->angle(), 90) << "it turns over 0.15 seconds";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->partsArea()->shown() == 1 && row->chevron()->angle() == 90; }, 2000));
+    ASSERT_TRUE(kit::waitUntil([&] { return row->partsArea()->shown() == 1 && row->chevron()->angle() == 90; }));
     settle();
     EXPECT_EQ(row->parts()[0]->titleLabel()->text(), QStringLiteral("Main folder"));
     EXPECT_EQ(row->parts()[1]->titleLabel()->text(), QStringLiteral("tools/cli"));
@@ -130,12 +131,9 @@ TEST_F(GroupRow_, TheGroupButtonDownloadsEveryPart) {
     EXPECT_EQ(find(*store, "a")->state, RepoState::working("Downloading…"));
     EXPECT_TRUE(shows(row->spinner()));
 
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return find(*store, "a")->state == RepoState::upToDate() &&
-                   find(*store, "b")->state == RepoState::upToDate();
-        },
-        60000));
+    ASSERT_TRUE(kit::waitUntil([&] {
+        return find(*store, "a")->state == RepoState::upToDate() && find(*store, "b")->state == RepoState::upToDate();
+    }));
     EXPECT_TRUE(fs::exists(documents / "Alpha" / "a" / "README.md"));
     EXPECT_TRUE(fs::exists(documents / "Alpha" / "b" / "README.md"));
     // Now here, the group has left the section for the main list.

@@ -1,5 +1,6 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "rows_kit.h"
 #include "store/projects_folder.h"
 #include "ui/disclosure.h"
@@ -40,7 +41,7 @@ QStringList idsOf(const std::vector<StoreRow> &rows) {
 
 /// Waits out a section's or a group's movement.
 bool waitForMotion(const Disclosure *area, bool open) {
-    return QTest::qWaitFor([&] { return area->shown() == (open ? 1 : 0) && area->showsRows() == open; }, 2000);
+    return kit::waitUntil([&] { return area->shown() == (open ? 1 : 0) && area->showsRows() == open; });
 }
 
 } // namespace
@@ -143,7 +144,7 @@ TEST_F(ProjectList, PressingPullRunsThePullAndTheRowFollowsItToTheEnd) {
     EXPECT_FALSE(shows(row->actionButton()));
     EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Pulling from GitHub…"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*store, "site")->state == RepoState::upToDate(); }, 30000));
+    ASSERT_TRUE(kit::waitUntil([&] { return find(*store, "site")->state == RepoState::upToDate(); }));
     EXPECT_FALSE(shows(row->spinner()));
     EXPECT_FALSE(shows(row->actionButton()));
     EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("Up to date"));
@@ -158,7 +159,7 @@ TEST_F(ProjectList, TryAgainChecksTheFolderAgain) {
     row->tryAgainButton()->click();
     EXPECT_EQ(find(*store, "site")->state, RepoState::checking());
     EXPECT_TRUE(shows(row->spinner()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*store, "site")->state == RepoState::upToDate(); }, 30000));
+    ASSERT_TRUE(kit::waitUntil([&] { return find(*store, "site")->state == RepoState::upToDate(); }));
     EXPECT_EQ(row->subtitleLabel()->tone(), Tone::secondary());
 }
 

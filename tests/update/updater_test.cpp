@@ -1,11 +1,14 @@
 #include "update/updater.h"
 
+#include "kit/wait.h"
 #include "kit/web_server.h"
 #include "minisign_kit.h"
 
 #include <QCoroTask>
 #include <QDir>
-#include <QThread>
+
+#include <algorithm>
+#include <sstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,12 +132,15 @@ protected:
         EXPECT_FALSE(fs::exists(started()));
     }
 
-    /// Waits (up to 20 seconds) for an app to be started by the swap script.
+    /// Waits for an app to be started by the swap script; answers the line it wrote.
     std::string waitForStart() const {
-        for (int i = 0; i < 200 && !fs::exists(started()); ++i)
-            QThread::msleep(100);
-        QThread::msleep(100); // the line is written just after the file appears
-        return fs::exists(started()) ? kit::readFile(started()) : std::string();
+        // The file appears a moment before its line is whole.
+        std::string line;
+        (void)kit::waitUntil([&] {
+            line = fs::exists(started()) ? kit::readFile(started()) : std::string();
+            return line.ends_with('\n');
+        });
+        return line;
     }
 
     kit::MinisignKey ours, other;
@@ -269,6 +275,30 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
+    /// True once the swap script has looked for `app` and found it: its shell sleeps between two
+    /// looks (a `sleep` child of the shell that runs the script's loop).
+    static bool scriptWaitsFor(pid_t app) {
+        const std::string loop = "while kill -0 " + std::to_string(app) + " ";
+        std::vector<std::string> shells;
+        std::vector<std::pair<std::string, std::string>> sleeps; // parent, pid
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator("/proc", ec)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (kit::readFile(entry.path() / "cmdline").find(loop) != std::string::npos) shells.push_back(pid);
+            // stat: "pid (comm) state ppid ..."
+            const std::string stat = kit::readFile(entry.path() / "stat");
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos || stat.find("(sleep)") == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 2));
+            std::string state, parent;
+            rest >> state >> parent;
+            sleeps.emplace_back(parent, pid);
+        }
+        for (const auto &[parent, pid] : sleeps)
+            if (std::find(shells.begin(), shells.end(), parent) != shells.end()) return true;
+        return false;
+    }
 };
 
 TEST_F(Swap, WaitsForTheAppToEndThenSwapsAndStartsTheNewOne) {
@@ -278,7 +308,7 @@ TEST_F(Swap, WaitsForTheAppToEndThenSwapsAndStartsTheNewOne) {
 
     const pid_t app = endedButNotReaped();
     ASSERT_TRUE(QCoro::waitFor(Updater::startSwap(installed, *prepared.app(), app)));
-    QThread::msleep(600);
+    ASSERT_TRUE(kit::waitUntil([&] { return scriptWaitsFor(app); }));
     EXPECT_FALSE(fs::exists(work / "previous.app")) << "nothing moves while the app runs";
     expectInstalledUntouched();
 
@@ -316,7 +346,6 @@ TEST_F(Swap, OutsideAnInstalledAppNothingHappens) {
     const auto prepared = prepare(publish(Build{}));
     ASSERT_TRUE(prepared.app());
     QCoro::waitFor(Updater::installAndRelaunch(*prepared.app()));
-    QThread::msleep(300);
     expectInstalledUntouched();
     EXPECT_TRUE(fs::is_directory(*prepared.app()));
 }

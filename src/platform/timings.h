@@ -1,0 +1,30 @@
+#pragma once
+
+// Timings: the app's fixed waits, in one place. The app always runs with the values below; a
+// test puts shorter ones in place (`Timings::replace`) to take a timer's road without waiting it
+// out, and puts the defaults back when it ends.
+//
+//     QTimer::singleShot(Timings::current().flash, Qt::PreciseTimer, this, [this] { ... });
+//
+// Replace them only while nothing is running that reads them (children read
+// `childTimeoutScale` on worker threads).
+
+#include <chrono>
+
+struct Timings {
+    /// How long the header's flash line stays.
+    std::chrono::milliseconds flash{5000};
+    /// How long the sign-in code shows as copied.
+    std::chrono::milliseconds codeCopied{2000};
+    /// The auto-save tick, alive while projects wait to be saved.
+    std::chrono::milliseconds autoSaveTick{15'000};
+    /// The automatic refresh.
+    std::chrono::milliseconds refreshInterval{900'000};
+    /// Every child's time-out is multiplied by this: 1 in the app.
+    double childTimeoutScale = 1;
+
+    /// The timings in use.
+    static const Timings &current();
+    /// Puts `timings` in use; answers the ones they replace.
+    static Timings replace(const Timings &timings);
+};

@@ -1,0 +1,86 @@
+// The main thread stays live through a whole refresh of 200 projects: git and gh run on worker
+// threads, and what comes back is applied a little at a time, so the window never freezes.
+
+#include "kit/git_fixture.h"
+#include "kit/stall_watch.h"
+#include "store/store.h"
+#include "tools/github_manifest.h"
+#include "tools/github_owner.h"
+
+#include <QCoroTask>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int projectCount = 200;
+
+/// The longest the main thread may keep its event loop from running. Sanitizers make the app's
+/// own code several times slower, so their build allows more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto longestStall = 250ms;
+#else
+constexpr auto longestStall = 50ms;
+#endif
+
+std::string nameOf(int i) {
+    const std::string digits = std::to_string(i);
+    return "p" + std::string(3 - digits.size(), '0') + digits;
+}
+
+class LiveRefresh : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        github = fakeGitHub();
+        installFakeGh();
+        github.signIn("alice");
+        GitHub::setOwner(QString("acme"));
+        GitHub::forgetManifestRepo();
+        fromTemplate("two-hundred-projects", [this] { makeProjects(); });
+    }
+
+    /// One repository made with git, then copied: a copied bare repository and a copied clone
+    /// (with its address changed) are what git would have made, at a fraction of the cost.
+    void makeProjects() {
+        github.addRepo("acme", nameOf(0), {.files = {{"README.md", "# project\n"}}});
+        const fs::path first = cloneFromGitHub("acme", nameOf(0), home() / "Documents" / nameOf(0));
+        const std::string config = kit::readFile(first / ".git" / "config");
+        const std::string address = "https://github.com/acme/" + nameOf(0);
+        ASSERT_NE(config.find(address), std::string::npos) << config;
+        for (int i = 1; i < projectCount; ++i) {
+            const std::string name = nameOf(i);
+            fs::copy(github.repoPath("acme", nameOf(0)), github.repoPath("acme", name), fs::copy_options::recursive);
+            const fs::path clone = home() / "Documents" / name;
+            fs::copy(first, clone, fs::copy_options::recursive);
+            std::string own = config;
+            own.replace(own.find(address), address.size(), "https://github.com/acme/" + name);
+            kit::writeFile(clone / ".git" / "config", own);
+        }
+    }
+
+    kit::FakeGitHub github{{}, {}};
+};
+
+// Given 200 projects on GitHub and on this computer, we expect a refresh that fetches them all to
+// find every one up to date without the main thread ever holding its event loop up for longer
+// than a moment. How a stall is told apart from the machine being busy: kit/stall_watch.h.
+TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
+    Store store;
+    kit::StallWatch watch;
+    QCoro::waitFor(store.refresh(true));
+
+    int upToDate = 0;
+    for (const Project &p : store.projects())
+        if (p.isLocal && p.state == RepoState::upToDate()) ++upToDate;
+    EXPECT_EQ(upToDate, projectCount);
+    EXPECT_GT(watch.ticks(), 0);
+    EXPECT_LT(watch.longest(), longestStall)
+        << "the main thread held its event loop up for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longest()).count() << " ms";
+}
+
+} // namespace
