@@ -64,15 +64,39 @@ GitResult gitIn(const fs::path &bare, Args args, const std::map<std::string, std
     return runGit(args, env, input);
 }
 
-bool configFlag(const fs::path &bare, const std::string &key) {
-    return gitIn(bare, {"config", "--bool", "--get", key}).line() == "true";
+// Listing hundreds of repositories must not cost processes per repository, so the fake reads
+// the few files it needs itself: the repository's config for its own keys, HEAD and the refs.
+
+/// A boolean `<section>.<key>` from the repository's config file, as `git config` writes it.
+bool configFlag(const fs::path &bare, const std::string &section, const std::string &key) {
+    std::string current;
+    bool value = false;
+    for (std::string line : split(readFile(bare / "config"), '\n')) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line[0] == '[') {
+            current = lower(trim(line.substr(1, line.find(']') - 1)));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (current != section || lower(trim(line.substr(0, equals))) != key) continue;
+        const std::string text = equals == std::string::npos ? "true" : lower(trim(line.substr(equals + 1)));
+        value = text == "true" || text == "yes" || text == "on" || text == "1";
+    }
+    return value;
 }
 
+/// The branch HEAD names, once it has a commit.
 std::optional<std::string> defaultBranch(const fs::path &bare) {
-    if (!gitIn(bare, {"rev-parse", "--verify", "--quiet", "HEAD^{commit}"}).ok()) return std::nullopt;
-    const GitResult head = gitIn(bare, {"symbolic-ref", "--short", "HEAD"});
-    if (!head.ok()) return std::nullopt;
-    return head.line();
+    const std::string head = trim(readFile(bare / "HEAD"));
+    const std::string prefix = "ref: refs/heads/";
+    if (head.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string ref = head.substr(5);
+    std::error_code ec;
+    if (!fs::is_regular_file(bare / ref, ec) &&
+        readFile(bare / "packed-refs").find(" " + ref + "\n") == std::string::npos)
+        return std::nullopt;
+    return head.substr(prefix.size());
 }
 
 std::string description(const fs::path &bare) {
@@ -85,10 +109,10 @@ std::string description(const fs::path &bare) {
 nlohmann::json repoFields(const fs::path &bare, const std::string &owner) {
     const std::string name = spelledName(bare);
     const auto branch = defaultBranch(bare);
-    const bool isPrivate = configFlag(bare, "fakegh.private");
+    const bool isPrivate = configFlag(bare, "fakegh", "private");
     return {{"name", name},
             {"nameWithOwner", owner + "/" + name},
-            {"isArchived", configFlag(bare, "fakegh.archived")},
+            {"isArchived", configFlag(bare, "fakegh", "archived")},
             {"isPrivate", isPrivate},
             {"visibility", isPrivate ? "PRIVATE" : "PUBLIC"},
             {"url", webUrl(owner, name)},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sstream>
 
 namespace kit {
@@ -23,7 +24,45 @@ std::string must(const ShellResult &r, const char *what) {
     return r.trimmedOut().toStdString();
 }
 
+/// The branch a bare repository's HEAD names, as a full ref.
+std::string headRef(const std::filesystem::path &bare) {
+    std::string head = readFile(bare / "HEAD");
+    while (!head.empty() && (head.back() == '\n' || head.back() == '\r'))
+        head.pop_back();
+    const std::string prefix = "ref: ";
+    return head.starts_with(prefix) ? head.substr(prefix.size()) : "refs/heads/main";
+}
+
+/// True when the repository has the ref (loose or packed).
+bool hasRef(const std::filesystem::path &bare, const std::string &ref) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(bare / ref, ec)) return true;
+    return readFile(bare / "packed-refs").find(" " + ref + "\n") != std::string::npos;
+}
+
 } // namespace
+
+void commitToBare(const std::filesystem::path &bare, const std::vector<BareCommit> &commits) {
+    // One `git fast-import` writes every commit: far fewer processes than committing through a
+    // clone or git's plumbing one object at a time.
+    const std::string ref = headRef(bare);
+    const std::string who = "Test Person <test@example.com> " + std::to_string(std::time(nullptr)) + " +0000\n";
+    const auto data = [](const std::string &text) {
+        return "data " + std::to_string(text.size()) + "\n" + text + "\n";
+    };
+    std::string stream;
+    bool first = true;
+    for (const BareCommit &commit : commits) {
+        stream += "commit " + ref + "\nauthor " + who + "committer " + who + data(commit.message);
+        // The first commit of the stream goes on top of what the branch holds; later ones follow it.
+        if (first && hasRef(bare, ref)) stream += "from " + ref + "^0\n";
+        first = false;
+        for (const auto &[path, text] : commit.files)
+            stream += "M 100644 inline " + path + "\n" + data(text);
+        stream += "\n";
+    }
+    must(gitAt(bare, {"fast-import", "--quiet"}, {}, QString::fromStdString(stream)), "fast-import");
+}
 
 FakeGitHub::FakeGitHub(std::filesystem::path state, std::filesystem::path github)
     : state_(std::move(state)), github_(std::move(github)) {}
@@ -84,11 +123,15 @@ std::filesystem::path FakeGitHub::addRepo(const std::string &owner, const std::s
     const auto bare = repoPath(owner, name);
     std::filesystem::create_directories(bare);
     must(gitAt(bare, {"init", "--quiet", "--bare", q("--initial-branch=" + options.branch)}), "init");
-    must(gitAt(bare, {"config", "fakegh.private", options.isPrivate ? "true" : "false"}), "config");
-    must(gitAt(bare, {"config", "fakegh.archived", options.archived ? "true" : "false"}), "config");
+    // The fake's own keys, written as `git config` would write them.
+    writeFile(bare / "config", readFile(bare / "config") +
+                                   "[fakegh]\n\tprivate = " + (options.isPrivate ? "true" : "false") +
+                                   "\n\tarchived = " + (options.archived ? "true" : "false") + "\n");
     writeFile(bare / "description", options.description + "\n");
+    std::vector<BareCommit> commits;
     for (const auto &[file, text] : options.files)
-        putFile(owner, name, file, text, "add " + file);
+        commits.push_back({"add " + file, {{file, text}}});
+    if (!commits.empty()) commitToBare(bare, commits);
     return bare;
 }
 
@@ -110,26 +153,7 @@ bool FakeGitHub::isPrivate(const std::string &owner, const std::string &name) co
 
 void FakeGitHub::putFile(const std::string &owner, const std::string &name, const std::string &file,
                          const std::string &text, const std::string &message) {
-    const auto bare = repoPath(owner, name);
-    const Shell::Environment env{{"GIT_INDEX_FILE", q((state_ / "kit-index").string())},
-                                 {"GIT_AUTHOR_NAME", "Test Person"},
-                                 {"GIT_AUTHOR_EMAIL", "test@example.com"},
-                                 {"GIT_COMMITTER_NAME", "Test Person"},
-                                 {"GIT_COMMITTER_EMAIL", "test@example.com"}};
-    const std::string blob = must(gitAt(bare, {"hash-object", "-w", "--stdin"}, env, q(text)), "hash-object");
-    const ShellResult parent = gitAt(bare, {"rev-parse", "--verify", "--quiet", "HEAD^{commit}"});
-    if (parent.ok())
-        must(gitAt(bare, {"read-tree", "HEAD"}, env), "read-tree");
-    else
-        must(gitAt(bare, {"read-tree", "--empty"}, env), "read-tree");
-    must(gitAt(bare, {"update-index", "--add", "--cacheinfo", q("100644," + blob + "," + file)}, env), "update-index");
-    const std::string tree = must(gitAt(bare, {"write-tree"}, env), "write-tree");
-    QStringList commitArgs{"commit-tree", q(tree), "-m", q(message)};
-    if (parent.ok()) commitArgs << "-p" << parent.trimmedOut();
-    const std::string commit = must(gitAt(bare, commitArgs, env), "commit-tree");
-    must(gitAt(bare, {"update-ref", "HEAD", q(commit)}), "update-ref");
-    std::error_code ec;
-    std::filesystem::remove(state_ / "kit-index", ec);
+    commitToBare(repoPath(owner, name), {{message, {{file, text}}}});
 }
 
 std::optional<std::string> FakeGitHub::file(const std::string &owner, const std::string &name,

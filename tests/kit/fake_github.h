@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -104,5 +105,13 @@ private:
 
 /// The arguments as the app passes them.
 std::vector<std::string> toArgs(const QStringList &args);
+
+/// One commit for `commitToBare`: its message and the files it writes (path, text).
+struct BareCommit {
+    std::string message;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+/// Commits, as Test Person, on the branch the bare repository's HEAD names, on top of what it holds.
+void commitToBare(const std::filesystem::path &bare, const std::vector<BareCommit> &commits);
 
 } // namespace kit

@@ -21,14 +21,7 @@ std::filesystem::path RepoTest::makeGitHubRepo(const std::string &owner, const s
     const auto bare = github() / owner / (name + ".git");
     std::filesystem::create_directories(bare);
     git(bare, {"init", "--quiet", "--bare", "--initial-branch=main"});
-    if (!empty) {
-        const auto seed = root() / "seeds" / owner / name;
-        std::filesystem::create_directories(seed.parent_path());
-        git(seed.parent_path(),
-            {"clone", "--quiet", QString::fromStdString(bare.string()), QString::fromStdString(name)});
-        commitFile(seed, "README.md", "# " + name + "\n", "first");
-        git(seed, {"push", "--quiet", "origin", "HEAD:main"});
-    }
+    if (!empty) commitToBare(bare, {{"first", {{"README.md", "# " + name + "\n"}}}});
     return bare;
 }
 

@@ -1,56 +1,95 @@
 #include "kit/stall_watch.h"
 
-#include <algorithm>
-#include <ctime>
-#include <fstream>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 namespace kit {
 namespace {
 
-std::int64_t nanoseconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+/// The watched thread waits in its event loop.
+std::atomic<bool> waiting{false};
+/// Samples that found it doing something else, since the last tick.
+std::atomic<int> busy{0};
+struct sigaction previous {};
 
-/// The thread's time spent ready to run but waiting for a processor; 0 where the kernel does not
-/// say (then preemption counts as sleep, and the watch is stricter than it needs to be).
-std::int64_t queuedNanoseconds() {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    std::int64_t running = 0, queued = 0;
-    if (!(stat >> running >> queued)) return 0;
-    return queued;
+int sampleSignal() { return SIGRTMIN + 5; }
+
+/// Any event the thread handles ends its wait. Qt's glib dispatcher says "awake" only after it
+/// has run the timers that woke it, so the first event handled is the surer sign.
+class EventSeen final : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *) override {
+        waiting.store(false, std::memory_order_relaxed);
+        return false;
+    }
+};
+
+void sampled(int) {
+    if (!waiting.load(std::memory_order_relaxed)) busy.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
 
-StallWatch::StallWatch(std::chrono::milliseconds interval) : interval_(interval) {
-    last_ = sample();
+StallWatch::StallWatch(std::chrono::milliseconds interval) {
+    waiting = false;
+    busy = 0;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    blocking_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { waiting = true; });
+    awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { waiting = false; });
+    eventSeen_ = std::make_unique<EventSeen>();
+    QCoreApplication::instance()->installEventFilter(eventSeen_.get());
+
+    // Restarted system calls: the interruptions must not change what the watched code sees.
+    struct sigaction action {};
+    action.sa_handler = sampled;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sampleSignal(), &action, &previous);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = sampleSignal();
+    event._sigev_un._tid = ::gettid(); // sigev_notify_thread_id, which this C library does not name
+    if (::timer_create(CLOCK_MONOTONIC, &event, &sampler_) == 0) {
+        sampling_ = true;
+        const itimerspec every{{0, 1'000'000}, {0, 1'000'000}};
+        ::timer_settime(sampler_, 0, &every, nullptr);
+    }
+
+    lastTick_ = std::chrono::steady_clock::now();
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval);
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start();
 }
 
-StallWatch::Sample StallWatch::sample() {
-    // The processor time last: reading the others costs a little of it.
-    Sample s;
-    s.wall = nanoseconds(CLOCK_MONOTONIC);
-    s.queued = queuedNanoseconds();
-    s.cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    return s;
+StallWatch::~StallWatch() {
+    QCoreApplication::instance()->removeEventFilter(eventSeen_.get());
+    if (sampling_) ::timer_delete(sampler_);
+    ::sigaction(sampleSignal(), &previous, nullptr);
+    QObject::disconnect(blocking_);
+    QObject::disconnect(awake_);
 }
 
 void StallWatch::tick() {
-    const Sample now = sample();
-    const std::int64_t wall = now.wall - last_.wall;
-    const std::int64_t cpu = now.cpu - last_.cpu;
-    const std::int64_t queued = now.queued - last_.queued;
-    const std::int64_t slept = std::max<std::int64_t>(0, wall - cpu - queued);
-    const std::int64_t blocked = std::max<std::int64_t>(0, slept - interval_.count());
-    longest_ = std::max(longest_, std::chrono::nanoseconds(cpu + blocked));
+    const auto now = std::chrono::steady_clock::now();
+    const int samples = busy.exchange(0);
+    if (samples > worstBusy_) {
+        worstBusy_ = samples;
+        worstGap_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTick_);
+    }
+    lastTick_ = now;
     ++ticks_;
-    last_ = now;
+}
+
+std::string StallWatch::describe() const {
+    return "the longest stall: about " + std::to_string(worstBusy_) +
+           " ms outside the event loop's wait, in a gap of " + std::to_string(worstGap_.count()) +
+           " ms between ticks; " + std::to_string(ticks_) + " ticks" +
+           (sampling_ ? "" : " (no sampling timer: nothing was measured)");
 }
 
 } // namespace kit

@@ -1,56 +1,60 @@
 #pragma once
 
-// StallWatch: proves that the main thread's event loop stayed live. A timer ticks every few
-// milliseconds on the thread that makes the watch; between two ticks the watch measures how long
-// the thread itself kept the loop from running.
+// StallWatch: proves that the event loop of the thread that makes it stayed live. A timer ticks
+// every few milliseconds; for each gap between two ticks the watch measures how long the
+// thread's own code kept the loop from running.
 //
-// A long gap between ticks alone proves nothing on a loaded machine: the thread may simply have
-// waited for a processor. So each gap is taken apart with the kernel's own accounting of the
-// thread:
-//   - the time it ran (CLOCK_THREAD_CPUTIME_ID): work done on the thread;
-//   - the time it was ready but waited for a processor (run_delay in /proc/thread-self/schedstat):
-//     other processes' doing, left out;
-//   - the rest, the time it slept: waiting in the event loop for the next tick (at most one tick
-//     interval) or in a blocking call (a wait for a child, a pipe, a lock, a disk).
-// A stall is the work plus the sleep beyond one interval: what the thread's own code cost the
-// loop. Preemption never counts; busy work and blocking calls on the thread always do.
+// Wall time alone cannot tell: on a loaded machine a thread waits for a processor, and on a
+// virtual machine the host may stop the processor itself, which the guest's clocks (even the
+// thread's CPU time, CLOCK_THREAD_CPUTIME_ID) charge to whichever thread was on it: we saw a
+// "103 ms of work" gap in which a profiler caught the thread running twice. So the watch samples
+// instead: a timer interrupts the thread every millisecond and each interruption notes whether
+// the thread was waiting in its event loop (from the dispatcher's aboutToBlock to the next event
+// it handles) or not. A sample can only be taken while the thread's processor runs and the thread itself is
+// scheduled, so preemption and a stopped host yield one sample at most, while work and blocking
+// calls that sleep interruptibly (a wait for a child, a pipe, a lock) yield one every
+// millisecond. The stall of a gap is its samples outside the event loop's wait.
 //
 //     kit::StallWatch watch;
 //     ... run the work, spinning the event loop ...
-//     EXPECT_LT(watch.longest(), 50ms);
+//     EXPECT_LT(watch.longest(), 50ms) << watch.describe();
+//
+// One watch at a time; it must live on the thread it watches.
 
-#include <QObject>
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
 
 namespace kit {
 
 class StallWatch {
 public:
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(5));
+    ~StallWatch();
     StallWatch(const StallWatch &) = delete;
     StallWatch &operator=(const StallWatch &) = delete;
 
     /// The longest stall seen so far.
-    std::chrono::nanoseconds longest() const { return longest_; }
+    std::chrono::milliseconds longest() const { return std::chrono::milliseconds(worstBusy_); }
     /// How many ticks came.
     int ticks() const { return ticks_; }
+    /// The longest stall and its gap, for a failure message.
+    std::string describe() const;
 
 private:
-    struct Sample {
-        std::int64_t wall = 0;   // monotonic clock, ns
-        std::int64_t cpu = 0;    // the thread's processor time, ns
-        std::int64_t queued = 0; // the thread's time ready but not running, ns
-    };
-    static Sample sample();
     void tick();
 
-    std::chrono::nanoseconds interval_;
     QTimer timer_;
-    Sample last_;
-    std::chrono::nanoseconds longest_{0};
+    QMetaObject::Connection blocking_, awake_;
+    std::unique_ptr<QObject> eventSeen_;
+    timer_t sampler_{};
+    bool sampling_ = false;
+    std::chrono::steady_clock::time_point lastTick_;
+    int worstBusy_ = 0;
+    std::chrono::milliseconds worstGap_{0};
     int ticks_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "tools/tools.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -34,7 +35,7 @@ void TempHome::setEnv(const char *name, std::optional<std::string> value) {
 void TempHome::SetUp() {
     root_ = makeRoot();
     for (const char *sub : {"home", "home/.config", "home/.local/share", "home/.cache", "home/.local/state", "runtime",
-                            "tmp", "github", "gh-state"})
+                            "tmp", "github", "gh-state", "git-template"})
         std::filesystem::create_directories(root_ / sub);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
@@ -65,8 +66,18 @@ void TempHome::SetUp() {
 void TempHome::writeGitConfig() {
     writeFile(home() / ".gitconfig", "[user]\n\tname = Test Person\n\temail = test@example.com\n"
                                      "[init]\n\tdefaultBranch = main\n"
-                                     "[advice]\n\tdetachedHead = false\n"
-                                     "[url \"file://" +
+                                     // An empty template: new repositories get no sample hooks,
+                                     // a dozen fewer files to write and to copy per repository.
+                                     "\ttemplateDir = " +
+                                         (root_ / "git-template").string() +
+                                         "\n"
+                                         "[advice]\n\tdetachedHead = false\n"
+                                         // No housekeeping after commits, fetches and pushes: it
+                                         // only costs processes in folders that live for one test.
+                                         "[maintenance]\n\tauto = false\n"
+                                         "[gc]\n\tauto = 0\n"
+                                         "[receive]\n\tautogc = false\n"
+                                         "[url \"file://" +
                                          github().string() + "/\"]\n\tinsteadOf = https://github.com/\n");
 }
 
@@ -74,19 +85,27 @@ void TempHome::fromTemplate(const std::string &name, const std::function<void()>
     namespace fs = std::filesystem;
     // One template per build of the test program: a rebuilt program may make different files.
     std::error_code ec;
-    const auto built = fs::last_write_time("/proc/self/exe", ec).time_since_epoch().count();
+    const auto built = std::uint64_t(fs::last_write_time("/proc/self/exe", ec).time_since_epoch().count());
     const fs::path cache = FOLDWRIGHT_FIXTURE_CACHE;
     const std::string prefix = name + "-";
     const fs::path kept = cache / (prefix + std::to_string(built));
     const auto copyInto = [](const fs::path &from, const fs::path &to) {
         std::error_code failed;
-        for (const auto &entry : fs::directory_iterator(from, failed)) {
-            fs::copy(entry.path(), to / entry.path().filename(),
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks |
-                         fs::copy_options::overwrite_existing,
-                     failed);
-            if (failed) ADD_FAILURE() << "cannot copy " << entry.path() << ": " << failed.message();
+        for (auto it = fs::recursive_directory_iterator(from, failed);
+             !failed && it != fs::recursive_directory_iterator(); it.increment(failed)) {
+            const fs::path target = to / it->path().lexically_relative(from);
+            std::error_code ignored;
+            if (it->is_symlink(ignored)) {
+                fs::remove(target, ignored);
+                fs::copy_symlink(it->path(), target, failed);
+            } else if (it->is_directory(ignored)) {
+                fs::create_directories(target, failed);
+            } else {
+                fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, failed);
+            }
+            if (failed) break;
         }
+        if (failed) ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << failed.message();
     };
 
     if (!fs::is_directory(kept, ec)) {

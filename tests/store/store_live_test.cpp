@@ -65,22 +65,22 @@ protected:
     kit::FakeGitHub github{{}, {}};
 };
 
-// Given 200 projects on GitHub and on this computer, we expect a refresh that fetches them all to
-// find every one up to date without the main thread ever holding its event loop up for longer
-// than a moment. How a stall is told apart from the machine being busy: kit/stall_watch.h.
+// Given 200 projects on GitHub and on this computer, we expect a refresh to find every one up to
+// date without the main thread ever holding its event loop up for longer than a moment. Without
+// fetching, the 200 answers come back close together: the hardest case for the main thread, which
+// applies each one. How a stall is told apart from a busy machine: kit/stall_watch.h.
 TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
     Store store;
     kit::StallWatch watch;
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(store.refresh(false));
+    RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));
 
     int upToDate = 0;
     for (const Project &p : store.projects())
         if (p.isLocal && p.state == RepoState::upToDate()) ++upToDate;
     EXPECT_EQ(upToDate, projectCount);
     EXPECT_GT(watch.ticks(), 0);
-    EXPECT_LT(watch.longest(), longestStall)
-        << "the main thread held its event loop up for "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longest()).count() << " ms";
+    EXPECT_LT(watch.longest(), longestStall) << watch.describe();
 }
 
 } // namespace
