@@ -41,15 +41,14 @@ void RepoTest::commitFile(const std::filesystem::path &repo, const std::string &
 }
 
 void RepoTest::commitOnGitHub(const std::string &owner, const std::string &name, int count, const std::string &file) {
-    const auto other = root() / "elsewhere" / owner / name;
+    // Written straight into the bare repository: what a clone, commits and a push would leave.
+    std::filesystem::path bare = github() / owner / (name + ".git");
     std::error_code ec;
-    if (!std::filesystem::exists(other / ".git", ec))
-        cloneFromGitHub(owner, name, other);
-    else
-        git(other, {"pull", "--quiet"});
+    if (!std::filesystem::is_directory(bare, ec)) bare = github() / owner / name;
+    std::vector<BareCommit> commits;
     for (int i = 0; i < count; ++i)
-        commitFile(other, file, "remote change " + std::to_string(i) + "\n", "remote " + std::to_string(i));
-    git(other, {"push", "--quiet"});
+        commits.push_back({"remote " + std::to_string(i), {{file, "remote change " + std::to_string(i) + "\n"}}});
+    commitToBare(bare, commits);
 }
 
 } // namespace kit

@@ -25,7 +25,7 @@ protected:
     /// Writes a file, stages everything and commits.
     void commitFile(const std::filesystem::path &repo, const std::string &file, const std::string &text,
                     const std::string &message = "change");
-    /// Adds `count` commits on GitHub's side, through a clone of its own.
+    /// Adds `count` commits on GitHub's side, each writing `file`, on the branch its HEAD names.
     void commitOnGitHub(const std::string &owner, const std::string &name, int count = 1,
                         const std::string &file = "remote.txt");
 };
