@@ -3,13 +3,18 @@
 
 #include "kit/git_fixture.h"
 #include "kit/stall_watch.h"
+#include "kit/wait.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
 
+#include <QTimer>
+
+#include <ctime>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -81,6 +86,33 @@ TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
     EXPECT_EQ(upToDate, projectCount);
     EXPECT_GT(watch.ticks(), 0);
     EXPECT_LT(watch.longest(), longestStall) << watch.describe();
+}
+
+// The watch itself: a stall it cannot see proves nothing. Given a task on the main thread that
+// keeps it busy for 200 ms of its own processor time, we expect the watch to report a stall of at
+// least the 50 ms the refresh must stay under; given an idle loop, none. Processor time, not wall
+// time, so that a loaded machine cannot shorten the work.
+TEST(StallWatch_, SeesWorkThatHoldsTheLoopAndNotAnIdleOne) {
+    const auto cpu = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    {
+        kit::StallWatch idle;
+        ASSERT_TRUE(kit::waitUntil([&] { return idle.ticks() >= 20; }));
+        EXPECT_LT(idle.longest(), longestStall) << idle.describe();
+    }
+    kit::StallWatch watch;
+    std::optional<int> ticksBefore; // the ticks counted before the work ended
+    QTimer::singleShot(0, [&] {
+        const auto until = cpu() + 200ms;
+        while (cpu() < until) {
+        }
+        ticksBefore = watch.ticks();
+    });
+    ASSERT_TRUE(kit::waitUntil([&] { return ticksBefore && watch.ticks() > *ticksBefore; }));
+    EXPECT_GE(watch.longest(), 50ms) << watch.describe();
 }
 
 } // namespace
