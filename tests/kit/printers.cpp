@@ -165,3 +165,19 @@ void PrintTo(const Identity &identity, std::ostream *out) {
 }
 
 } // namespace Git
+
+void PrintTo(const ClaudeConfig &config, std::ostream *out) {
+    put(out, record("ClaudeConfig", {{"home", quoted(QString::fromStdString(config.home.string()))},
+                                     {"projectsRoot", quoted(QString::fromStdString(config.projectsRoot.string()))}}));
+}
+
+namespace Dispatch {
+void PrintTo(const Choice &choice, std::ostream *out) {
+    const QString mode = choice.mode == Mode::App ? QStringLiteral("app") : optionName(choice.mode);
+    put(out, record("Choice", {{"mode", mode}, {"path", quoted(choice.path)}, {"fetch", boolean(choice.fetch)}}));
+}
+} // namespace Dispatch
+
+namespace Minisign {
+void PrintTo(const PublicKey &key, std::ostream *out) { put(out, QStringLiteral("PublicKey(id: ") + key.id() + u')'); }
+} // namespace Minisign

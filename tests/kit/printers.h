@@ -6,6 +6,8 @@
 // (the test kit's build includes this header first), so each value prints the same everywhere.
 
 #include "backup/loose_folder.h"
+#include "claude/claude_config.h"
+#include "main/dispatch.h"
 #include "store/project.h"
 #include "store/project_group.h"
 #include "store/store_action.h"
@@ -17,6 +19,7 @@
 #include "tools/outcome.h"
 #include "tools/repo_state.h"
 #include "tools/shell_result.h"
+#include "update/minisign.h"
 #include "update/release.h"
 #include "update/update_error.h"
 
@@ -24,7 +27,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <iosfwd>
+#include <ostream>
 
 void PrintTo(const QString &text, std::ostream *out);
 void PrintTo(const QByteArray &bytes, std::ostream *out);
@@ -45,6 +48,15 @@ void PrintTo(const StoreRow &row, std::ostream *out);
 void PrintTo(const LooseFolder::State &state, std::ostream *out);
 void PrintTo(const LooseFolder &folder, std::ostream *out);
 void PrintTo(const UpdateError &error, std::ostream *out);
+void PrintTo(const ClaudeConfig &config, std::ostream *out);
+
+namespace Dispatch {
+void PrintTo(const Choice &choice, std::ostream *out);
+} // namespace Dispatch
+
+namespace Minisign {
+void PrintTo(const PublicKey &key, std::ostream *out);
+} // namespace Minisign
 
 namespace GitHub {
 void PrintTo(const Account &account, std::ostream *out);

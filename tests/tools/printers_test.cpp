@@ -27,4 +27,9 @@ TEST(Printers, ValuesPrintInTheirPlainTextForms) {
               "group(ProjectGroup(name: \"Clients\", children: [Project(key: \"site\", repoName: \"site\", url: \"\", "
               "defaultBranch: none, relativePath: \"Clients/site\", isLocal: false, branch: none, state: behind(2), "
               "isClaudeSettings: false)]))");
+
+    EXPECT_EQ(PrintToString(Dispatch::Choice{Dispatch::Mode::Status, "", false}),
+              "Choice(mode: --status, path: \"\", fetch: false)");
+    EXPECT_EQ(PrintToString(Dispatch::Choice{}), "Choice(mode: app, path: \"\", fetch: true)");
+    EXPECT_EQ(PrintToString(ClaudeConfig("/h", "/h/Work")), "ClaudeConfig(home: \"/h\", projectsRoot: \"/h/Work\")");
 }
