@@ -16,8 +16,6 @@
 namespace {
 
 const QString autoSavingText = QStringLiteral("Auto-saving…");
-/// The part of the push refusal that means GitHub is ahead: the fetch shows that better than a failure.
-const QString newerChanges = QStringLiteral("newer changes");
 const QString titleSeparator = QStringLiteral(", ");
 
 std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
@@ -156,13 +154,22 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
     FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
+    if (committed.failureKind() == Outcome::Kind::halfDone) {
+        // Skipped, not failed: the row shows what waits for the person, and the project is not
+        // noted again, so only the next Claude Code turn there tries once more.
+        setState(RepoState::checking(), key);
+        const LocalStatus waiting = co_await Git::status(*folder, false);
+        apply(waiting, key);
+        co_return;
+    }
     if (!committed.succeeded()) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(committed.text()), key);
         co_return;
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
-    if (!pushed.succeeded() && !pushed.text().contains(newerChanges)) {
+    // GitHub being ahead is no failure here: the fetch below shows it better.
+    if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(pushed.text()), key);
         co_return;

@@ -24,13 +24,28 @@ QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, dou
 /// background check never makes the person's own git command fail on index.lock.
 QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, double timeoutSeconds);
 
-/// The number of lines of `git status --porcelain`, untracked files included; 0 where git fails.
+/// Like `query`, for the checks nobody asked for (status, the automatic fetch): no program that
+/// the repository's own configuration names runs, and only the folder's own repository counts
+/// (see git_check_config.h).
+QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds);
+
+/// The changed, staged and untracked entries of the folder's own repository (one per line of
+/// `git status --porcelain`, a submodule's inner changes aside); 0 where git fails.
 QCoro::Task<int> changedFiles(std::filesystem::path folder);
 
 /// Works out the state of the working copy at `folder`, fetching from GitHub first when asked.
+/// One git command reads it all (`status --porcelain=v2 --branch -z`), after the fetch.
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch);
 
 /// The repository's own git folder: `.git` itself, or where a `.git` file's "gitdir:" points.
 std::filesystem::path gitDirectory(const std::filesystem::path &folder);
+
+/// The folder is the top of a repository of its own: it holds `.git` (a folder, or a file that
+/// points to one). A folder inside another clone is not.
+bool hasOwnRepository(const std::filesystem::path &folder);
+
+/// A merge, rebase, cherry-pick, revert or `am` stopped half-way and waits for a person: its
+/// marker is in the git folder.
+bool hasHalfDoneMarker(const std::filesystem::path &folder);
 
 } // namespace Git

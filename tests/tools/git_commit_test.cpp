@@ -20,9 +20,11 @@ void writeSparse(const fs::path &path, std::uintmax_t size) {
     fs::resize_file(path, size);
 }
 
-QString tooBigSentence(const QString &path) {
-    return "\"" + path +
-           "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in Claude.";
+Outcome tooBig(const QString &path) {
+    return Outcome::failure(
+        "\"" + path +
+            "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in Claude.",
+        Outcome::Kind::tooBig);
 }
 
 } // namespace
@@ -111,7 +113,7 @@ TEST_P(GitCommitSize, FilesUpTo95MiBAreSavedLargerOnesRefused) {
         EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
         EXPECT_EQ(git(work, {"cat-file", "-s", "HEAD:media/big.bin"}), std::to_string(c.size));
     } else {
-        EXPECT_EQ(outcome, Outcome::failure(tooBigSentence("media/big.bin")));
+        EXPECT_EQ(outcome, tooBig("media/big.bin"));
         EXPECT_EQ(head(), before) << "nothing committed";
         EXPECT_EQ(staged(), "") << "nothing left staged";
         EXPECT_EQ(fs::file_size(work / "media/big.bin"), c.size) << "the file itself is untouched";
@@ -127,7 +129,7 @@ TEST_F(GitCommitAll, NamesTheFirstTooBigPathInGitsOrder) {
     // git sorts by bytes: "sub-big.bin" ('-') comes before "sub/big.bin" ('/').
     writeSparse(work / "sub/big.bin", limit + 1);
     writeSparse(work / "sub-big.bin", limit + 1);
-    EXPECT_EQ(save(work, "Saved"), Outcome::failure(tooBigSentence("sub-big.bin")));
+    EXPECT_EQ(save(work, "Saved"), tooBig("sub-big.bin"));
     EXPECT_EQ(staged(), "");
 }
 
@@ -137,7 +139,7 @@ TEST_F(GitCommitAll, AFreshRepositoryIsLeftUnstagedToo) {
     fs::create_directories(fresh);
     git(fresh, {"init", "-q"});
     writeSparse(fresh / "big.bin", limit + 1);
-    EXPECT_EQ(save(fresh, "Saved"), Outcome::failure(tooBigSentence("big.bin")));
+    EXPECT_EQ(save(fresh, "Saved"), tooBig("big.bin"));
     EXPECT_EQ(git(fresh, {"diff", "--cached", "--name-only"}), "");
     EXPECT_FALSE(kit::runNow("/usr/bin/git", {"rev-parse", "--verify", "HEAD"}, fresh).ok());
 }
