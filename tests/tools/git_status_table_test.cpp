@@ -2,6 +2,7 @@
 // values were first taken from the earlier reader (five git commands per check) and are kept
 // here as the oracle for the one-command reader.
 
+#include "conflicts.h"
 #include "kit/git_fixture.h"
 #include "tools/git.h"
 
@@ -255,4 +256,84 @@ const StatusRow rows[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Rows, StatusTable, ::testing::ValuesIn(rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Where the one-command reader answers differently from the earlier one, on purpose.
+
+class StatusMends : public StatusTable {};
+
+TEST_P(StatusMends, AnswerWhatThePersonNeedsToKnow) {
+    const fs::path folder = GetParam().setup(*this);
+    const LocalStatus status = QCoro::waitFor(Git::status(folder, false));
+    EXPECT_EQ(status, GetParam().expected)
+        << status.state.plainText().toStdString() << " on " << status.branch.value_or("no branch").toStdString();
+}
+
+namespace {
+
+StatusRow conflictRow(conflicts::How how) {
+    // The earlier reader saw no marker and answered unsaved: Save would commit the conflict.
+    return {conflicts::name(how),
+            [how](StatusTable &t) {
+                conflicts::leave(t.work, how);
+                return t.work;
+            },
+            noBranch(RepoState::attention(halfDone))};
+}
+
+const StatusRow mends[] = {
+    conflictRow(conflicts::How::stashPop),
+    conflictRow(conflicts::How::stashApply),
+    conflictRow(conflicts::How::mergeSquash),
+    // The earlier reader answered the outer clone's state for these.
+    {"PlainFolderInsideAClone",
+     [](StatusTable &t) {
+         kit::writeFile(t.work / "README.md", "changed\n");
+         kit::writeFile(t.work / "inner/notes.txt", "x\n");
+         return t.work / "inner";
+     },
+     noBranch(RepoState::noUpstream(0))},
+    {"EmptyGitFolderInsideAClone",
+     [](StatusTable &t) {
+         kit::writeFile(t.work / "README.md", "changed\n");
+         fs::create_directories(t.work / "inner/.git");
+         return t.work / "inner";
+     },
+     noBranch(RepoState::noUpstream(0))},
+    // git names the branch "heads/main" when a tag has its name too.
+    {"BranchNamedLikeATag",
+     [](StatusTable &t) {
+         git(t.work, {"tag", "main"});
+         return t.work;
+     },
+     on(RepoState::upToDate(), "main")},
+    // Changes inside a submodule belong to its own repository: Save could never commit them.
+    {"SubmoduleWithChangesOfItsOwn",
+     [](StatusTable &t) {
+         t.makeGitHubRepo("acme", "part");
+         git(t.work,
+             {"-c", "protocol.file.allow=always", "submodule", "add", "-q", "https://github.com/acme/part", "part"});
+         git(t.work, {"commit", "-qm", "part"});
+         git(t.work, {"push", "-q"});
+         kit::writeFile(t.work / "part/README.md", "changed inside\n");
+         kit::writeFile(t.work / "part/new.txt", "new inside\n");
+         return t.work;
+     },
+     on(RepoState::upToDate(), "main")},
+    {"SubmoduleOnAnotherCommit",
+     [](StatusTable &t) {
+         t.makeGitHubRepo("acme", "part");
+         git(t.work,
+             {"-c", "protocol.file.allow=always", "submodule", "add", "-q", "https://github.com/acme/part", "part"});
+         git(t.work, {"commit", "-qm", "part"});
+         git(t.work, {"push", "-q"});
+         t.commitFile(t.work / "part", "inside.txt", "x\n");
+         return t.work;
+     },
+     on(RepoState::unsaved(1, 0), "main")},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Rows, StatusMends, ::testing::ValuesIn(mends),
                          [](const auto &info) { return std::string(info.param.name); });
