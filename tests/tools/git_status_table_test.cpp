@@ -25,6 +25,7 @@ struct StatusRow {
     /// Shapes the test's clone of acme/site (or makes another folder) and answers the folder to check.
     std::function<fs::path(StatusTable &)> setup;
     LocalStatus expected;
+    friend void PrintTo(const StatusRow &row, std::ostream *os) { *os << row.name; }
 };
 
 } // namespace
