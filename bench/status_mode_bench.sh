@@ -1,7 +1,7 @@
 #!/bin/bash
 # How long `foldwright --status --no-fetch` takes over many local projects, next to other tools
-# that report on a folder of git repositories, and next to the floor: the same git commands that
-# a status check runs, six projects at a time, from a plain shell loop.
+# that report on a folder of git repositories, and next to the floor: the one git listing that a
+# status check runs, six projects at a time, from a plain shell loop.
 #
 #     bench/status_mode_bench.sh [build folder=build/default] [counts="200 1000"]
 #
@@ -89,15 +89,8 @@ for count in $counts; do
     done
     xargs gita add <"$root/list.txt" >/dev/null 2>&1
 
-    # The floor: the git queries of one status check (no fetch), six projects at a time.
-    cat >"$root/check.sh" <<'EOF'
-cd "$1" || exit 0
-git --no-optional-locks rev-parse --abbrev-ref HEAD >/dev/null
-git --no-optional-locks status --porcelain | wc -l >/dev/null
-git --no-optional-locks rev-parse --abbrev-ref --symbolic-full-name @{u} >/dev/null 2>&1
-git --no-optional-locks rev-list --left-right --count HEAD...@{u} >/dev/null
-EOF
-    floor() { xargs -P 6 -n 1 sh "$root/check.sh" <"$root/list.txt"; }
+    # The floor: the one git listing of a status check (no fetch), six projects at a time.
+    floor() { xargs -P 6 -I{} git -C {} --no-optional-locks status --porcelain=v2 --branch <"$root/list.txt"; }
     ours() { "$app" --status --no-fetch; }
     gita_ll() { gita ll; }
     mgit() { mgitstatus -d 1 "$HOME/Documents"; }

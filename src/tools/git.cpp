@@ -51,8 +51,8 @@ QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, d
     co_return result;
 }
 
-QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds) {
-    const CheckConfig config = checkConfig(folder);
+QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds, Reach reach) {
+    const CheckConfig config = checkConfig(folder, reach);
     // Emptying the helper list comes first: `gh`, when there is one, is then the only helper.
     QStringList full{QString("-c"), QString("credential.helper=")};
     full += credentialArgs();

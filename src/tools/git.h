@@ -14,6 +14,9 @@
 
 namespace Git {
 
+/// Whether a check may reach another repository (GitHub): only the automatic fetch does.
+enum class Reach { localOnly, network };
+
 /// The arguments that make `gh` git's only credential helper: empty without `gh`.
 QStringList credentialArgs();
 
@@ -26,8 +29,9 @@ QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, d
 
 /// Like `query`, for the checks nobody asked for (status, the automatic fetch): no program that
 /// the repository's own configuration names runs, and only the folder's own repository counts
-/// (see git_check_config.h).
-QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds);
+/// (see git_check_config.h). Only the fetch reaches another repository.
+QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds,
+                               Reach reach = Reach::localOnly);
 
 /// The changed, staged and untracked entries of the folder's own repository (one per line of
 /// `git status --porcelain`, a submodule's inner changes aside); 0 where git fails.

@@ -228,7 +228,7 @@ std::vector<std::string> repositoryFilterDrivers(const fs::path &gitDir) {
     return {drivers.begin(), drivers.end()};
 }
 
-CheckConfig checkConfig(const fs::path &folder) {
+CheckConfig checkConfig(const fs::path &folder, Reach reach) {
     CheckConfig config{fixedOptions, {}};
 
     // An emptied driver runs nothing; one marked required would then fail the whole check.
@@ -247,6 +247,9 @@ CheckConfig checkConfig(const fs::path &folder) {
     // check that the folder holds a repository of its own.
     if (!above.empty() && above.find(':') == std::string::npos)
         config.environment.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"), ByteText::fromBytes(above));
+    // A listing needs no other repository; in a partial clone a missing object would otherwise
+    // be fetched from the promisor remote with the upload-pack program its configuration names.
+    if (reach == Reach::localOnly) config.environment.insert(QStringLiteral("GIT_ALLOW_PROTOCOL"), QString());
     // git runs the first proxy command its configuration names; only the environment comes first.
     if (!std::getenv("GIT_PROXY_COMMAND")) config.environment.insert(QStringLiteral("GIT_PROXY_COMMAND"), QString());
     return config;

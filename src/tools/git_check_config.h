@@ -22,10 +22,13 @@
 //   core.gitProxy                   GIT_PROXY_COMMAND= (the first value wins in the config)
 //   core.alternateRefsCommand       -c core.alternateRefsCommand= (nothing to run)
 //   ext:: addresses                 -c protocol.ext.allow=never
+//   a partial clone's lazy fetch    GIT_ALLOW_PROTOCOL= (no transport at all) for every check
+//   (the promisor's uploadpack)     but the fetch itself
 //
 // A check also looks at the folder's own repository only: git does not look above the folder
 // for one (GIT_CEILING_DIRECTORIES), so a plain folder inside another clone is no working copy.
 
+#include "tools/git.h"
 #include "tools/shell.h"
 
 #include <QStringList>
@@ -44,7 +47,7 @@ struct CheckConfig {
 };
 
 /// The options and environment of a background check in `folder`.
-CheckConfig checkConfig(const std::filesystem::path &folder);
+CheckConfig checkConfig(const std::filesystem::path &folder, Reach reach);
 
 /// The options of a background fetch, after "fetch": no submodules, no configured upload-pack.
 QStringList checkFetchOptions();

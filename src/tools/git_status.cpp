@@ -42,7 +42,7 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
 
     bool offline = false;
     if (fetch) {
-        ShellResult fetched = co_await check(fetchArgs, folder, fetchTimeout);
+        ShellResult fetched = co_await check(fetchArgs, folder, fetchTimeout, Reach::network);
         offline = !fetched.ok();
     }
 

@@ -86,6 +86,7 @@ public:
     using kit::RepoTest::commitOnGitHub;
     using kit::RepoTest::makeGitHubRepo;
     using kit::TempHome::github;
+    using kit::TempHome::home;
     using kit::TempHome::root;
     using kit::TempHome::setEnv;
 };
@@ -220,6 +221,24 @@ const SafetyRow rows[] = {
          return std::string("ext");
      },
      offline(RepoState::upToDate()), "fetch"},
+    {"APartialClonesLazyFetch",
+     [](CheckSafety &t) {
+         // The staged rename needs a blob this partial clone never fetched: git would fetch it
+         // from the promisor remote with the upload-pack program the configuration names.
+         t.commitOnGitHub("acme", "site", 1, "README.md");
+         const fs::path bare = t.github() / "acme/site.git";
+         git(bare, {"config", "uploadpack.allowFilter", "true"});
+         git(t.home() / "Projects", {"-c", "protocol.file.allow=always", "clone", "-q", "--filter=blob:none",
+                                     "https://github.com/acme/site", "lazy"});
+         t.work = t.home() / "Projects/lazy";
+         const QString first = QString::fromStdString(git(t.work, {"rev-parse", "HEAD~1:README.md"}));
+         git(t.work, {"rm", "-q", "--cached", "README.md"});
+         git(t.work, {"update-index", "--add", "--cacheinfo", "100644," + first + ",READ-ME.md"});
+         t.config("remote.origin.url", bare.string());
+         t.config("remote.origin.uploadpack", t.program("lazy"));
+         return std::string("lazy");
+     },
+     LocalStatus{RepoState::noUpstream(0), std::nullopt, false}, "status"},
     {"ASubmodulesOwnConfiguration",
      [](CheckSafety &t) {
          t.makeGitHubRepo("acme", "part");
