@@ -29,7 +29,7 @@ void sync(xcb_connection_t *c) { std::free(xcb_get_input_focus_reply(c, xcb_get_
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     const auto answer =
         reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr));
-    return answer ? answer->atom : XCB_ATOM_NONE;
+    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 } // namespace
