@@ -158,10 +158,13 @@ bool isWholeApp(const fs::path &app) {
     if (type(program) != fs::file_type::regular || ec) return false;
     if ((fs::status(program, ec).permissions() & fs::perms::owner_exec) == fs::perms::none || ec) return false;
     if (type(app / "Info.ini") != fs::file_type::regular || ec) return false;
+    // Compared part by part as the walk climbs, so written without "." parts or a closing "/".
+    fs::path root = app.lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
     // The iterator does not follow links into folders: each link is judged where it stands.
-    for (fs::recursive_directory_iterator it(app, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const bool link = it->is_symlink(ec);
-        if (ec || (link && !staysInside(app, it->path().lexically_relative(app)))) return false;
+        if (ec || (link && !staysInside(root, it->path().lexically_relative(root)))) return false;
     }
     return !ec;
 }
