@@ -7,6 +7,7 @@
 #include "ui/popup_placement.h"
 #include "ui/tray_popup.h"
 
+#include <QCursor>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,4 +174,16 @@ TEST_F(PopupWindow, AnOrdinaryWindowKeepsItsPlaceAsItGrows) {
     store->setShowNotOnMac(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > height; }));
     EXPECT_EQ(view->pos(), place);
+}
+
+TEST_F(PopupWindow, ATrayThatDoesNotTellWhereItsIconIsOpensItAtTheClick) {
+    const QRect screen(0, 32, 1280, 992);
+    TrayPopup popup(*view, [screen](QPoint) { return screen; });
+    QCursor::setPos(1200, 12); // the click on the icon, in a top panel
+    popup.open(QRect());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    EXPECT_EQ(popup.icon(), QRect(1200, 12, 1, 1));
+    EXPECT_EQ(view->pos(), PopupPlacement::place(QRect(1200, 12, 1, 1), screen, view->size()));
+    EXPECT_GT(view->y(), 12);
 }
