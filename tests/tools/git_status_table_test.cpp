@@ -46,6 +46,14 @@ public:
         git(work, {"fetch", "-q"});
     }
     void commitHere(const std::string &file = "local.txt") { commitFile(work, file, "local\n", "local"); }
+    /// acme/part as the submodule "part", committed and pushed.
+    void addSubmodule() {
+        makeGitHubRepo("acme", "part");
+        git(work,
+            {"-c", "protocol.file.allow=always", "submodule", "add", "-q", "https://github.com/acme/part", "part"});
+        git(work, {"commit", "-qm", "part"});
+        git(work, {"push", "-q"});
+    }
     fs::path freshFolder(const std::string &name) {
         const fs::path folder = home() / "Projects" / name;
         fs::create_directories(folder);
@@ -70,6 +78,17 @@ namespace {
 
 LocalStatus on(RepoState state, const char *branch) { return LocalStatus{std::move(state), QString(branch), false}; }
 LocalStatus noBranch(RepoState state) { return LocalStatus{std::move(state), std::nullopt, false}; }
+
+/// A commit of README.md here, a clashing one on GitHub, and `command` stopping on the clash.
+std::function<fs::path(StatusTable &)> stoppedOnGitHubsCommit(QStringList command) {
+    return [command](StatusTable &t) {
+        t.commitFile(t.work, "README.md", "mine\n", "mine");
+        t.commitOnGitHub("acme", "site", 1, "README.md");
+        git(t.work, {"fetch", "-q"});
+        EXPECT_FALSE(kit::runNow("/usr/bin/git", command, t.work).ok());
+        return t.work;
+    };
+}
 
 const StatusRow rows[] = {
     {"CleanClone", [](StatusTable &t) { return t.work; }, on(RepoState::upToDate(), "main")},
@@ -217,32 +236,11 @@ const StatusRow rows[] = {
      },
      noBranch(RepoState::noUpstream(0))},
     {"MissingFolder", [](StatusTable &t) { return t.home() / "Projects/missing"; }, noBranch(RepoState::noUpstream(0))},
-    {"MergeStoppedOnAConflict",
-     [](StatusTable &t) {
-         t.commitFile(t.work, "README.md", "mine\n", "mine");
-         t.commitOnGitHub("acme", "site", 1, "README.md");
-         git(t.work, {"fetch", "-q"});
-         EXPECT_FALSE(kit::runNow("/usr/bin/git", {"merge", "origin/main"}, t.work).ok());
-         return t.work;
-     },
+    {"MergeStoppedOnAConflict", stoppedOnGitHubsCommit({"merge", "origin/main"}),
      noBranch(RepoState::attention(halfDone))},
-    {"RebaseStoppedOnAConflict",
-     [](StatusTable &t) {
-         t.commitFile(t.work, "README.md", "mine\n", "mine");
-         t.commitOnGitHub("acme", "site", 1, "README.md");
-         git(t.work, {"fetch", "-q"});
-         EXPECT_FALSE(kit::runNow("/usr/bin/git", {"rebase", "origin/main"}, t.work).ok());
-         return t.work;
-     },
+    {"RebaseStoppedOnAConflict", stoppedOnGitHubsCommit({"rebase", "origin/main"}),
      noBranch(RepoState::attention(halfDone))},
-    {"CherryPickStoppedOnAConflict",
-     [](StatusTable &t) {
-         t.commitFile(t.work, "README.md", "mine\n", "mine");
-         t.commitOnGitHub("acme", "site", 1, "README.md");
-         git(t.work, {"fetch", "-q"});
-         EXPECT_FALSE(kit::runNow("/usr/bin/git", {"cherry-pick", "origin/main"}, t.work).ok());
-         return t.work;
-     },
+    {"CherryPickStoppedOnAConflict", stoppedOnGitHubsCommit({"cherry-pick", "origin/main"}),
      noBranch(RepoState::attention(halfDone))},
     {"RevertStoppedOnAConflict",
      [](StatusTable &t) {
@@ -311,11 +309,7 @@ const StatusRow mends[] = {
     // Changes inside a submodule belong to its own repository: Save could never commit them.
     {"SubmoduleWithChangesOfItsOwn",
      [](StatusTable &t) {
-         t.makeGitHubRepo("acme", "part");
-         git(t.work,
-             {"-c", "protocol.file.allow=always", "submodule", "add", "-q", "https://github.com/acme/part", "part"});
-         git(t.work, {"commit", "-qm", "part"});
-         git(t.work, {"push", "-q"});
+         t.addSubmodule();
          kit::writeFile(t.work / "part/README.md", "changed inside\n");
          kit::writeFile(t.work / "part/new.txt", "new inside\n");
          return t.work;
@@ -323,11 +317,7 @@ const StatusRow mends[] = {
      on(RepoState::upToDate(), "main")},
     {"SubmoduleOnAnotherCommit",
      [](StatusTable &t) {
-         t.makeGitHubRepo("acme", "part");
-         git(t.work,
-             {"-c", "protocol.file.allow=always", "submodule", "add", "-q", "https://github.com/acme/part", "part"});
-         git(t.work, {"commit", "-qm", "part"});
-         git(t.work, {"push", "-q"});
+         t.addSubmodule();
          t.commitFile(t.work / "part", "inside.txt", "x\n");
          return t.work;
      },
