@@ -1,6 +1,6 @@
 #include "selftest/self_test.h"
 
-#include "selftest/backup_checks.h"
+#include "selftest/auto_save_backup_checks.h"
 #include "selftest/claude_checks.h"
 #include "selftest/git_checks.h"
 #include "selftest/run_folder.h"

@@ -1,4 +1,4 @@
-#include "selftest/backup_checks.h"
+#include "selftest/auto_save_backup_checks.h"
 
 #include "backup/backup.h"
 #include "backup/loose_folder.h"
