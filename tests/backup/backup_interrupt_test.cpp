@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <map>
+#include <sstream>
 #include <thread>
 
 using kit::git;
@@ -92,14 +93,16 @@ protected:
         store.onRefreshRequested = [](bool) {};
     }
 
-    /// A program git runs by its path (no shell between): it kills the backup and ends with `exit`.
+    /// A program git runs by its path (no shell between): it writes down the git process that
+    /// will go on alone, kills the backup and ends with `exit`.
     fs::path stopper(const std::string &name, int exit) {
         const fs::path script = root() / "stoppers" / name;
-        kit::writeFile(script,
-                       "#!/bin/sh\nkill -9 \"$FOLDWRIGHT_TEST_RUNNER_PID\"\nexit " + std::to_string(exit) + "\n");
+        kit::writeFile(script, "#!/bin/sh\necho $PPID >> '" + gitsLeft().string() +
+                                   "'\nkill -9 \"$FOLDWRIGHT_TEST_RUNNER_PID\"\nexit " + std::to_string(exit) + "\n");
         fs::permissions(script, fs::perms::owner_all);
         return script;
     }
+    fs::path gitsLeft() const { return root() / "gits-left"; }
 
     void stopAt(Step step) {
         switch (step) {
@@ -136,8 +139,12 @@ protected:
             QCoro::waitFor(Shell::run(FOLDWRIGHT_BACKUP_RUNNER, args, root(), {}, std::nullopt, 120));
         ASSERT_EQ(ran.status, SIGKILL) << "the backup was not ended: " << ran.out.toStdString()
                                        << ran.err.toStdString();
+        // What the backup started goes on without it: GitHub's tool, and git in a filter or hook.
         for (const kit::GhCall &call : github.calls())
             waitUntilEnded(call.entry["pid"].get<int>());
+        std::istringstream gits(kit::readFile(gitsLeft()));
+        for (int pid = 0; gits >> pid;)
+            waitUntilEnded(pid);
         kit::writeFile(home() / ".gitconfig", gitConfig);
         github.clearFailures();
     }
