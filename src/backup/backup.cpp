@@ -57,16 +57,7 @@ const QStringList originArgs{"remote", "get-url", "origin"};
 
 fs::path fromText(const QString &text) { return fs::path(QFile::encodeName(text).toStdString()); }
 
-bool writeAll(int fd, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
+std::string_view viewOf(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
 /// The whole plain file at `path`, never through a link; none when it cannot be read.
 std::optional<QByteArray> readPlainFile(const fs::path &path) {
@@ -81,7 +72,7 @@ void writeIgnore(const fs::path &folder) {
     std::string temp = (folder / ".gitignore.foldwright-XXXXXX").string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return;
-    const bool written = writeAll(fd, ignore.toUtf8()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    const bool written = SafeFiles::writeAll(fd, ignore.toStdString()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || !SafeFiles::move(temp, folder / ".gitignore")) ::unlink(temp.c_str());
 }
@@ -118,7 +109,7 @@ struct SavedIndex {
 /// Writes `bytes` to the new file `fd` with the file time `modified`, and closes it.
 bool fillWithTime(int fd, const QByteArray &bytes, timespec modified) {
     const timespec times[2] = {{0, UTIME_OMIT}, modified};
-    const bool written = writeAll(fd, bytes) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    const bool written = SafeFiles::writeAll(fd, viewOf(bytes)) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
     return ::close(fd) == 0 && written;
 }
 

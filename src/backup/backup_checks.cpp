@@ -42,17 +42,6 @@ bool samePlace(const QString &reported, const fs::path &expected) {
     return fs::equivalent(pathOf(reported), expected, ec);
 }
 
-bool writeAll(int fd, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 /// A fresh folder of our own in the temporary folder; the system's reason when none could be made.
 struct Scratch {
     fs::path folder;
@@ -85,7 +74,8 @@ bool writeExcludes(fs::path scratch, fs::path folder, bool hadGit, QByteArray ex
     fs::create_directories(scratch / "info", ec);
     const int fd = ::open((scratch / "info" / "exclude").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, patterns);
+    const bool written =
+        SafeFiles::writeAll(fd, std::string_view(patterns.constData(), static_cast<std::size_t>(patterns.size())));
     return ::close(fd) == 0 && written;
 }
 

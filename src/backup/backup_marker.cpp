@@ -22,17 +22,6 @@ const std::string ignorePrefix = ".gitignore.foldwright-";
 /// The random part mkstemp and mkdtemp put after a prefix.
 constexpr std::size_t randomLength = 6;
 
-bool writeAll(int fd, const std::string &bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string encode(const Mark &mark) {
     json object{{"madeGit", mark.madeGit}, {"madeIgnore", mark.madeIgnore}};
     if (mark.publishTo) object["publishTo"] = mark.publishTo->toStdString();
@@ -51,7 +40,7 @@ bool writeIn(const fs::path &gitFolder, const Mark &mark) {
     const fs::path temp = gitFolder / newMarkName;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, encode(mark)) && ::fsync(fd) == 0;
+    const bool written = SafeFiles::writeAll(fd, encode(mark)) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temp.c_str(), (gitFolder / markName).c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

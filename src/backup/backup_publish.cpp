@@ -62,9 +62,9 @@ QCoro::Task<Outcome> publishToGitHub(QString owner, QString name, bool onGitHub,
         const Outcome pushed = co_await pushTo(owner, name, folder, timeoutSeconds);
         co_return pushed;
     }
-    if (carriesOn) {
+    if (before) {
         // GitHub's tool adds "origin" itself and refuses a folder that has one; this one was
-        // added by the ended run.
+        // added by the ended run (for this repository, or for one of an owner chosen before).
         const ShellResult forgot = co_await Git::run(forgetOriginArgs, folder, stepTimeout);
         Q_UNUSED(forgot);
     }

@@ -1,6 +1,7 @@
 #include "claude/hook_installer.h"
 
 #include "platform/install_location.h"
+#include "platform/safe_files.h"
 #include "tools/shell_quote.h"
 
 #include <QDir>
@@ -60,17 +61,6 @@ SettingsBytes readSettings(const fs::path &path) {
     return result;
 }
 
-bool writeAll(int fd, const std::string &bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 /// True when the person has taken the write permission from the file (through its links), or we
 /// may not write it.
 bool readOnly(const fs::path &path) {
@@ -94,7 +84,7 @@ bool writeAtomically(const fs::path &path, const std::string &bytes, bool existe
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".foldwright-XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, mode) == 0 && SafeFiles::writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     bool moved = false;
     if (written && closed) {
