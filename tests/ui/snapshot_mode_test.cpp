@@ -77,3 +77,12 @@ TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
     EXPECT_FALSE(real.demo || real.signedOut || real.choose || real.tall || real.expanded || real.dark);
     EXPECT_TRUE(real.openGroup.isNull()) << "a last --open-group names nothing";
 }
+
+TEST_F(SnapshotRun, APictureThatCannotBeWrittenIsAFailure) {
+    const QString path = QString::fromStdString((root() / "no-such-folder" / "window.png").string());
+    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path, "--demo"},
+                                                  home(), Shell::environment(), std::nullopt, 120);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("could not write the picture to " + path)) << result.err.toStdString();
+    EXPECT_FALSE(fs::exists(root() / "no-such-folder"));
+}
