@@ -25,13 +25,9 @@ bool isStrictlyInside(const fs::path &inner, const fs::path &outer) {
     return false;
 }
 
-} // namespace
-
-std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) {
-    const QStringList parts = relative.split(u'/');
-    for (const QString &part : parts)
-        if (!isPlainPart(part)) return std::nullopt;
-
+/// `root` joined with `parts`, none unless the result, with every link on the way resolved, lies
+/// strictly inside `root`.
+std::optional<fs::path> joinInside(const fs::path &root, const QStringList &parts) {
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(root, ec);
     if (ec || base.empty()) return std::nullopt;
@@ -55,5 +51,23 @@ std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) 
         }
     }
     if (!isStrictlyInside(resolved, base)) return std::nullopt;
-    return root / relative.toStdString();
+    fs::path joined = root;
+    for (const QString &part : parts)
+        joined /= part.toStdString();
+    return joined;
+}
+
+} // namespace
+
+std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) {
+    const QStringList parts = relative.split(u'/');
+    for (const QString &part : parts)
+        if (!isPlainPart(part)) return std::nullopt;
+    return joinInside(root, parts);
+}
+
+std::optional<fs::path> safeChild(const fs::path &root, const QString &name) {
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(u'\0')))
+        return std::nullopt;
+    return joinInside(root, QStringList{name});
 }
