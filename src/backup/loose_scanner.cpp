@@ -2,11 +2,11 @@
 
 #include "platform/finder_order.h"
 #include "platform/package_folder.h"
+#include "tools/git.h"
 #include "tools/shell.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringConverter>
 
 #include <algorithm>
 
@@ -21,18 +21,6 @@ const QString duTool = QStringLiteral("/usr/bin/du");
 QString nameOf(const fs::path &path) { return QFile::decodeName(path.filename().c_str()); }
 
 bool isHidden(const fs::path &path) { return path.filename().string().starts_with('.'); }
-
-/// The folder's .git/config as text; none when it cannot be read or is not UTF-8.
-std::optional<QString> gitConfig(const fs::path &folder) {
-    QFile file(QFile::decodeName((folder / ".git" / "config").c_str()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    auto decode = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decode(bytes);
-    if (decode.hasError()) return std::nullopt;
-    return text;
-}
 
 /// True at the first visible plain file anywhere below `folder`. Hidden folders are not
 /// entered, links are not followed, and what cannot be read is passed over.
@@ -70,7 +58,10 @@ std::vector<LooseFolder> find(const fs::path &folder, const std::set<QString> &c
         const fs::file_status status = fs::symlink_status(child, statusError);
         if (statusError) continue;
         if (!fs::is_directory(status) || PackageFolder::is(child)) continue;
-        const std::optional<QString> config = gitConfig(child);
+        const Git::ConfigFile git = Git::readConfig(child);
+        // Git data that cannot be read belongs to a project, which the project list shows.
+        if (git.unreadable) continue;
+        const std::optional<QString> &config = git.text;
         if (config && config->contains(QStringLiteral("[remote \"origin\"]"))) continue;
         if (!hasAnyFile(child)) continue;
         found.push_back(LooseFolder{name, config.has_value(), std::nullopt, LooseFolder::State::idle()});

@@ -6,8 +6,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isPlainPart(const QString &part) {
+bool isPlainPart(const QString &part, bool controlAllowed) {
     if (part.isEmpty() || part == u"." || part == u"..") return false;
+    if (controlAllowed) return true;
     for (const QChar c : part)
         if (c.category() == QChar::Other_Control) return false;
     return true;
@@ -25,12 +26,10 @@ bool isStrictlyInside(const fs::path &inner, const fs::path &outer) {
     return false;
 }
 
-} // namespace
-
-std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) {
+std::optional<fs::path> join(const fs::path &root, const QString &relative, bool controlAllowed) {
     const QStringList parts = relative.split(u'/');
     for (const QString &part : parts)
-        if (!isPlainPart(part)) return std::nullopt;
+        if (!isPlainPart(part, controlAllowed)) return std::nullopt;
 
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(root, ec);
@@ -56,4 +55,12 @@ std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) 
     }
     if (!isStrictlyInside(resolved, base)) return std::nullopt;
     return root / relative.toStdString();
+}
+
+} // namespace
+
+std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) { return join(root, relative, false); }
+
+std::optional<fs::path> safeJoinFound(const fs::path &root, const QString &relative) {
+    return join(root, relative, true);
 }

@@ -14,3 +14,8 @@
 /// link on the way resolved, lies strictly inside `root`. A link that leads nowhere refuses the
 /// path too: something written through it would land wherever it points.
 std::optional<std::filesystem::path> safeJoin(const std::filesystem::path &root, const QString &relative);
+
+/// `safeJoin` for a path the app found itself by listing inside `root` (the project scan, the
+/// loose folders): the same rules, except that a name may hold control characters, as a
+/// folder's name on disk can. Never for a path that came from elsewhere.
+std::optional<std::filesystem::path> safeJoinFound(const std::filesystem::path &root, const QString &relative);

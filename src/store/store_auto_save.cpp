@@ -149,6 +149,10 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
     const std::optional<std::filesystem::path> folder = folderOf(*current);
     if (!folder || *folder != *counted) co_return;
 
+    // As with the project actions: once another owner or projects folder is chosen, the save
+    // goes on (the person's work is saved where it was) but its result changes no row.
+    const std::uint64_t generation = generation_;
+    const auto stale = [this, generation] { return generation_ != generation; };
     setState(RepoState::working(autoSavingText), key);
     const QString message = QString("Auto-saved from ") + macName() + QString(" after working with Claude");
     const std::optional<Git::Identity> author = identity();
@@ -156,12 +160,14 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
     FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
+    if (stale()) co_return;
     if (!committed.succeeded()) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(committed.text()), key);
         co_return;
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
+    if (stale()) co_return;
     if (!pushed.succeeded() && !pushed.text().contains(newerChanges)) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(pushed.text()), key);
@@ -170,6 +176,7 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
 
     setState(RepoState::checking(), key);
     const LocalStatus status = co_await Git::status(*folder, true);
+    if (stale()) co_return;
     apply(status, key);
     turn.release();
 

@@ -71,7 +71,7 @@ QCoro::Task<> Store::refreshLooseFolders(std::map<QString, QString> scanned) {
     // result goes to the row of that name then, if there still is one.
     for (const LooseFolder &row : list) {
         if (row.sizeKB) continue;
-        const std::optional<fs::path> path = safeJoin(folder, row.name);
+        const std::optional<fs::path> path = safeJoinFound(folder, row.name);
         if (!path) continue;
         const std::optional<std::int64_t> size = co_await LooseScanner::sizeKB(*path);
         const auto now = firstNamed(looseFolders_, row.name);
@@ -124,7 +124,7 @@ QCoro::Task<> Store::backUp(LooseFolder folder) {
         setState(n, LooseFolder::State::failed(BackupSentences::noOwner));
         co_return;
     }
-    const std::optional<fs::path> path = safeJoin(documents(), n);
+    const std::optional<fs::path> path = safeJoinFound(documents(), n);
     if (!path) {
         setState(n, LooseFolder::State::failed(BackupSentences::outsideProjectsFolder));
         co_return;

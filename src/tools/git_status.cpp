@@ -45,6 +45,9 @@ RepoState decide(int ahead, int behind, int files) {
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
+    // git would answer about whatever it can read instead: a parent folder's repository, or none.
+    if (readConfig(folder).unreadable)
+        co_return LocalStatus{RepoState::attention(GitSentences::unreadableGitData), std::nullopt, false};
     bool offline = false;
     if (fetch) {
         ShellResult fetched = co_await run(fetchArgs, folder, 90);

@@ -52,6 +52,7 @@ int run(int argc, char **argv) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         // The window opens under the icon and closes when the person clicks elsewhere.
         view->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        view->setQuickRefreshOnShow(true);
         tray = std::make_unique<QSystemTrayIcon>();
         QSystemTrayIcon *icon = tray.get();
         ContentView *popup = view.get();
@@ -78,7 +79,8 @@ int run(int argc, char **argv) {
                          });
         tray->show();
     } else {
-        // Without a tray the window is an ordinary one, and closing it ends the app.
+        // Without a tray the window is an ordinary one, and closing it ends the app. It opens
+        // once, now: start-up's refresh fills it.
         view->setWindowTitle(QStringLiteral("Foldwright"));
         QApplication::setQuitOnLastWindowClosed(true);
         view->show();

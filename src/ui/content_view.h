@@ -51,6 +51,11 @@ public:
 
     double listHeight() const { return listHeight_; }
 
+    /// Whether showing the window runs the store's quick refresh: for the tray's popup, which
+    /// opens again and again. The window shown at launch (or for a snapshot) is filled by the
+    /// refresh that launch (or the snapshot) runs anyway, so it starts none of its own.
+    void setQuickRefreshOnShow(bool on) { quickRefreshOnShow_ = on; }
+
 public slots:
     /// The list's content height, as it measured itself.
     void setListHeight(int height);
@@ -71,6 +76,7 @@ private:
     Store &store_;
     double listHeight_ = 120;
     bool redrawPending_ = false;
+    bool quickRefreshOnShow_ = false;
 
     QLabel *status_ = nullptr;
     QPushButton *syncAll_ = nullptr;
