@@ -41,7 +41,7 @@ std::int64_t nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1'
 
 /// The clock the kernel stamps files with: a change within the same tick leaves the same times.
 std::int64_t fileClockNow() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return nanoseconds(now);
 }
@@ -191,8 +191,8 @@ struct File::Memory {
 
     /// Moves the unusable file aside under a name that is free; the reason when it cannot.
     std::optional<QString> setAside(const fs::path &path) {
-        const std::string base = path.filename().string() + ".unreadable-" +
-                                 QDate::currentDate().toString(Qt::ISODate).toStdString();
+        const std::string base =
+            path.filename().string() + ".unreadable-" + QDate::currentDate().toString(Qt::ISODate).toStdString();
         for (int n = 1; n <= 100; ++n) {
             const fs::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
             if (SafeFiles::move(path, aside)) {
@@ -215,7 +215,8 @@ struct File::Memory {
         fs::create_directories(path.parent_path(), ec);
         if (ec) return ErrorText::plain(ec.value());
         const std::string text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-        const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+        const fs::path temp =
+            path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
 
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return ErrorText::plain(errno);

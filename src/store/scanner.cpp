@@ -44,7 +44,8 @@ std::optional<QString> originUrl(const QString &config) {
 /// "/" or blanks, so a look-alike such as "github.com@evil.example" stays refused.
 QRegularExpression ownerPattern(const QString &owner) {
     return QRegularExpression(
-        QStringLiteral("^(?:https?://(?:[^@/:\\s]+(?::[^@/\\s]*)?@)?github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
+        QStringLiteral(
+            "^(?:https?://(?:[^@/:\\s]+(?::[^@/\\s]*)?@)?github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
             QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
         QRegularExpression::CaseInsensitiveOption);
 }

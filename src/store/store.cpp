@@ -28,8 +28,7 @@ Store::Store(QObject *parent)
     onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     claudeActions = &Store::claudeSettingsAction;
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
-    connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
-            [this] { setNotice(noticeWith(noticeBase_)); });
+    connect(&Defaults::shared(), &Defaults::File::troubleChanged, this, [this] { setNotice(noticeWith(noticeBase_)); });
 }
 
 std::optional<QString> Store::settingsNote() const {

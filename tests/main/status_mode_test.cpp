@@ -3,8 +3,8 @@
 
 #include "kit/git_fixture.h"
 #include "main/status_mode.h"
-#include "store/store.h"
 #include "platform/computer_name.h"
+#include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
 
@@ -266,27 +266,24 @@ TEST_P(UnlistableFolder, TheNoticeNamesTheFolderAndSaysWhy) {
     EXPECT_EQ(r.status, 0);
     const QStringList lines = r.out.split(u'\n');
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[1].toStdString(),
-              std::string("Foldwright can't look inside your projects folder ~/Documents (") + c.why +
-                  "), so it can't tell which projects are on this Mac.");
+    EXPECT_EQ(lines[1].toStdString(), std::string("Foldwright can't look inside your projects folder ~/Documents (") +
+                                          c.why + "), so it can't tell which projects are on this Mac.");
     EXPECT_TRUE(r.out.contains("      site                           site                   notOnMac\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnlistableFolder,
-    ::testing::Values(FolderCase{"PlainFile", [](const fs::path &d) { kit::writeFile(d, "not a folder\n"); },
-                                 "it is not a folder"},
-                      FolderCase{"LinkLoop", [](const fs::path &d) { fs::create_symlink(d, d); },
-                                 "its links lead round in a circle"},
-                      FolderCase{"LinkToNothing",
-                                 [](const fs::path &d) { fs::create_symlink(d.parent_path() / "gone", d); },
-                                 "it is not there"},
-                      FolderCase{"NoPermission",
-                                 [](const fs::path &d) {
-                                     fs::create_directories(d / "site");
-                                     fs::permissions(d, fs::perms::none);
-                                 },
-                                 "permission denied", true}),
+    ::testing::Values(
+        FolderCase{"PlainFile", [](const fs::path &d) { kit::writeFile(d, "not a folder\n"); }, "it is not a folder"},
+        FolderCase{"LinkLoop", [](const fs::path &d) { fs::create_symlink(d, d); }, "its links lead round in a circle"},
+        FolderCase{"LinkToNothing", [](const fs::path &d) { fs::create_symlink(d.parent_path() / "gone", d); },
+                   "it is not there"},
+        FolderCase{"NoPermission",
+                   [](const fs::path &d) {
+                       fs::create_directories(d / "site");
+                       fs::permissions(d, fs::perms::none);
+                   },
+                   "permission denied", true}),
     [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(StatusMode, NamesFromOutsideAreEscapedOneLineARowAndNoAddressIsPrinted) {

@@ -668,7 +668,8 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     for (int i = 0; i < 30; ++i) {
         const std::string name = "p" + std::to_string(i);
         fs::copy(seed, docs() / name, fs::copy_options::recursive);
-        kit::git(docs() / name, {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
+        kit::git(docs() / name,
+                 {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
     }
     Store store;
     const std::uint64_t before = Defaults::shared().opens();
@@ -703,8 +704,8 @@ protected:
     void release() {
         // Opening for writing succeeds once the hook holds the reading end.
         int fd = -1;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                    120000));
         EXPECT_EQ(::write(fd, "go\n", 3), 3);
         ::close(fd);
     }

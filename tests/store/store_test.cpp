@@ -228,7 +228,7 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
 
 TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
     for (const std::string &text : {std::string(100000, '[') + std::string(100000, ']'),
-                                     "{\"autoSave\": false, \"pad\": \"" + std::string(2 * 1024 * 1024, ' ') + "\"}"}) {
+                                    "{\"autoSave\": false, \"pad\": \"" + std::string(2 * 1024 * 1024, ' ') + "\"}"}) {
         kit::writeFile(Defaults::file(), text);
         Store store;
         EXPECT_TRUE(store.autoSave());
