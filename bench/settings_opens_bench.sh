@@ -18,32 +18,13 @@ fake_gh="$build/tests/fakes/bin/gh"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
 [ -x "$fake_gh" ] || { echo "no $fake_gh: build the tests first" >&2; exit 1; }
 command -v strace >/dev/null || { echo "strace is needed (apt-get install strace)" >&2; exit 1; }
+. "$here/bench/bench_home.sh"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/foldwright-settings-bench-XXXXXX")
 trap 'rm -rf "$root"' EXIT
-export HOME="$root/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-export XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
-export GIT_CONFIG_GLOBAL="$HOME/.gitconfig" GIT_CONFIG_NOSYSTEM=1
-export FOLDWRIGHT_FAKE_GH_STATE="$root/gh-state" FOLDWRIGHT_FAKE_GH_GITHUB="$root/github"
-settings="$XDG_CONFIG_HOME/foldwright/defaults.json"
-mkdir -p "$HOME/Documents" "$HOME/.local/bin" "$(dirname "$settings")" "$XDG_RUNTIME_DIR" "$TMPDIR" \
-    "$FOLDWRIGHT_FAKE_GH_STATE" "$FOLDWRIGHT_FAKE_GH_GITHUB/bench"
-chmod 700 "$XDG_RUNTIME_DIR"
-printf '[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n' >"$GIT_CONFIG_GLOBAL"
-ln -s "$fake_gh" "$HOME/.local/bin/gh"
-echo "gho_bench" >"$FOLDWRIGHT_FAKE_GH_STATE/token"
-echo '{"login": "bench", "id": 1, "name": null}' >"$FOLDWRIGHT_FAKE_GH_STATE/user.json"
-
+settings="$root/home/.config/foldwright/defaults.json"
 echo "making $count projects in $root"
-(
-    cd "$root"
-    git init -q --bare origin.git
-    git clone -q origin.git seed 2>/dev/null
-    cd seed
-    echo one >f.txt
-    git add -A && git commit -qm first && git push -q origin main
-)
+bench_home "$root" "$fake_gh" 1
 for i in $(seq 0 $((count - 1))); do
     cp -a "$root/seed" "$HOME/Documents/p$i"
     git config -f "$HOME/Documents/p$i/.git/config" remote.origin.url "https://github.com/bench/p$i"

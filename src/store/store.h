@@ -78,7 +78,7 @@ public:
     /// The computer's name, else "another Mac". Goes into the commit messages of automatic
     /// saves and backups.
     QString macName() const;
-    /// The projects folder, read again at every use.
+    /// The projects folder as the settings hold it now.
     std::filesystem::path documents() const;
     /// Who commits are made as where git knows no address: absent while no GitHub user is known.
     std::optional<Git::Identity> identity() const;

@@ -123,8 +123,10 @@ QCoro::Task<> Store::perform(Action action, QString key) {
 }
 
 QCoro::Task<> Store::perform(ProjectGroup group) {
+    const std::uint64_t generation = generation_;
     const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
     for (const Project &target : targets) {
+        if (generation_ != generation) co_return; // the group belongs to a list that is gone
         // Its state now, not when the button was pressed.
         const std::optional<Project> current = findProject(projects_, target.key);
         if (!current) continue;
@@ -139,7 +141,9 @@ QCoro::Task<> Store::syncAll() {
     setBulkRunning(true);
     // The rows and their states as they are now; `perform` refuses a row that became working.
     const std::vector<Project> rows = local();
+    const std::uint64_t generation = generation_;
     for (const Project &row : rows) {
+        if (generation_ != generation) break; // these rows belong to a list that is gone
         if (!row.state.needsAction()) continue;
         co_await perform(bulkAction(row.state), row.key);
     }

@@ -779,4 +779,35 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
 }
 
+TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
+    // Given a group of two projects not on this computer whose first download is held when the
+    // person picks another projects folder, we expect the second download never to start.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "api");
+    onGitHub("acme", "app");
+    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    std::optional<ProjectGroup> web;
+    for (const Store::Row &row : store.notOnMacRows())
+        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
+    ASSERT_TRUE(web);
+    holdCheckoutIn(docs() / "Web" / "api");
+
+    QCoro::Task<> downloads = store.perform(*web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+    kit::FakeDesktop desktop;
+    desktop.pickAnswer = home() / "Projects";
+    fs::create_directories(home() / "Projects");
+    store.chooseProjectsFolder();
+    settle(store);
+    release();
+    QCoro::waitFor(downloads);
+
+    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
+    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
+    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
+}
+
 } // namespace
