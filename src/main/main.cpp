@@ -3,8 +3,9 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "main/status_mode.h"
-#include "selftest/self_test_mode.h"
 #include "main/update_mode.h"
+#include "platform/start_environment.h"
+#include "selftest/self_test_mode.h"
 #include "ui/app.h"
 #include "ui/icon_mode.h"
 #include "ui/snapshot_mode.h"
@@ -32,6 +33,8 @@ int notInThisBuild(Dispatch::Mode mode) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any mode changes a variable: the new version started after an update gets these.
+    StartEnvironment::capture();
     // A child that closes its input early must not end us when we write to it.
     std::signal(SIGPIPE, SIG_IGN);
 

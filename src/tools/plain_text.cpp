@@ -44,4 +44,11 @@ QString quoted(const QString &text) {
     return out;
 }
 
+QString printable(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+    return out;
+}
+
 } // namespace PlainText

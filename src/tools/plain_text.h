@@ -13,4 +13,8 @@ QString escaped(const QString &text);
 /// written out as `escaped` writes them. The form the status report prints.
 QString quoted(const QString &text);
 
+/// `text` with every control character (line breaks and escape included) replaced by U+FFFD, so
+/// that text from outside shows and prints as one plain line that cannot steer a terminal.
+QString printable(const QString &text);
+
 } // namespace PlainText
