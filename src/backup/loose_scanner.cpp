@@ -1,7 +1,9 @@
 #include "backup/loose_scanner.h"
 
+#include "backup/backup_marker.h"
 #include "platform/finder_order.h"
 #include "platform/package_folder.h"
+#include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/shell.h"
 
@@ -58,11 +60,16 @@ std::vector<LooseFolder> find(const fs::path &folder, const std::set<QString> &c
         const fs::file_status status = fs::symlink_status(child, statusError);
         if (statusError) continue;
         if (!fs::is_directory(status) || PackageFolder::is(child)) continue;
+        // A ".git" file (a linked copy of another repository, or a submodule) or a link: the
+        // history lives elsewhere, so the folder is a working copy of another project.
+        if (SafeFiles::exists(child / ".git") && !SafeFiles::isFolder(child / ".git")) continue;
         const Git::ConfigFile git = Git::readConfig(child);
         // Git data that cannot be read belongs to a project, which the project list shows.
         if (git.unreadable) continue;
         const std::optional<QString> &config = git.text;
-        if (config && config->contains(QStringLiteral("[remote \"origin\"]"))) continue;
+        // A backup that was ended after GitHub's tool added "origin" still needs its Back up.
+        if (config && config->contains(QStringLiteral("[remote \"origin\"]")) && !BackupMarker::present(child))
+            continue;
         if (!hasAnyFile(child)) continue;
         found.push_back(LooseFolder{name, config.has_value(), std::nullopt, LooseFolder::State::idle()});
     }

@@ -80,6 +80,15 @@ TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
     EXPECT_TRUE(real.openGroup.isNull()) << "a last --open-group names nothing";
 }
 
+TEST_F(SnapshotRun, APictureThatCannotBeWrittenIsAFailure) {
+    const QString path = QString::fromStdString((root() / "no-such-folder" / "window.png").string());
+    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path, "--demo"},
+                                                  home(), Shell::environment(), std::nullopt, 120);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("could not write the picture to " + path)) << result.err.toStdString();
+    EXPECT_FALSE(fs::exists(root() / "no-such-folder"));
+}
+
 /// `--snapshot` without `--demo`: this computer's real state, against the fake GitHub tool.
 class SnapshotOfThisComputer : public kit::RepoTest {};
 
