@@ -9,8 +9,9 @@ namespace BackupSentences {
 /// A staged file over the per-file limit; `path` as git lists it.
 inline QString fileTooBig(const QString &path) {
     return u'"' + path +
-           QStringLiteral(" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
-                          "in Claude.");
+           QStringLiteral(
+               "\" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
+               "in Claude.");
 }
 inline const QString folderTooBig =
     QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use iCloud or a drive for this one.");

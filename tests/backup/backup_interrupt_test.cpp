@@ -231,7 +231,7 @@ TEST_F(BackupInterruption, InThePersonsOwnRepositoryTheStagingComesBackAfterTheE
     store.setLooseFolders({row("My Project")});
     QCoro::waitFor(store.backUp(row("My Project")));
     ASSERT_EQ(store.looseFolders().size(), 1u);
-    EXPECT_TRUE(store.looseFolders()[0].state.failureText().startsWith("\"huge.bin is over GitHub's 100 MB limit"))
+    EXPECT_TRUE(store.looseFolders()[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
         << store.looseFolders()[0].state.failureText().toStdString();
 
     fs::remove(folder / "huge.bin");

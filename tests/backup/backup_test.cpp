@@ -16,8 +16,9 @@ const QString nothingToBackUp = QStringLiteral("Nothing to back up (only build f
 
 QString fileTooBig(const QString &path) {
     return u'"' + path +
-           QStringLiteral(" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
-                          "in Claude.");
+           QStringLiteral(
+               "\" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
+               "in Claude.");
 }
 
 /// A file of `size` bytes that takes no room on disk.
