@@ -20,6 +20,7 @@ app="$build/foldwright"
 fake_gh="$build/tests/fakes/bin/gh"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
 [ -x "$fake_gh" ] || { echo "no $fake_gh: build the tests first" >&2; exit 1; }
+. "$here/bench/bench_home.sh"
 
 missing=()
 command -v gita >/dev/null || missing+=(gita)
@@ -53,29 +54,8 @@ base_tmp=${TMPDIR:-/tmp}
 for count in $counts; do
     root=$(mktemp -d "$base_tmp/foldwright-status-bench-XXXXXX")
     trap 'rm -rf "$root"' EXIT
-    export HOME="$root/home"
-    export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-    export XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
-    export GIT_CONFIG_GLOBAL="$HOME/.gitconfig" GIT_CONFIG_NOSYSTEM=1
-    export FOLDWRIGHT_FAKE_GH_STATE="$root/gh-state" FOLDWRIGHT_FAKE_GH_GITHUB="$root/github"
-    mkdir -p "$HOME/Documents" "$HOME/.local/bin" "$XDG_CONFIG_HOME/foldwright" "$XDG_RUNTIME_DIR" "$TMPDIR" \
-        "$FOLDWRIGHT_FAKE_GH_STATE" "$FOLDWRIGHT_FAKE_GH_GITHUB/bench"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    printf '[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n' >"$GIT_CONFIG_GLOBAL"
-    ln -s "$fake_gh" "$HOME/.local/bin/gh"
-    echo "gho_bench" >"$FOLDWRIGHT_FAKE_GH_STATE/token"
-    echo '{"login": "bench", "id": 1, "name": null}' >"$FOLDWRIGHT_FAKE_GH_STATE/user.json"
-    echo '{"owner": "bench"}' >"$XDG_CONFIG_HOME/foldwright/defaults.json"
-
     echo "making $count projects in $root"
-    (
-        cd "$root"
-        git init -q --bare origin.git
-        git clone -q origin.git seed 2>/dev/null
-        cd seed
-        for i in $(seq 1 50); do echo "$i" >"f$i.txt"; done
-        git add -A && git commit -qm first && git push -q origin main
-    )
+    bench_home "$root" "$fake_gh" 50
     mrconfig="$HOME/.mrconfig"
     : >"$mrconfig"
     : >"$root/list.txt"

@@ -6,8 +6,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isPlainPart(const QString &part) {
-    if (part.isEmpty() || part == u"." || part == u"..") return false;
+/// One path part: not empty, "." or "..", and no NUL; without `controlAllowed`, no control
+/// character at all.
+bool isPlainPart(const QString &part, bool controlAllowed = false) {
+    if (part.isEmpty() || part == u"." || part == u".." || part.contains(QChar(u'\0'))) return false;
+    if (controlAllowed) return true;
     for (const QChar c : part)
         if (c.category() == QChar::Other_Control) return false;
     return true;
@@ -63,6 +66,13 @@ std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) 
     const QStringList parts = relative.split(u'/');
     for (const QString &part : parts)
         if (!isPlainPart(part)) return std::nullopt;
+    return joinInside(root, parts);
+}
+
+std::optional<fs::path> safeJoinFound(const fs::path &root, const QString &relative) {
+    const QStringList parts = relative.split(u'/');
+    for (const QString &part : parts)
+        if (!isPlainPart(part, true)) return std::nullopt;
     return joinInside(root, parts);
 }
 

@@ -130,7 +130,10 @@ QCoro::Task<> Store::backUp(LooseFolder folder) {
     setState(n, LooseFolder::State::working());
     const QString message = QString("First backup to GitHub from ") + macName();
     const Backup::Publish publish = Backup::toGitHub(owner, name, onGitHub, publishTimeout);
+    const std::uint64_t generation = generation_;
     const Outcome outcome = co_await Backup::run(*path, message, identity(), publish);
+    // Another owner or projects folder by now: a row of that name in the new list is another folder.
+    if (generation_ != generation) co_return;
 
     if (!outcome.succeeded()) {
         setState(n, LooseFolder::State::failed(outcome.text()));

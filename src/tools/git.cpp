@@ -5,7 +5,13 @@
 #include "tools/shell.h"
 #include "tools/tools.h"
 
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Git {
 namespace {
@@ -103,6 +109,37 @@ bool hasHalfDoneMarker(const std::filesystem::path &folder) {
         if (std::filesystem::exists(std::filesystem::symlink_status(gitDir / marker, ec))) return true;
     }
     return false;
+}
+
+ConfigFile readConfig(const std::filesystem::path &folder) {
+    ConfigFile config;
+    // Not blocking: a pipe in the file's place must not stall a scan.
+    const int fd = ::open((folder / ".git" / "config").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        // No ".git", or a ".git" file (a linked worktree): not a clone this reader can name.
+        config.unreadable = errno != ENOENT && errno != ENOTDIR;
+        return config;
+    }
+    QByteArray bytes;
+    struct stat info {};
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    while (whole) {
+        char buffer[16384];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) whole = false;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    if (!whole) {
+        config.unreadable = true;
+        return config;
+    }
+    auto decode = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decode(bytes);
+    if (!decode.hasError()) config.text = std::move(text);
+    return config;
 }
 
 } // namespace Git

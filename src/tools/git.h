@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 
 namespace Git {
 
@@ -51,5 +52,15 @@ bool hasOwnRepository(const std::filesystem::path &folder);
 /// A merge, rebase, cherry-pick, revert or `am` stopped half-way and waits for a person: its
 /// marker is in the git folder.
 bool hasHalfDoneMarker(const std::filesystem::path &folder);
+
+/// What `folder`'s ".git/config" holds, read directly (no git runs).
+struct ConfigFile {
+    /// The file as UTF-8 text; none when there is none, it could not be read or is not UTF-8.
+    std::optional<QString> text;
+    /// There is git data, but its configuration could not be read (permissions, something
+    /// other than a file in its place, a read error): a clone that cannot be told apart.
+    bool unreadable = false;
+};
+ConfigFile readConfig(const std::filesystem::path &folder);
 
 } // namespace Git

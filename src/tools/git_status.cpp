@@ -36,6 +36,9 @@ LocalStatus fromListing(const Porcelain &listed, bool offline) {
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
+    // git would answer about whatever it can read instead: a parent folder's repository, or none.
+    if (readConfig(folder).unreadable)
+        co_return LocalStatus{RepoState::attention(GitSentences::unreadableGitData), std::nullopt, false};
     // Not the top of a repository of its own (a plain folder, one inside another clone, a
     // folder that is gone): no working copy, and nothing to fetch for it.
     if (!hasOwnRepository(folder)) co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, fetch};

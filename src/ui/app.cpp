@@ -31,8 +31,10 @@ int run(int argc, char **argv) {
     std::unique_ptr<QSystemTrayIcon> tray;
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        // The window opens next to the icon and closes when the person clicks elsewhere.
+        // The window opens next to the icon and closes when the person clicks elsewhere; each
+        // opening brings its list up to date.
         auto *popup = new TrayPopup(*view);
+        view->setQuickRefreshOnShow(true);
         tray = std::make_unique<QSystemTrayIcon>();
         QSystemTrayIcon *icon = tray.get();
         auto shown = std::make_shared<std::optional<MenuBarLabel>>();
@@ -61,7 +63,8 @@ int run(int argc, char **argv) {
         tray->show();
     } else {
         // Without a tray the window is an ordinary one, and closing it ends the app. It keeps
-        // its place when its height changes; the desktop placed it.
+        // its place when its height changes; the desktop placed it. It opens once, now:
+        // start-up's refresh fills it.
         view->setWindowTitle(QStringLiteral("Foldwright"));
         QApplication::setQuitOnLastWindowClosed(true);
         view->show();

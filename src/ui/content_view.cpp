@@ -237,7 +237,7 @@ void ContentView::scheduleRedraw() {
 void ContentView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Drawing does not wait for it: the results arrive through the store.
-    store_.quickRefresh();
+    if (quickRefreshOnShow_) store_.quickRefresh();
 }
 
 void ContentView::redraw() {

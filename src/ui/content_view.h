@@ -65,6 +65,11 @@ public:
     /// The height of the column's content laid out at the window's width.
     int contentHeight() const;
 
+    /// Whether showing the window runs the store's quick refresh: for the tray's popup, which
+    /// opens again and again. The window shown at launch (or for a snapshot) is filled by the
+    /// refresh that launch (or the snapshot) runs anyway, so it starts none of its own.
+    void setQuickRefreshOnShow(bool on) { quickRefreshOnShow_ = on; }
+
 public slots:
     /// The list's content height, as it measured itself.
     void setListHeight(int height);
@@ -89,6 +94,7 @@ private:
     double listHeight_ = 120;
     int heightLimit_ = 0;
     bool redrawPending_ = false;
+    bool quickRefreshOnShow_ = false;
 
     QLabel *status_ = nullptr;
     FlatButton *syncAll_ = nullptr;

@@ -574,4 +574,33 @@ TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
     EXPECT_EQ(store->flash(), "You're on the latest version (" + Store::version() + ")");
 }
 
+class LaunchWindow : public kit::TempHome {};
+
+TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
+    // Given the window shown at launch as the app shows it without a tray, and start-up's work,
+    // we expect GitHub's list asked for once: no second, fetching refresh follows the first.
+    installFakeGh();
+    kit::FakeGitHub github = fakeGitHub();
+    github.signIn("alice");
+    github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
+    GitHub::setOwner(QString("acme"));
+    kit::FakeDesktop desktop;
+    Store store;
+    store.hooks.listenForClaude = nullptr;
+    store.hooks.installHook = nullptr;
+    ContentView window(store);
+    window.show();
+    store.start();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.lastChecked().has_value() && !store.refreshing(); }, 120000));
+    // A refresh queued behind the first starts on the next turns of the event loop.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(store.refreshing());
+    int lists = 0;
+    for (const kit::GhCall &call : github.calls())
+        if (call.args.size() >= 2 && call.args[0] == "repo" && call.args[1] == "list") ++lists;
+    EXPECT_EQ(lists, 1);
+}
+
 #include "content_view_test.moc"
