@@ -17,7 +17,8 @@ namespace Git {
 namespace {
 
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the command lines live here.
-const QStringList changesArgs{"status", "--porcelain=v2", "-z", "--ignore-submodules=dirty"};
+const QStringList changesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
+                              "--ignore-submodules=dirty"};
 
 } // namespace
 

@@ -22,7 +22,8 @@ constexpr long long largestFile = 95LL * 1024 * 1024;
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
-const QStringList listChangesArgs{"status", "--porcelain=v2", "-z", "--ignore-submodules=dirty"};
+const QStringList listChangesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
+                                  "--ignore-submodules=dirty"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};

@@ -13,7 +13,9 @@ constexpr double listingTimeout = 60;
 
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the command lines live here.
 const QStringList fetchArgs = QStringList{"fetch", "--quiet", "--prune"} + checkFetchOptions() + QStringList{"origin"};
-const QStringList statusArgs{"status", "--porcelain=v2", "--branch", "-z", "--ignore-submodules=dirty"};
+// New files count whatever the repository's status.showUntrackedFiles says: Save takes them all.
+const QStringList statusArgs{"status", "--porcelain=v2",           "--branch",
+                             "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
 
 RepoState decide(int ahead, int behind, int files) {
     const bool quiet = ahead < 1 && files < 1;

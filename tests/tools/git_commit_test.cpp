@@ -80,6 +80,14 @@ TEST_F(GitCommitAll, SavesEveryKindOfChangeUnderTheMessageAsOneArgument) {
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
 }
 
+TEST_F(GitCommitAll, ANewFileIsSavedWhereTheRepositoryHidesNewFiles) {
+    git(work, {"config", "status.showUntrackedFiles", "no"});
+    kit::writeFile(work / "notes/new.txt", "new\n");
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    EXPECT_NE(head(), before);
+    EXPECT_EQ(git(work, {"show", "--name-only", "--format=", "HEAD"}), "notes/new.txt");
+}
+
 TEST_F(GitCommitAll, AStagedDeletionIsNeverTooBig) {
     // The big file is gone from disk; only its deletion is staged.
     writeSparse(work / "big.bin", limit + 1);
