@@ -1,11 +1,11 @@
-// How fast a full status check of many projects is, next to the plainest shell loop that asks
-// git the same questions with the same parallelism.
+// How fast a full status check of many projects is, next to the floor: one plain
+// `git status --porcelain=v2 --branch` per project, six at a time, from `xargs -P 6`.
 //
-//     build/default/bench/status_bench [projects=200]
+//     build/default/bench/status_bench [projects...=200 1000]
 //
-// Makes the projects under a temp folder (its own HOME and git configuration), checks them all
-// with Git::status six at a time, then runs `xargs -P 6` over a shell script doing the same git
-// queries, and prints both times and their ratio. Goal: ratio at most 1.2.
+// Makes the projects under a temp folder (its own HOME and git configuration; a third of them
+// with a new file), checks them all with Git::status six at a time, then runs the floor, and
+// prints both times (best of three after a warm-up) and their ratio. Goal: ratio at most 1.5.
 
 #include "tools/git.h"
 #include "tools/shell.h"
@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,33 +32,90 @@ void must(const ShellResult &r, const char *what) {
 }
 
 ShellResult sh(const QString &script, const fs::path &cwd) {
-    return Shell::runBlocking("/bin/sh", {"-c", script}, cwd, Shell::environment(), std::nullopt, 600);
+    return Shell::runBlocking("/bin/sh", {"-c", script}, cwd, Shell::environment(), std::nullopt, 1200);
 }
 
-QCoro::Task<> worker(const std::vector<fs::path> *projects, size_t *next, int *done) {
+QCoro::Task<> worker(const std::vector<fs::path> *projects, size_t *next) {
     while (*next < projects->size()) {
         const fs::path folder = (*projects)[(*next)++];
         LocalStatus status = co_await Git::status(folder, false);
         (void)status;
-        ++*done;
     }
 }
 
 QCoro::Task<> checkAll(const std::vector<fs::path> *projects) {
     size_t next = 0;
-    int done = 0;
     std::vector<QCoro::Task<>> workers;
     for (int i = 0; i < 6; ++i)
-        workers.push_back(worker(projects, &next, &done));
+        workers.push_back(worker(projects, &next));
     for (auto &w : workers)
         co_await w;
+}
+
+void measure(const fs::path &root, int count) {
+    const fs::path folder = root / ("projects-" + std::to_string(count));
+    const QString folderText = QString::fromStdString(folder.string());
+    std::printf("making %d projects in %s\n", count, folder.c_str());
+    must(sh(QString("mkdir -p '%1' && for i in $(seq 0 %2); do cp -a seed '%1'/p$i; "
+                    "[ $((i %% 3)) -eq 0 ] && echo x > '%1'/p$i/new.txt; done; true")
+                .arg(folderText)
+                .arg(count - 1)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            root),
+         "projects");
+    std::vector<fs::path> projects;
+    const fs::path list = root / ("list-" + std::to_string(count) + ".txt");
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < count; ++i) {
+            projects.push_back(folder / ("p" + std::to_string(i)));
+            out << projects.back().string() << "\n";
+        }
+    }
+
+    auto timeOurs = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(checkAll(&projects));
+        return clock.nsecsElapsed() / 1e6;
+    };
+    // The floor as asked, and a stricter one that also leaves the index alone, as our check does.
+    auto floorScript = [&](const char *options) {
+        return QString("xargs -P 6 -I{} git -C {} %1 status --porcelain=v2 --branch < '%2' > /dev/null")
+            .arg(QString::fromLatin1(options), QString::fromStdString(list.string()));
+    };
+    auto timeFloor = [&](const QString &script) {
+        QElapsedTimer clock;
+        clock.start();
+        must(sh(script, root), "floor");
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const QString plain = floorScript("");
+    const QString lockless = floorScript("--no-optional-locks");
+
+    timeOurs(); // warm the file cache for all
+    timeFloor(plain);
+    timeFloor(lockless);
+    double ours = 1e18, floor = 1e18, strict = 1e18;
+    for (int round = 0; round < 3; ++round) {
+        ours = std::min(ours, timeOurs());
+        floor = std::min(floor, timeFloor(plain));
+        strict = std::min(strict, timeFloor(lockless));
+    }
+    std::printf("%5d projects: Git::status, 6 at a time %8.1f ms\n"
+                "       one git status each, xargs -P 6 %8.1f ms: ratio %.2f (goal <= 1.50)\n"
+                "       the same with --no-optional-locks %8.1f ms: ratio %.2f\n",
+                count, ours, floor, ours / floor, strict, ours / strict);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 200;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {200, 1000};
 
     std::string pattern = (fs::temp_directory_path() / "foldwright-bench-XXXXXX").string();
     const fs::path root = ::mkdtemp(pattern.data());
@@ -69,56 +125,13 @@ int main(int argc, char **argv) {
     std::ofstream(root / ".gitconfig")
         << "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n";
 
-    std::printf("making %d projects in %s\n", count, root.c_str());
     must(sh("git init -q --bare origin.git && git clone -q origin.git seed 2>/dev/null && cd seed && "
             "for i in $(seq 1 50); do echo $i > f$i.txt; done && git add -A && git commit -qm first && git push -q "
             "origin main",
             root),
          "seed");
-    std::vector<fs::path> projects;
-    for (int i = 0; i < count; ++i) {
-        const fs::path p = root / "projects" / ("p" + std::to_string(i));
-        projects.push_back(p);
-    }
-    must(sh(QString("mkdir -p projects && for i in $(seq 0 %1); do git clone -q origin.git projects/p$i; "
-                    "[ $((i % 3)) -eq 0 ] && echo x > projects/p$i/new.txt; done; true")
-                .arg(count - 1),
-            root),
-         "clones");
-    {
-        std::ofstream list(root / "list.txt");
-        for (auto &p : projects)
-            list << p.string() << "\n";
-        std::ofstream script(root / "check.sh");
-        script << "cd \"$1\" || exit 0\n"
-                  "git --no-optional-locks rev-parse --abbrev-ref HEAD >/dev/null\n"
-                  "git --no-optional-locks status --porcelain | wc -l >/dev/null\n"
-                  "git --no-optional-locks rev-parse --abbrev-ref --symbolic-full-name @{u} >/dev/null 2>&1\n"
-                  "git --no-optional-locks rev-list --left-right --count HEAD...@{u} >/dev/null\n";
-    }
-
-    auto timeOurs = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::waitFor(checkAll(&projects));
-        return clock.nsecsElapsed() / 1e6;
-    };
-    auto timeShell = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        must(sh("xargs -P 6 -n 1 sh check.sh < list.txt", root), "shell loop");
-        return clock.nsecsElapsed() / 1e6;
-    };
-
-    timeOurs(); // warm the file cache for both
-    double ours = 1e18, shell = 1e18;
-    for (int round = 0; round < 3; ++round) {
-        ours = std::min(ours, timeOurs());
-        shell = std::min(shell, timeShell());
-    }
-    std::printf("Git::status, 6 at a time:  %8.1f ms for %d projects\n", ours, count);
-    std::printf("xargs -P 6 shell loop:     %8.1f ms\n", shell);
-    std::printf("ratio: %.2f (goal <= 1.20)\n", ours / shell);
+    for (int count : counts)
+        measure(root, count);
 
     std::error_code ec;
     fs::remove_all(root, ec);

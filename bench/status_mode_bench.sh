@@ -1,7 +1,7 @@
 #!/bin/bash
 # How long `foldwright --status --no-fetch` takes over many local projects, next to other tools
-# that report on a folder of git repositories, and next to the floor: the same git commands that
-# a status check runs, six projects at a time, from a plain shell loop.
+# that report on a folder of git repositories, and next to the floor: the one git listing that a
+# status check runs, six projects at a time, from a plain shell loop.
 #
 #     bench/status_mode_bench.sh [build folder=build/default] [counts="200 1000"]
 #
@@ -20,6 +20,7 @@ app="$build/foldwright"
 fake_gh="$build/tests/fakes/bin/gh"
 [ -x "$app" ] || { echo "no $app: build first" >&2; exit 1; }
 [ -x "$fake_gh" ] || { echo "no $fake_gh: build the tests first" >&2; exit 1; }
+. "$here/bench/bench_home.sh"
 
 missing=()
 command -v gita >/dev/null || missing+=(gita)
@@ -53,29 +54,8 @@ base_tmp=${TMPDIR:-/tmp}
 for count in $counts; do
     root=$(mktemp -d "$base_tmp/foldwright-status-bench-XXXXXX")
     trap 'rm -rf "$root"' EXIT
-    export HOME="$root/home"
-    export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-    export XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
-    export GIT_CONFIG_GLOBAL="$HOME/.gitconfig" GIT_CONFIG_NOSYSTEM=1
-    export FOLDWRIGHT_FAKE_GH_STATE="$root/gh-state" FOLDWRIGHT_FAKE_GH_GITHUB="$root/github"
-    mkdir -p "$HOME/Documents" "$HOME/.local/bin" "$XDG_CONFIG_HOME/foldwright" "$XDG_RUNTIME_DIR" "$TMPDIR" \
-        "$FOLDWRIGHT_FAKE_GH_STATE" "$FOLDWRIGHT_FAKE_GH_GITHUB/bench"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    printf '[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n' >"$GIT_CONFIG_GLOBAL"
-    ln -s "$fake_gh" "$HOME/.local/bin/gh"
-    echo "gho_bench" >"$FOLDWRIGHT_FAKE_GH_STATE/token"
-    echo '{"login": "bench", "id": 1, "name": null}' >"$FOLDWRIGHT_FAKE_GH_STATE/user.json"
-    echo '{"owner": "bench"}' >"$XDG_CONFIG_HOME/foldwright/defaults.json"
-
     echo "making $count projects in $root"
-    (
-        cd "$root"
-        git init -q --bare origin.git
-        git clone -q origin.git seed 2>/dev/null
-        cd seed
-        for i in $(seq 1 50); do echo "$i" >"f$i.txt"; done
-        git add -A && git commit -qm first && git push -q origin main
-    )
+    bench_home "$root" "$fake_gh" 50
     mrconfig="$HOME/.mrconfig"
     : >"$mrconfig"
     : >"$root/list.txt"
@@ -89,15 +69,8 @@ for count in $counts; do
     done
     xargs gita add <"$root/list.txt" >/dev/null 2>&1
 
-    # The floor: the git queries of one status check (no fetch), six projects at a time.
-    cat >"$root/check.sh" <<'EOF'
-cd "$1" || exit 0
-git --no-optional-locks rev-parse --abbrev-ref HEAD >/dev/null
-git --no-optional-locks status --porcelain | wc -l >/dev/null
-git --no-optional-locks rev-parse --abbrev-ref --symbolic-full-name @{u} >/dev/null 2>&1
-git --no-optional-locks rev-list --left-right --count HEAD...@{u} >/dev/null
-EOF
-    floor() { xargs -P 6 -n 1 sh "$root/check.sh" <"$root/list.txt"; }
+    # The floor: the one git listing of a status check (no fetch), six projects at a time.
+    floor() { xargs -P 6 -I{} git -C {} --no-optional-locks status --porcelain=v2 --branch <"$root/list.txt"; }
     ours() { "$app" --status --no-fetch; }
     gita_ll() { gita ll; }
     mgit() { mgitstatus -d 1 "$HOME/Documents"; }

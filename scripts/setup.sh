@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   fonts-inter fonts-jetbrains-mono fonts-dejavu-core
   xauth dbus
+  xvfb libxcb1-dev libxcb-xtest0-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "backup/backup.h"
 
+#include "backup/backup_checks.h"
+#include "backup/backup_marker.h"
 #include "backup/backup_sentences.h"
 #include "platform/safe_files.h"
 #include "tools/git.h"
@@ -11,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,19 +52,12 @@ const QStringList initArgs{"init", "--quiet", "-b", "main"};
 const QStringList addArgs{"add", "-A"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
+const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
+const QStringList originArgs{"remote", "get-url", "origin"};
 
 fs::path fromText(const QString &text) { return fs::path(QFile::encodeName(text).toStdString()); }
 
-bool writeAll(int fd, const QByteArray &bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
+std::string_view viewOf(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
 /// The whole plain file at `path`, never through a link; none when it cannot be read.
 std::optional<QByteArray> readPlainFile(const fs::path &path) {
@@ -76,9 +72,14 @@ void writeIgnore(const fs::path &folder) {
     std::string temp = (folder / ".gitignore.foldwright-XXXXXX").string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return;
-    const bool written = writeAll(fd, ignore.toUtf8()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    const bool written = SafeFiles::writeAll(fd, ignore.toStdString()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || !SafeFiles::move(temp, folder / ".gitignore")) ::unlink(temp.c_str());
+}
+
+bool isOurIgnore(const fs::path &folder) {
+    const std::optional<QByteArray> text = readPlainFile(folder / ".gitignore");
+    return text && *text == ignore.toUtf8();
 }
 
 /// Takes away what this run made: its ".git", and its ".gitignore" while that still holds
@@ -86,10 +87,7 @@ void writeIgnore(const fs::path &folder) {
 void removeMade(const fs::path &folder, bool git, bool ignoreFile) {
     std::error_code ec;
     if (git) fs::remove_all(folder / ".git", ec);
-    if (!ignoreFile) return;
-    const fs::path file = folder / ".gitignore";
-    const std::optional<QByteArray> text = readPlainFile(file);
-    if (text && *text == ignore.toUtf8()) fs::remove(file, ec);
+    if (ignoreFile && isOurIgnore(folder)) fs::remove(folder / ".gitignore", ec);
 }
 
 QCoro::Task<> cleanUp(fs::path folder, bool git, bool ignoreFile) {
@@ -108,6 +106,19 @@ struct SavedIndex {
     timespec modified{};
 };
 
+/// Writes `bytes` to the new file `fd` with the file time `modified`, and closes it.
+bool fillWithTime(int fd, const QByteArray &bytes, timespec modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    const bool written = SafeFiles::writeAll(fd, viewOf(bytes)) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
+
+int createNew(const fs::path &path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+/// The index as it is now; a copy of it is kept beside the mark, so that a run that is ended
+/// before it could put the staging back leaves it for the next one.
 SavedIndex saveIndex(const fs::path &folder) {
     SavedIndex saved{Git::gitDirectory(folder) / "index", std::nullopt, {}};
     struct stat before {};
@@ -119,6 +130,11 @@ SavedIndex saveIndex(const fs::path &folder) {
     if (::lstat(saved.file.c_str(), &after) != 0 || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
         after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size)
         saved.bytes.reset();
+    const fs::path copy = BackupMarker::savedIndex(folder);
+    ::unlink(copy.c_str());
+    if (!saved.bytes) return saved;
+    const int fd = createNew(copy);
+    if (fd >= 0 && !fillWithTime(fd, *saved.bytes, saved.modified)) ::unlink(copy.c_str());
     return saved;
 }
 
@@ -128,29 +144,148 @@ bool restoreIndex(const SavedIndex &saved) {
     if (!saved.bytes) return false;
     fs::path lock = saved.file;
     lock += ".lock";
-    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = createNew(lock);
     if (fd < 0) return false;
-    const timespec times[2] = {{0, UTIME_OMIT}, saved.modified};
-    const bool written = writeAll(fd, *saved.bytes) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (written && ::rename(lock.c_str(), saved.file.c_str()) == 0) return true;
+    if (fillWithTime(fd, *saved.bytes, saved.modified) && ::rename(lock.c_str(), saved.file.c_str()) == 0) return true;
     ::unlink(lock.c_str());
     return false;
 }
 
-/// Puts the folder back after a refusal: staged changes as before, made files gone.
-QCoro::Task<> undo(fs::path folder, bool hadGit, bool hadIgnore, SavedIndex before) {
-    if (!hadGit) {
-        co_await cleanUp(folder, true, !hadIgnore);
+/// The copy of the index an ended run kept, put back; false when there is none.
+bool restoreKeptIndex(const fs::path &folder) {
+    const fs::path copy = BackupMarker::savedIndex(folder);
+    struct stat info {};
+    if (::lstat(copy.c_str(), &info) != 0) return false;
+    return restoreIndex(SavedIndex{Git::gitDirectory(folder) / "index", readPlainFile(copy), info.st_mtim});
+}
+
+/// The commit the repository's HEAD names; none when it names none.
+QCoro::Task<std::optional<QString>> currentHead(fs::path folder) {
+    const ShellResult head = co_await Git::query(headArgs, folder, stepTimeout);
+    if (!head.ok()) co_return std::nullopt;
+    co_return head.trimmedOut();
+}
+
+/// What an unfinished run left, after `recover` has dealt with it.
+struct Leftover {
+    /// The unfinished run had begun to publish; its repository and commit are carried on.
+    bool resumed = false;
+    /// The folder's ".git" is the backup's own.
+    bool madeGit = false;
+    /// The folder's ".gitignore" is the backup's own, exactly as it wrote it.
+    bool madeIgnore = false;
+};
+
+/// Finds what a run that was ended half-way left in `folder`. Before it published, its leftovers
+/// are taken away (a ".git" it made, an ignore file it wrote, the person's staging put back);
+/// once it had begun to publish, GitHub may hold the repository, so they are kept to carry on.
+QCoro::Task<Leftover> recover(fs::path folder) {
+    co_await QtConcurrent::run(BackupMarker::removeStrays, folder, ignore.toStdString());
+    const std::optional<BackupMarker::Mark> mark = co_await QtConcurrent::run(BackupMarker::read, folder);
+    if (!mark) {
+        // A mark that cannot be read tells nothing of what is whose: the rest stays as it is.
+        if (BackupMarker::present(folder)) co_await QtConcurrent::run(BackupMarker::remove, folder);
+        co_return Leftover{};
+    }
+    bool ignoreOurs = false;
+    if (mark->madeIgnore) ignoreOurs = co_await QtConcurrent::run(isOurIgnore, folder);
+    if (mark->publishTo) co_return Leftover{true, mark->madeGit, ignoreOurs};
+    if (mark->madeGit) {
+        co_await cleanUp(folder, true, ignoreOurs);
+        co_return Leftover{};
+    }
+    // The person's own repository: unless the run's commit was made, the staging is theirs.
+    const std::optional<QString> head = co_await currentHead(folder);
+    const bool committed = head != mark->head;
+    if (!committed) {
+        const bool restored = co_await QtConcurrent::run(restoreKeptIndex, folder);
+        if (!restored) {
+            const ShellResult reset = co_await Git::run(resetArgs, folder, stepTimeout);
+            Q_UNUSED(reset);
+        }
+    }
+    co_await QtConcurrent::run(BackupMarker::remove, folder);
+    co_return Leftover{false, false, ignoreOurs && !committed};
+}
+
+/// What one run found and made; every clean-up goes by it.
+struct Run {
+    fs::path folder;
+    /// ".git" was there when the run began.
+    bool hadGit = false;
+    /// The ".git" is the backup's own: made by this run, or by the unfinished run it carries on.
+    bool madeGit = false;
+    /// The ".gitignore" is the backup's own, or will be written by this run.
+    bool madeIgnore = false;
+    /// Carries on an unfinished run that had begun to publish.
+    bool resumed = false;
+    /// The index of the person's own repository when the run began.
+    SavedIndex before;
+};
+
+/// Puts the folder back after a refusal or a failure before the publish step: a carried-on run
+/// only unstages (GitHub may hold its repository); a made ".git" goes with the made ignore file;
+/// in the person's repository their staging comes back (with `staging`) and the made ignore file
+/// goes (with `ignoreFile`).
+QCoro::Task<> putBack(const Run &run, bool staging, bool ignoreFile) {
+    if (run.resumed) {
+        if (staging) {
+            const ShellResult reset = co_await Git::run(resetArgs, run.folder, stepTimeout);
+            Q_UNUSED(reset);
+        }
         co_return;
     }
-    const bool restored = co_await QtConcurrent::run(restoreIndex, before);
-    if (!restored) {
-        // No whole index was saved (there was none, or git was writing it): unstage everything.
-        const ShellResult reset = co_await Git::run(resetArgs, folder, stepTimeout);
-        Q_UNUSED(reset);
+    if (run.madeGit) {
+        co_await cleanUp(run.folder, true, run.madeIgnore);
+        co_return;
     }
-    if (!hadIgnore) co_await cleanUp(folder, false, true);
+    if (staging) {
+        const bool restored = co_await QtConcurrent::run(restoreIndex, run.before);
+        if (!restored) {
+            // No whole index was saved (there was none, or git was writing it): unstage everything.
+            const ShellResult reset = co_await Git::run(resetArgs, run.folder, stepTimeout);
+            Q_UNUSED(reset);
+        }
+    }
+    if (ignoreFile && run.madeIgnore) co_await cleanUp(run.folder, false, true);
+    co_await QtConcurrent::run(BackupMarker::remove, run.folder);
+}
+
+/// True when the publish step got as far as GitHub: it wrote down its repository and the
+/// folder's repository now has an "origin", which GitHub's tool adds once it created the
+/// repository.
+QCoro::Task<bool> reachedGitHub(fs::path folder) {
+    const std::optional<BackupMarker::Mark> mark = co_await QtConcurrent::run(BackupMarker::read, folder);
+    if (!mark || !mark->publishTo) co_return false;
+    const ShellResult origin = co_await Git::query(originArgs, folder, stepTimeout);
+    co_return origin.ok();
+}
+
+/// Makes the folder's ".git", marked as the backup's own from the moment it exists, and a
+/// repository in it. A failure, already put back.
+QCoro::Task<std::optional<QString>> makeRepository(fs::path folder, bool madeIgnore) {
+    BackupMarker::Mark mark;
+    mark.madeGit = true;
+    mark.madeIgnore = madeIgnore;
+    const int error = co_await QtConcurrent::run(BackupMarker::makeGitFolder, folder, mark);
+    if (error != 0) co_return BackupSentences::cannotPrepare(QString::fromLocal8Bit(std::strerror(error)));
+    const ShellResult made = co_await Git::run(initArgs, folder, stepTimeout);
+    if (made.ok()) co_return std::nullopt;
+    co_await cleanUp(folder, true, false);
+    co_return made.message();
+}
+
+/// Marks the person's own repository before the run changes it: the commit it names, and a
+/// copy of its index kept beside the mark.
+QCoro::Task<SavedIndex> markExisting(fs::path folder, bool madeIgnore) {
+    SavedIndex before = co_await QtConcurrent::run(saveIndex, folder);
+    const std::optional<QString> head = co_await currentHead(folder);
+    BackupMarker::Mark mark;
+    mark.madeIgnore = madeIgnore;
+    mark.head = head;
+    const bool marked = co_await QtConcurrent::run(BackupMarker::write, folder, mark);
+    Q_UNUSED(marked); // without it, an ended run's staging cannot be put back; the run itself is unharmed
+    co_return before;
 }
 
 } // namespace
@@ -168,60 +303,91 @@ std::optional<QString> sizeRefusal(const fs::path &folder, const QStringList &pa
     return std::nullopt;
 }
 
+std::optional<QString> unfinishedPublish(const fs::path &folder) {
+    const std::optional<BackupMarker::Mark> mark = BackupMarker::read(folder);
+    if (!mark) return std::nullopt;
+    return mark->publishTo;
+}
+
 QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Identity> identity, Publish publish) {
-    // Both facts are taken before anything is written, and every clean-up goes by them: what
-    // was there before the run is never taken away. A link counts as there, even a broken one.
-    const bool hadGit = SafeFiles::exists(folder / ".git");
-    const bool hadIgnore = SafeFiles::exists(folder / ".gitignore");
+    const Leftover left = co_await recover(folder);
 
-    if (!hadIgnore) writeIgnore(folder);
+    // The facts are taken before anything is written, and every clean-up goes by them: what was
+    // there before the run is never taken away. A link counts as there, even a broken one.
+    Run run;
+    run.folder = folder;
+    run.hadGit = SafeFiles::exists(folder / ".git");
+    const bool ignoreThere = SafeFiles::exists(folder / ".gitignore");
+    run.resumed = left.resumed;
+    run.madeGit = left.resumed ? left.madeGit : !run.hadGit;
+    run.madeIgnore = left.madeIgnore || !ignoreThere;
 
-    if (!hadGit) {
-        const ShellResult made = co_await Git::run(initArgs, folder, stepTimeout);
-        if (!made.ok()) {
-            co_await cleanUp(folder, true, !hadIgnore);
-            co_return Outcome::failure(made.message());
+    // Checks that change nothing: the history is the folder's own, and no other project is in it.
+    if (run.hadGit) {
+        const std::optional<QString> foreign = co_await BackupChecks::foreignHistory(folder);
+        if (foreign) co_return Outcome::failure(*foreign);
+    }
+    const QByteArray toBeWritten = ignoreThere ? QByteArray() : ignore.toUtf8();
+    const std::optional<QString> nested = co_await BackupChecks::nestedRepository(folder, run.hadGit, toBeWritten);
+    if (nested) co_return Outcome::failure(*nested);
+
+    if (!run.hadGit) {
+        const std::optional<QString> failed = co_await makeRepository(folder, run.madeIgnore);
+        if (failed) co_return Outcome::failure(*failed);
+    } else if (!run.resumed) {
+        run.before = co_await markExisting(folder, run.madeIgnore);
+    } else if (run.madeIgnore && !ignoreThere) {
+        std::optional<BackupMarker::Mark> mark = co_await QtConcurrent::run(BackupMarker::read, folder);
+        if (mark) {
+            mark->madeIgnore = true;
+            const bool marked = co_await QtConcurrent::run(BackupMarker::write, folder, *mark);
+            Q_UNUSED(marked);
         }
     }
-    SavedIndex before;
-    if (hadGit) before = co_await QtConcurrent::run(saveIndex, folder);
+    if (!ignoreThere) writeIgnore(folder);
 
     const ShellResult added = co_await Git::run(addArgs, folder, stagingTimeout);
     if (!added.ok()) {
-        co_await cleanUp(folder, !hadGit, !hadIgnore);
+        co_await putBack(run, false, true);
         co_return Outcome::failure(added.message());
     }
 
     const ShellResult staged = co_await Git::run(stagedArgs, folder, stepTimeout);
     const QStringList paths = staged.out.split(QChar(u'\0'), Qt::SkipEmptyParts);
-    std::optional<QString> refusal = co_await QtConcurrent::run(sizeRefusal, folder, paths);
-    if (!refusal) {
-        // The ignore file this run wrote is no reason for a backup.
+    std::optional<QString> refusal = co_await BackupChecks::stagedRepository(folder);
+    if (!refusal) refusal = co_await QtConcurrent::run(sizeRefusal, folder, paths);
+    if (!refusal && !run.resumed) {
+        // The ignore file this run wrote is no reason for a backup; a carried-on run has its
+        // commit already.
         QStringList real = paths;
-        if (!hadIgnore) real.removeAll(QString(".gitignore"));
+        if (run.madeIgnore) real.removeAll(QString(".gitignore"));
         if (real.isEmpty()) refusal = BackupSentences::nothingToBackUp;
     }
     if (refusal) {
-        co_await undo(folder, hadGit, hadIgnore, before);
+        co_await putBack(run, true, true);
         co_return Outcome::failure(*refusal);
     }
 
     const Outcome committed = co_await Git::commitAll(folder, message, identity);
     if (!committed.succeeded()) {
-        if (!hadGit) {
-            co_await cleanUp(folder, true, !hadIgnore);
-        } else {
-            // Nothing is removed from a repository that was there; only the person's staging
-            // comes back.
-            const bool restored = co_await QtConcurrent::run(restoreIndex, before);
-            Q_UNUSED(restored);
-        }
+        // Nothing is removed from a repository that was there; only the person's staging comes back.
+        co_await putBack(run, true, false);
         co_return committed;
     }
 
     const Outcome published = co_await publish(folder);
-    // In a repository that was there the new commit stays; in a made one everything goes.
-    if (!published.succeeded() && !hadGit) co_await cleanUp(folder, true, !hadIgnore);
+    if (published.succeeded()) {
+        co_await QtConcurrent::run(BackupMarker::remove, folder);
+        co_return published;
+    }
+    // Once GitHub holds the repository, everything stays for the next backup to carry on. Before
+    // that, a made ".git" goes; in a repository that was there the new commit stays.
+    bool keep = run.resumed;
+    if (!keep) keep = co_await reachedGitHub(folder);
+    if (!keep && run.madeGit)
+        co_await cleanUp(folder, true, run.madeIgnore);
+    else if (!keep)
+        co_await QtConcurrent::run(BackupMarker::remove, folder);
     co_return published;
 }
 

@@ -42,6 +42,17 @@ using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path folder)
 QCoro::Task<Outcome> run(std::filesystem::path folder, QString message, std::optional<Git::Identity> identity,
                          Publish publish);
 
+/// The store's publish step: creates `owner`/`name` as a private repository on GitHub from the
+/// committed folder, which gets it as "origin", and pushes to it, within `timeoutSeconds`. When
+/// an ended run of the same folder had begun to publish there and GitHub holds the repository
+/// (`onGitHub`, or GitHub says the name is taken), it pushes to that repository instead. Both
+/// names must have been checked by the caller.
+Publish toGitHub(QString owner, QString name, bool onGitHub, double timeoutSeconds);
+
+/// The GitHub repository ("owner/name") an ended run of `folder` had begun to publish to; none
+/// when no such run left its mark. Blocking.
+std::optional<QString> unfinishedPublish(const std::filesystem::path &folder);
+
 /// Why the staged `paths` of `folder` may not go to GitHub, or none. Each path's own size (links
 /// not followed; 0 when it cannot be read) is held to `maxFileBytes`, in order, and their sum to
 /// `maxTotalBytes`. Blocking.

@@ -1,12 +1,14 @@
 #include "backup/loose_scanner.h"
 
+#include "backup/backup_marker.h"
 #include "platform/finder_order.h"
 #include "platform/package_folder.h"
+#include "platform/safe_files.h"
+#include "tools/git.h"
 #include "tools/shell.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringConverter>
 
 #include <algorithm>
 
@@ -21,18 +23,6 @@ const QString duTool = QStringLiteral("/usr/bin/du");
 QString nameOf(const fs::path &path) { return QFile::decodeName(path.filename().c_str()); }
 
 bool isHidden(const fs::path &path) { return path.filename().string().starts_with('.'); }
-
-/// The folder's .git/config as text; none when it cannot be read or is not UTF-8.
-std::optional<QString> gitConfig(const fs::path &folder) {
-    QFile file(QFile::decodeName((folder / ".git" / "config").c_str()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    auto decode = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decode(bytes);
-    if (decode.hasError()) return std::nullopt;
-    return text;
-}
 
 /// True at the first visible plain file anywhere below `folder`. Hidden folders are not
 /// entered, links are not followed, and what cannot be read is passed over.
@@ -70,8 +60,16 @@ std::vector<LooseFolder> find(const fs::path &folder, const std::set<QString> &c
         const fs::file_status status = fs::symlink_status(child, statusError);
         if (statusError) continue;
         if (!fs::is_directory(status) || PackageFolder::is(child)) continue;
-        const std::optional<QString> config = gitConfig(child);
-        if (config && config->contains(QStringLiteral("[remote \"origin\"]"))) continue;
+        // A ".git" file (a linked copy of another repository, or a submodule) or a link: the
+        // history lives elsewhere, so the folder is a working copy of another project.
+        if (SafeFiles::exists(child / ".git") && !SafeFiles::isFolder(child / ".git")) continue;
+        const Git::ConfigFile git = Git::readConfig(child);
+        // Git data that cannot be read belongs to a project, which the project list shows.
+        if (git.unreadable) continue;
+        const std::optional<QString> &config = git.text;
+        // A backup that was ended after GitHub's tool added "origin" still needs its Back up.
+        if (config && config->contains(QStringLiteral("[remote \"origin\"]")) && !BackupMarker::present(child))
+            continue;
         if (!hasAnyFile(child)) continue;
         found.push_back(LooseFolder{name, config.has_value(), std::nullopt, LooseFolder::State::idle()});
     }

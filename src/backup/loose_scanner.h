@@ -21,8 +21,9 @@ namespace LooseScanner {
 
 /// The folders directly in `folder` that hold a visible file and are not projects: none named
 /// "_…", in `covered` (top folders of local projects) or in `hidden`; no link, package or plain
-/// file; no clone with an "origin" remote. Each is idle and not measured, in Finder order.
-/// An unreadable `folder` has none.
+/// file; no working copy whose ".git" is a file or link; no folder whose git data cannot be read;
+/// no clone with an "origin" remote unless an ended backup left it so. Each is idle and not
+/// measured, in Finder order. An unreadable `folder` has none.
 std::vector<LooseFolder> find(const std::filesystem::path &folder, const std::set<QString> &covered,
                               const std::set<QString> &hidden);
 

@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,6 +38,45 @@ void makeLink(const fs::path &target, const fs::path &link) {
 void touchMarker(const fs::path &marker) {
     const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
+}
+
+/// How many set-aside copies of a shared file the backups folder keeps.
+constexpr std::size_t keptCopies = 5;
+const char *const sharedFiles[] = {"CLAUDE.md", "settings.json"};
+const QString copyMark = QStringLiteral(".shared-");
+
+/// True for a stamp as `stamp()` writes it: digits in the pattern yyyy-MM-dd-HHmmss.
+bool isStamp(const QString &text) {
+    static const QString pattern = QStringLiteral("0000-00-00-000000");
+    if (text.size() != pattern.size()) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= u'0' && text[i] <= u'9';
+        if (pattern[i] == u'0' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
+/// Removes all but the newest `keptCopies` of the copies this app set aside in `backups` when a
+/// file that had replaced a link became the shared one ("settings.json.shared-" and a stamp,
+/// plain files only). Nothing else in the folder is touched.
+void pruneSetAsideCopies(const fs::path &backups) {
+    std::map<QString, std::vector<QString>> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString name = textOf(it->path().filename());
+        for (const char *file : sharedFiles) {
+            const QString prefix = QString::fromLatin1(file) + copyMark;
+            if (name.startsWith(prefix) && isStamp(name.mid(prefix.size())) && SafeFiles::isFile(it->path()))
+                copies[QString::fromLatin1(file)].push_back(name);
+        }
+    }
+    for (auto &[file, names] : copies) {
+        if (names.size() <= keptCopies) continue;
+        // The stamps sort as the times they name.
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 0; i + keptCopies < names.size(); ++i)
+            ::unlink((backups / pathOf(names[i])).c_str());
+    }
 }
 
 /// A key names a folder directly in the clone's memory folder.
@@ -75,7 +117,7 @@ void Run::sharedFile(const char *name) {
                 // clone's copy is set aside rather than removed: it may hold changes not yet
                 // committed.
                 makeFolders(backups);
-                const fs::path aside = backups / (std::string(name) + ".shared-" + stamp.toStdString());
+                const fs::path aside = backups / pathOf(QString::fromLatin1(name) + copyMark + stamp);
                 if (!SafeFiles::move(shared, aside)) return;
                 if (!SafeFiles::move(local, shared)) SafeFiles::move(aside, shared);
             } else {
@@ -200,6 +242,7 @@ QStringList ClaudeConfig::link() const {
         run.memoryOntoThisComputer();
     }
 
+    pruneSetAsideCopies(run.backups);
     touchMarker(markerFile);
     return run.notes;
 }

@@ -1,9 +1,11 @@
 #include "claude/hook_installer.h"
 
 #include "platform/install_location.h"
+#include "platform/safe_files.h"
 #include "tools/shell_quote.h"
 
 #include <QDir>
+#include <QtGlobal>
 
 #include <nlohmann/json.hpp>
 
@@ -59,33 +61,30 @@ SettingsBytes readSettings(const fs::path &path) {
     return result;
 }
 
-bool writeAll(int fd, const std::string &bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
+/// True when the person has taken the write permission from the file (through its links), or we
+/// may not write it.
+bool readOnly(const fs::path &path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return false;
+    return (file.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 /// Replaces the file at `path` (through its links, which stay) with `bytes`, or creates it
 /// when `existed` is false, never over a file that appeared meanwhile.
-void writeAtomically(const fs::path &path, const std::string &bytes, bool existed) {
+bool writeAtomically(const fs::path &path, const std::string &bytes, bool existed) {
     fs::path target = path;
     mode_t mode = 0600;
     if (existed) {
         std::error_code ec;
         target = fs::canonical(path, ec);
         struct stat file {};
-        if (ec || ::stat(target.c_str(), &file) != 0) return;
+        if (ec || ::stat(target.c_str(), &file) != 0) return false;
         mode = file.st_mode & 07777;
     }
     std::string temp = (target.parent_path() / ("." + target.filename().string() + ".foldwright-XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (fd < 0) return false;
+    const bool written = ::fchmod(fd, mode) == 0 && SafeFiles::writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     bool moved = false;
     if (written && closed) {
@@ -93,6 +92,7 @@ void writeAtomically(const fs::path &path, const std::string &bytes, bool existe
                         : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
     }
     if (!moved) ::unlink(temp.c_str());
+    return moved;
 }
 
 bool isListOfObjects(const json &value) {
@@ -105,29 +105,44 @@ bool isOurs(const json &hook) {
            command->get_ref<const std::string &>().find(hookOption) != std::string::npos;
 }
 
-/// The Stop list without our hooks; entries left with no hook are dropped.
-json stopWithoutOurs(const json &stop) {
-    json kept = json::array();
+bool runs(const json &hook, const std::string &hookCommand) {
+    const auto command = hook.find("command");
+    return command != hook.end() && command->is_string() && command->get_ref<const std::string &>() == hookCommand;
+}
+
+/// The Stop list without our hooks, except the first that runs `keep` (when given), which stays
+/// where it is; entries left with no hook are dropped. `kept` says whether one stayed.
+json stopWithoutOurs(const json &stop, const std::optional<std::string> &keep, bool &kept) {
+    kept = false;
+    json list = json::array();
     for (const json &entry : stop) {
         const auto hooks = entry.find("hooks");
         json remaining = json::array();
         if (hooks != entry.end() && isListOfObjects(*hooks))
-            for (const json &hook : *hooks)
-                if (!isOurs(hook)) remaining.push_back(hook);
+            for (const json &hook : *hooks) {
+                if (!isOurs(hook)) {
+                    remaining.push_back(hook);
+                } else if (keep && !kept && runs(hook, *keep)) {
+                    remaining.push_back(hook);
+                    kept = true;
+                }
+            }
         if (remaining.empty()) continue;
         json changed = entry;
         changed["hooks"] = std::move(remaining);
-        kept.push_back(std::move(changed));
+        list.push_back(std::move(changed));
     }
-    return kept;
+    return list;
 }
 
 void change(json &settings, bool enabled, const std::string &hookCommand) {
     const auto oldHooks = settings.find("hooks");
     json hooks = oldHooks != settings.end() && oldHooks->is_object() ? *oldHooks : json::object();
     const auto oldStop = hooks.find("Stop");
-    json stop = stopWithoutOurs(oldStop != hooks.end() && isListOfObjects(*oldStop) ? *oldStop : json::array());
-    if (enabled) {
+    bool kept = false;
+    json stop = stopWithoutOurs(oldStop != hooks.end() && isListOfObjects(*oldStop) ? *oldStop : json::array(),
+                                enabled ? std::optional<std::string>(hookCommand) : std::nullopt, kept);
+    if (enabled && !kept) {
         json hook = {{"type", "command"}, {"command", hookCommand}, {"timeout", 5}};
         stop.push_back({{"hooks", json::array({std::move(hook)})}});
     }
@@ -145,41 +160,52 @@ void change(json &settings, bool enabled, const std::string &hookCommand) {
 
 fs::path settingsFile() { return fs::path(QDir::homePath().toStdString()) / ".claude" / "settings.json"; }
 
-QString command(const QString &program) {
-    const QString quoted = ShellQuote::doubleQuoted(program);
-    return QStringLiteral("[ -x ") + quoted + QStringLiteral(" ] && ") + quoted +
-           QStringLiteral(" --autosave-hook; exit 0");
+QString command() {
+    const QString tail = QString::fromLatin1(InstallLocation::appTail);
+    const QString personal = ShellQuote::doubleQuoted(QString::fromLatin1(InstallLocation::personalPlace) + tail);
+    const QString shared = ShellQuote::doubleQuoted(QString::fromLatin1(InstallLocation::sharedPlace) + tail);
+    // "$HOME" stays outside the quoting helper: the shell that runs the hook expands it.
+    return QStringLiteral("for app in \"$HOME\"") + personal + u' ' + shared +
+           QStringLiteral("; do if [ -x \"$app\" ]; then \"$app\" --autosave-hook; exit 0; fi; done; exit 0");
 }
 
 void set(bool enabled) {
     const fs::path settings = settingsFile();
     std::error_code ec;
     if (!fs::is_directory(settings.parent_path(), ec)) return;
-    const auto program = InstallLocation::executable();
-    if (!program || !InstallLocation::isInstalled(*program, QDir::homePath())) return;
-    update(settings, enabled, command(*program));
+    if (!InstallLocation::isInstalled()) return;
+    update(settings, enabled, command());
 }
 
-void update(const fs::path &settings, bool enabled, const QString &hookCommand) {
+Result update(const fs::path &settings, bool enabled, const QString &hookCommand) {
     const SettingsBytes before = readSettings(settings);
-    if (before.kind == SettingsBytes::Kind::Unreadable) return;
-    json object = json::object();
+    if (before.kind == SettingsBytes::Kind::Unreadable) return Result::LeftAlone;
+    json original = json::object();
     if (before.kind == SettingsBytes::Kind::Read) {
-        object = json::parse(before.bytes, nullptr, false);
-        if (!object.is_object()) return;
+        original = json::parse(before.bytes, nullptr, false);
+        if (!original.is_object()) return Result::LeftAlone;
     }
+    json object = original;
     change(object, enabled, hookCommand.toStdString());
+    // The same settings in another layout (Claude Code's own, say) are not written again.
+    if (before.kind == SettingsBytes::Kind::Read && object == original) return Result::Unchanged;
 
     std::string bytes;
     try {
         bytes = object.dump(2) + "\n";
     } catch (const json::exception &) {
-        return;
+        return Result::Failed;
     }
     // Written only over what was read: unchanged bytes, or a file that changed meanwhile, stay.
     const SettingsBytes now = readSettings(settings);
-    if (now != before || (now.kind == SettingsBytes::Kind::Read && now.bytes == bytes)) return;
-    writeAtomically(settings, bytes, before.kind == SettingsBytes::Kind::Read);
+    if (now != before) return Result::LeftAlone;
+    if (now.kind == SettingsBytes::Kind::Read && now.bytes == bytes) return Result::Unchanged;
+    if (before.kind == SettingsBytes::Kind::Read && readOnly(settings)) {
+        qWarning("Foldwright: %s is read-only, so the auto-save hook in it was left as it is.", settings.c_str());
+        return Result::ReadOnly;
+    }
+    return writeAtomically(settings, bytes, before.kind == SettingsBytes::Kind::Read) ? Result::Written
+                                                                                      : Result::Failed;
 }
 
 } // namespace HookInstaller

@@ -4,6 +4,7 @@
 #include "main/dispatch.h"
 #include "main/status_mode.h"
 #include "main/update_mode.h"
+#include "platform/start_environment.h"
 #include "selftest/self_test_mode.h"
 #include "tools/tools.h"
 #include "ui/app.h"
@@ -33,6 +34,8 @@ int notInThisBuild(Dispatch::Mode mode) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any mode changes a variable: the new version started after an update gets these.
+    StartEnvironment::capture();
     // A child that closes its input early must not end us when we write to it.
     std::signal(SIGPIPE, SIG_IGN);
     Tools::confineProgramSearch();

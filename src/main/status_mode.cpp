@@ -2,32 +2,39 @@
 
 #include "store/scanner.h"
 #include "store/store.h"
+#include "tools/plain_text.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace StatusMode {
 
 QString looseLines(const Store &store) {
     QString text;
     for (const LooseFolder &folder : store.looseFolders()) {
-        text += QStringLiteral("NOT ON GITHUB  ") + folder.name + QStringLiteral("  ") +
+        text += QStringLiteral("NOT ON GITHUB  ") + PlainText::escaped(folder.name) + QStringLiteral("  ") +
                 folder.sizeText().value_or(QStringLiteral("?"));
         if (folder.tooBig()) text += QStringLiteral("  (too big)");
-        text += QStringLiteral("  → ") + folder.repoName() + u'\n';
+        text += QStringLiteral("  → ") + PlainText::escaped(folder.repoName()) + u'\n';
     }
     return text;
 }
 
 QCoro::Task<QString> produce(Store *store, bool fetch) {
+    // The loose folders are listed and measured once, below, whatever the refresh ends in; the
+    // refresh's own rescan of them would measure every folder a second time.
+    const std::function<QCoro::Task<>(Store &, std::map<QString, QString>)> loose =
+        std::exchange(store->hooks.refreshLooseFolders, nullptr);
     co_await store->refresh(fetch);
-    // The loose folders are listed whatever the refresh ended in, from a scan of their own. The
-    // scan has no other use here, so without a loose-folder step there is none.
-    if (store->hooks.refreshLooseFolders) {
+    store->hooks.refreshLooseFolders = loose;
+    // From a scan of their own; it has no other use here, so without a loose-folder step there is none.
+    if (loose) {
         std::map<QString, QString> scanned = Scanner::scan(store->documents());
-        co_await store->hooks.refreshLooseFolders(*store, scanned);
+        co_await loose(*store, scanned);
     }
     co_return store->report() + u'\n' + looseLines(*store);
 }

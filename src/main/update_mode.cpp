@@ -1,6 +1,7 @@
 #include "main/update_mode.h"
 
 #include "store/store.h"
+#include "tools/plain_text.h"
 #include "update/release_feed.h"
 #include "update/updater.h"
 #include "update/version.h"
@@ -13,18 +14,30 @@
 namespace UpdateMode {
 namespace {
 
+/// One line; text from the feed or a server in it cannot break it or steer the terminal.
 void say(const QString &line) {
-    const QByteArray bytes = (line + u'\n').toUtf8();
+    const QByteArray bytes = (PlainText::printable(line) + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 QCoro::Task<int> update() {
     const QString version = Store::version();
-    const std::optional<GitHub::Release> release = co_await GitHub::latestRelease();
-    // An unreadable feed counts as up to date.
-    if (!release || !GitHub::isNewer(release->tag_name, version)) {
-        say(QStringLiteral("Already up to date (") + version + u')');
+    const QString upToDate = QStringLiteral("Already up to date (") + version + u')';
+    // A build without a feed has nothing to check.
+    const std::optional<QUrl> feed = GitHub::updateFeed();
+    if (!feed) {
+        say(upToDate);
+        co_return 0;
+    }
+    const GitHub::FeedReading reading = co_await GitHub::readFeed(*feed);
+    if (const QString *failure = reading.failure()) {
+        say(QStringLiteral("Couldn't check for updates: ") + *failure);
+        co_return 1;
+    }
+    const GitHub::Release *release = reading.release();
+    if (!GitHub::isNewer(release->tag_name, version)) {
+        say(upToDate);
         co_return 0;
     }
     say(QStringLiteral("Updating ") + version + QStringLiteral(" → ") + release->tag_name);

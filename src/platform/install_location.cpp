@@ -8,8 +8,6 @@
 namespace InstallLocation {
 namespace {
 
-const QString appTail = QStringLiteral("/Foldwright.app/bin/foldwright");
-
 QString resolved(const QString &folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
@@ -25,8 +23,9 @@ std::optional<QString> executable() {
 
 bool isInstalled(const QString &exe, const QString &home) {
     const QString path = QDir::cleanPath(exe);
-    for (const QString &place : {resolved(home + QStringLiteral("/Applications")), resolved(QStringLiteral("/opt"))})
-        if (path == place + appTail) return true;
+    for (const QString &place :
+         {resolved(home + QString::fromLatin1(personalPlace)), resolved(QString::fromLatin1(sharedPlace))})
+        if (path == place + QString::fromLatin1(appTail)) return true;
     return false;
 }
 

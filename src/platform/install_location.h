@@ -9,6 +9,13 @@
 
 namespace InstallLocation {
 
+/// The install places: a folder in the person's home folder (this, below it) and one for
+/// everyone; the per-person one comes first.
+inline constexpr const char *personalPlace = "/Applications";
+inline constexpr const char *sharedPlace = "/opt";
+/// The installed executable, below an install place.
+inline constexpr const char *appTail = "/Foldwright.app/bin/foldwright";
+
 /// The running executable with every link resolved; none when the system does not say.
 std::optional<QString> executable();
 

@@ -29,6 +29,17 @@ std::optional<std::set<fs::path>> names(const fs::path &folder) {
 
 } // namespace
 
+bool writeAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool exists(const fs::path &path) {
     const auto type = typeOf(path);
     return type != fs::file_type::not_found && type != fs::file_type::none;

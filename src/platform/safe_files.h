@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace SafeFiles {
 
 /// The whole plain file at `path`, opened without following a link and without waiting on a pipe;
 /// none when it is no plain file or cannot be read whole.
 std::optional<std::string> readPlainFile(const std::filesystem::path &path);
+
+/// Writes all of `bytes` to `fd`, going on after an interrupted write; false when it cannot.
+bool writeAll(int fd, std::string_view bytes);
 
 /// True when something (a link included, even a broken one) is at `path`.
 bool exists(const std::filesystem::path &path);

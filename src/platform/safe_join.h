@@ -14,3 +14,14 @@
 /// link on the way resolved, lies strictly inside `root`. A link that leads nowhere refuses the
 /// path too: something written through it would land wherever it points.
 std::optional<std::filesystem::path> safeJoin(const std::filesystem::path &root, const QString &relative);
+
+/// `safeJoin` for a path the app found itself by listing inside `root` (the project scan): the
+/// same rules, except that a name may hold control characters, as a folder's name on disk can.
+/// Never for a path that came from elsewhere.
+std::optional<std::filesystem::path> safeJoinFound(const std::filesystem::path &root, const QString &relative);
+
+/// `root` joined with `name`, a folder name this computer listed in `root` itself (not a path
+/// from outside): none unless `name` is one path part (not empty, "." or "..", no "/" or NUL)
+/// and the result, with a link in its place resolved, lies strictly inside `root`. Unlike
+/// `safeJoin`, control characters are fine: a file name may hold them.
+std::optional<std::filesystem::path> safeChild(const std::filesystem::path &root, const QString &name);

@@ -15,6 +15,30 @@ QString toText(const std::filesystem::path &path) { return QString::fromStdStrin
 
 } // namespace
 
+QStringList gitCheckNames() {
+    return {"new project shows as not on GitHub",
+            "save first commit",
+            "push new branch",
+            "after Save it's up to date",
+            "download",
+            "downloaded copy is up to date",
+            "home shows unsaved change",
+            "work shows newer on GitHub",
+            "pull",
+            "after Pull work is up to date",
+            "work shows changed in both places",
+            "sync different files",
+            "after Sync work is up to date",
+            "home gets work's file",
+            "same-line clash is refused",
+            "work's version is kept on this Mac",
+            "no half-done merge left behind",
+            "100 MB file is refused",
+            "nothing left staged after refusal",
+            "download around a nested project",
+            "parent folder is up to date"};
+}
+
 QCoro::Task<> gitChecks(Run &run) {
     const std::filesystem::path github = run.root() / "github.git";
     const std::filesystem::path home = run.root() / "home-mac";

@@ -1,9 +1,11 @@
 #include "selftest/self_test.h"
 
+#include "selftest/auto_save_backup_checks.h"
+#include "selftest/claude_checks.h"
 #include "selftest/git_checks.h"
+#include "selftest/run_folder.h"
 
 #include <QDir>
-#include <QUuid>
 
 #include <cstdlib>
 #include <map>
@@ -17,11 +19,12 @@ namespace {
 class ScopedEnvironment {
 public:
     void set(const std::string &name, const std::string &value) {
-        if (!saved_.count(name)) {
-            const char *old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
+        save(name);
         ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string &name) {
+        save(name);
+        ::unsetenv(name.c_str());
     }
     ~ScopedEnvironment() {
         for (const auto &[name, value] : saved_) {
@@ -33,19 +36,32 @@ public:
     }
 
 private:
+    void save(const std::string &name) {
+        if (saved_.count(name)) return;
+        const char *old = std::getenv(name.c_str());
+        saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-std::filesystem::path freshRoot() {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-    return std::filesystem::path(QDir::tempPath().toStdString()) / ("foldwright-selftest-" + id.toStdString());
+/// Runs one group; an error that escapes it ends the group, and what it did not reach fails.
+QCoro::Task<> runGroup(CheckGroup::Body body, Run &run) {
+    if (!body) co_return;
+    try {
+        co_await body(run);
+    } catch (...) {
+    }
 }
 
 } // namespace
 
-std::vector<CheckGroup> standardGroups() {
+std::vector<CheckGroup> standardGroups(PushStep pushTo) {
     std::vector<CheckGroup> groups;
-    groups.push_back(gitChecks);
+    groups.emplace_back(gitChecks, gitCheckNames());
+    groups.emplace_back(std::bind_front(claudeChecks, pushTo), claudeCheckNames());
+    groups.emplace_back(autoSaveChecks, autoSaveCheckNames());
+    groups.emplace_back(std::bind_front(backupChecks, pushTo), backupCheckNames());
     return groups;
 }
 
@@ -55,25 +71,31 @@ QCoro::Task<bool> run() {
 }
 
 QCoro::Task<bool> run(std::vector<CheckGroup> groups, Printer print) {
-    const std::filesystem::path root = freshRoot();
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    RunFolder folder = RunFolder::make(std::filesystem::path(QDir::tempPath().toStdString()));
+    const std::filesystem::path root = folder.path();
 
     ScopedEnvironment environment;
     environment.set("HOME", root.string());
     environment.set("XDG_CONFIG_HOME", (root / ".config").string());
     environment.set("GIT_CONFIG_GLOBAL", (root / ".gitconfig").string());
     environment.set("GIT_CONFIG_NOSYSTEM", "1");
+    // git settings handed down in the environment are the person's too.
+    environment.unset("GIT_CONFIG_COUNT");
+    environment.unset("GIT_CONFIG_PARAMETERS");
 
     Run state(root, std::move(print));
     co_await Run::makeBare(root / "github.git");
     co_await Run::makeWorkingCopy(root / "home-mac", root / "github.git");
 
-    for (const CheckGroup &group : groups)
-        co_await group(state);
+    for (const CheckGroup &group : groups) {
+        state.startGroup();
+        co_await runGroup(group.body, state);
+        for (const QString &name : group.checks)
+            if (!state.reached(name)) state.check(name, false, QString("did not run"));
+    }
 
     state.say(state.passed() ? QString("\nALL PASSED") : QString("\nSOME FAILED"));
-    std::filesystem::remove_all(root, ec);
+    folder.remove();
     co_return state.passed();
 }
 

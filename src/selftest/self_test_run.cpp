@@ -34,6 +34,7 @@ Run::Run(std::filesystem::path root, Printer print)
       identity_{QStringLiteral("Self Test"), QStringLiteral("self-test@foldwright.invalid")} {}
 
 void Run::check(const QString &name, bool passed, const QString &detail) {
+    reached_.insert(name);
     QString line = (passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) + QStringLiteral("  ") + name;
     if (!detail.isEmpty()) line += QStringLiteral("  ") + emDash + u' ' + detail;
     print_(line);
@@ -41,7 +42,10 @@ void Run::check(const QString &name, bool passed, const QString &detail) {
 }
 
 void Run::outcomeOnFailure(const QString &name, const Outcome &outcome) {
-    if (!outcome.succeeded()) check(name, false, outcome.text());
+    if (outcome.succeeded())
+        reached_.insert(name);
+    else
+        check(name, false, outcome.text());
 }
 
 void Run::outcome(const QString &name, const Outcome &outcome) { check(name, outcome.succeeded(), outcome.text()); }
@@ -58,6 +62,11 @@ void Run::existence(const QString &name, const std::filesystem::path &path, bool
     std::error_code ec;
     const bool there = std::filesystem::exists(path, ec);
     check(name, there == wanted, QString());
+}
+
+void Run::content(const QString &name, const std::filesystem::path &file, const QString &expected,
+                  const QString &detail) {
+    check(name, reads(file, expected), detail);
 }
 
 QCoro::Task<> Run::state(QString name, std::filesystem::path folder, RepoState expected) {
@@ -83,7 +92,7 @@ QCoro::Task<> Run::makeWorkingCopy(std::filesystem::path folder, std::filesystem
     co_await Git::run(remote, folder);
 }
 
-std::function<QCoro::Task<Outcome>(std::filesystem::path)> Run::pushTo(std::filesystem::path bare) {
+Publish Run::pushTo(std::filesystem::path bare) {
     // A coroutine lambda must not capture: the bound argument reaches it as a parameter.
     auto publish = [](std::filesystem::path origin, std::filesystem::path folder) -> QCoro::Task<Outcome> {
         QStringList remote;
@@ -108,6 +117,11 @@ std::optional<QString> Run::read(const std::filesystem::path &file) {
     QFile in(toText(file));
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
     return QString::fromUtf8(in.readAll());
+}
+
+bool Run::reads(const std::filesystem::path &file, const QString &text) {
+    const std::optional<QString> found = read(file);
+    return found && *found == text;
 }
 
 void Run::makeLargeFile(const std::filesystem::path &file, long long bytes) {

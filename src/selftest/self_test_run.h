@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 struct ClaudeConfig;
 
@@ -24,6 +25,10 @@ using Printer = std::function<void(const QString &text)>;
 
 /// Writes `text` and a line break to standard output at once, so lines show as checks finish.
 void printToStandardOutput(const QString &text);
+
+/// A step that stands in for creating a repository on GitHub: given the folder to publish,
+/// answers whether it worked.
+using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path folder)>;
 
 class Run {
 public:
@@ -43,6 +48,11 @@ public:
     /// Prints `text` as it is (the summary).
     void say(const QString &text) { print_(text); }
 
+    /// Forgets which checks were reached, at the start of a group.
+    void startGroup() { reached_.clear(); }
+    /// True when a check of this name was reached since the group started, printed or not.
+    bool reached(const QString &name) const { return reached_.count(name) != 0; }
+
     /// Shown only on failure, with the failure's sentence.
     void outcomeOnFailure(const QString &name, const Outcome &outcome);
     /// Shown always; the failure's sentence as detail.
@@ -52,6 +62,9 @@ public:
     void refusal(const QString &name, const Outcome &outcome, const QString &expected, const QString &detailOnSuccess);
     /// Passes when `path` exists (a folder counts), or with `wanted` false when it does not.
     void existence(const QString &name, const std::filesystem::path &path, bool wanted = true);
+    /// Passes when `file` reads exactly `expected` (an unreadable file never does).
+    void content(const QString &name, const std::filesystem::path &file, const QString &expected,
+                 const QString &detail = QString());
 
     /// Reads the state of `folder` (fetching) and compares it with `expected`; the detail is the
     /// plain text of a second read, so what is shown is what the folder settled at.
@@ -62,12 +75,14 @@ public:
     /// Makes `folder` a fresh working copy on "main" whose origin is the bare repository `origin`.
     static QCoro::Task<> makeWorkingCopy(std::filesystem::path folder, std::filesystem::path origin);
     /// A publish step that adds the bare repository `bare` as origin and pushes there.
-    static std::function<QCoro::Task<Outcome>(std::filesystem::path)> pushTo(std::filesystem::path bare);
+    static Publish pushTo(std::filesystem::path bare);
 
     /// Writes `text` as UTF-8, atomically, making the missing folders; errors are ignored.
     static void put(const std::filesystem::path &file, const QString &text);
     /// The whole file as UTF-8; nothing when it cannot be read.
     static std::optional<QString> read(const std::filesystem::path &file);
+    /// True when `file` can be read and holds exactly `text`.
+    static bool reads(const std::filesystem::path &file, const QString &text);
     /// A sparse file of `bytes` bytes; errors are ignored.
     static void makeLargeFile(const std::filesystem::path &file, long long bytes);
     /// True when the item is a symbolic link, wherever it points.
@@ -80,6 +95,7 @@ private:
     Printer print_;
     Git::Identity identity_;
     bool passed_ = true;
+    std::set<QString> reached_;
 };
 
 } // namespace SelfTest

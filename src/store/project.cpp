@@ -30,7 +30,8 @@ std::optional<StoreAction> Project::primaryAction() const {
 
 std::optional<std::filesystem::path> Project::dir(const std::filesystem::path &projectsFolder) const {
     if (isClaudeSettings) return ClaudeConfig::shared().repoDir();
-    return safeJoin(projectsFolder, relativePath);
+    // A local row's path is the scan's, found inside the folder; any other came from the manifest.
+    return isLocal ? safeJoinFound(projectsFolder, relativePath) : safeJoin(projectsFolder, relativePath);
 }
 
 QString Project::topFolder(const QString &relativePath) {

@@ -43,7 +43,8 @@ struct Project {
     /// The one action the state offers, if any.
     std::optional<StoreAction> primaryAction() const;
     /// The project's folder inside `projectsFolder` (the settings clone for the Claude-settings
-    /// row); none when `relativePath` is not a safe path inside it.
+    /// row); none when `relativePath` is not a safe path inside it. A local row's path was found
+    /// by the scan, so its names may hold control characters; no other path's may.
     std::optional<std::filesystem::path> dir(const std::filesystem::path &projectsFolder) const;
 
     /// The first non-empty "/"-separated part of `relativePath` (the whole path when there is none).

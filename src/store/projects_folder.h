@@ -2,7 +2,8 @@
 
 // The projects folder: where this computer keeps its project clones, downloads new ones and finds
 // loose folders. Each computer chooses its own (the setting "projectsFolder" is never shared);
-// without a choice it is ~/Documents. Read anew at every use, so a change shows everywhere at once.
+// without a choice it is ~/Documents. Read through the settings object at every use, so a change
+// shows everywhere at once.
 
 #include <QString>
 

@@ -1,11 +1,13 @@
 #include "store/scanner.h"
 
+#include "tools/git.h"
 #include "tools/github_owner.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QStringConverter>
 #include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -36,33 +38,41 @@ std::optional<QString> originUrl(const QString &config) {
     return std::nullopt;
 }
 
-std::optional<QString> readConfig(const fs::path &dir) {
-    QFile file(QString::fromStdString((dir / ".git" / "config").string()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    auto decode = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decode(bytes);
-    if (decode.hasError()) return std::nullopt;
-    return text;
-}
-
 /// Only GitHub's own host in the four forms git uses for it; the owner is matched as a
-/// literal text, whatever it holds.
+/// literal text, whatever it holds. A web address may carry a user name, or a user name and a
+/// password or token, before the host ("https://ann:TOKEN@github.com/…"); neither may hold "@",
+/// "/" or blanks, so a look-alike such as "github.com@evil.example" stays refused.
 QRegularExpression ownerPattern(const QString &owner) {
-    return QRegularExpression(QStringLiteral("^(?:https?://github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
-                                  QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
-                              QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QStringLiteral(
+            "^(?:https?://(?:[^@/:\\s]+(?::[^@/\\s]*)?@)?github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
+            QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
+        QRegularExpression::CaseInsensitiveOption);
 }
 
-std::optional<QString> match(const fs::path &dir, const QString &owner, const QRegularExpression &pattern) {
-    if (owner.isEmpty() || !pattern.isValid()) return std::nullopt;
-    const auto config = readConfig(dir);
-    if (!config) return std::nullopt;
-    const auto address = originUrl(*config);
+std::optional<QString> nameIn(const Git::ConfigFile &config, const QString &owner, const QRegularExpression &pattern) {
+    if (owner.isEmpty() || !pattern.isValid() || !config.text) return std::nullopt;
+    const auto address = originUrl(*config.text);
     if (!address) return std::nullopt;
     const QRegularExpressionMatch found = pattern.match(*address);
     if (!found.hasMatch()) return std::nullopt;
     return found.captured(1).toLower();
+}
+
+std::optional<QString> match(const fs::path &dir, const QString &owner, const QRegularExpression &pattern) {
+    return nameIn(Git::readConfig(dir), owner, pattern);
+}
+
+/// Why the projects folder could not be listed; none when it is simply not there yet (a download
+/// makes it).
+std::optional<int> rootProblem(const fs::path &root, const std::error_code &listing) {
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return errno;
+    }
+    if (listing.value() == ENOENT) return ENOENT; // a link to a folder that is gone
+    return listing.value();
 }
 
 qsizetype depthOf(const QString &relative) { return relative.split(u'/', Qt::SkipEmptyParts).size(); }
@@ -71,14 +81,16 @@ struct Walk {
     QString owner;
     QRegularExpression pattern;
     int maxDepth;
-    std::map<QString, QString> found;
+    Findings findings;
 
     void visit(const fs::path &dir, const QString &relative, int depth) {
         if (depth > 0) {
-            if (auto name = match(dir, owner, pattern)) {
-                auto stored = found.find(*name);
-                if (stored == found.end())
-                    found.emplace(*name, relative);
+            const Git::ConfigFile config = Git::readConfig(dir);
+            if (config.unreadable) findings.unreadable.push_back(relative);
+            if (auto name = nameIn(config, owner, pattern)) {
+                auto stored = findings.found.find(*name);
+                if (stored == findings.found.end())
+                    findings.found.emplace(*name, relative);
                 else if (depthOf(relative) < depthOf(stored->second))
                     stored->second = relative;
             }
@@ -86,7 +98,10 @@ struct Walk {
         if (depth >= maxDepth) return;
         std::error_code ec;
         fs::directory_iterator it(dir, ec);
-        if (ec) return;
+        if (ec) {
+            if (depth == 0) findings.rootError = rootProblem(dir, ec);
+            return;
+        }
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) return;
             const std::string name = it->path().filename().string();
@@ -112,12 +127,14 @@ const std::set<QString> &skipNames() {
     return names;
 }
 
-std::map<QString, QString> scan(const fs::path &root, int maxDepth) {
+Findings scanFolder(const fs::path &root, int maxDepth) {
     const QString owner = GitHub::org();
     Walk walk{owner, ownerPattern(owner), maxDepth, {}};
     walk.visit(root, QString(), 0);
-    return std::move(walk.found);
+    return std::move(walk.findings);
 }
+
+std::map<QString, QString> scan(const fs::path &root, int maxDepth) { return scanFolder(root, maxDepth).found; }
 
 std::optional<QString> repoName(const fs::path &dir, const QString &owner) {
     return match(dir, owner, ownerPattern(owner));

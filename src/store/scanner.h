@@ -12,8 +12,21 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace Scanner {
+
+/// What a scan found below the projects folder.
+struct Findings {
+    /// Project key → the clone's folder relative to the root, as `scan` answers.
+    std::map<QString, QString> found;
+    /// Folders relative to the root that hold git data which could not be read: clones of
+    /// something, but of what cannot be told. In the order the walk met them.
+    std::vector<QString> unreadable;
+    /// Why the root itself could not be listed (an errno value); none when it could, or when it
+    /// is not there at all.
+    std::optional<int> rootError;
+};
 
 /// Folder names the scan never enters (build output and dependency trees).
 const std::set<QString> &skipNames();
@@ -24,6 +37,8 @@ const std::set<QString> &skipNames();
 /// reported nor entered. When a repository has several clones the shallowest wins, and of equal
 /// ones the first met. Reads the owner once.
 std::map<QString, QString> scan(const std::filesystem::path &root, int maxDepth = 4);
+/// `scan` with what it could not read.
+Findings scanFolder(const std::filesystem::path &root, int maxDepth = 4);
 
 /// The lower-cased repository name of the clone in `dir` when its "origin" remote is one of
 /// `owner`'s repositories on GitHub, else none.

@@ -8,7 +8,9 @@
 // which emits `changed()` after every assignment, also of an equal value, so the window and the
 // tray icon always redraw from the latest values. Unpublished fields change silently; the public
 // ones among them are plain members. A few settings live in the settings file rather than in
-// fields (`hiddenLooseFolders`, the projects folder, the owner) and are read again at every use.
+// fields (`hiddenLooseFolders`, the projects folder, the owner); every read of them is served from
+// the one in-memory settings object (`Defaults::shared()`), which reads the file again only when
+// it changed on disk.
 //
 //     Store &store = Store::shared();
 //     QObject::connect(&store, &Store::changed, view, [view] { view->redraw(); });
@@ -61,8 +63,9 @@ public:
     using Row = StoreRow;
     using Action = StoreAction;
 
-    /// The key of the Claude-settings row.
-    static inline const QString claudeKey = QStringLiteral("__claude-settings");
+    /// The key of the Claude-settings row. The blank keeps it apart from every repository's key:
+    /// GitHub's names hold only letters, digits, ".", "_" and "-".
+    static inline const QString claudeKey = QStringLiteral("claude settings");
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
@@ -75,7 +78,7 @@ public:
     /// The computer's name, else "another Mac". Goes into the commit messages of automatic
     /// saves and backups.
     QString macName() const;
-    /// The projects folder, read again at every use.
+    /// The projects folder as the settings hold it now.
     std::filesystem::path documents() const;
     /// Who commits are made as where git knows no address: absent while no GitHub user is known.
     std::optional<Git::Identity> identity() const;
@@ -115,10 +118,15 @@ public:
     /// Counts owner and projects-folder changes. Work begun under an older count drops its
     /// results, so nothing of a former owner or folder reaches the new one.
     std::uint64_t generation() const { return generation_; }
+    /// What the person must know about the settings file in this run (set aside because it could
+    /// not be read, or a change that could not be saved); none when all is well.
+    std::optional<QString> settingsNote() const;
 
     /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
-    /// manifest; rows keep their states where they still apply.
-    void rebuild(const std::map<QString, QString> &scanned);
+    /// manifest; rows keep their states where they still apply. A project found nowhere else
+    /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
+    /// there, on this computer, for its status check to say what is wrong.
+    void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
     /// Checks every local project that no action owns, at most six at once; each result is
     /// applied as soon as it arrives.
     QCoro::Task<> checkStatuses(bool fetch);
@@ -446,8 +454,15 @@ private:
     /// A refresh asked for while one ran: whether it fetches.
     std::optional<bool> pendingRefresh_;
     std::uint64_t generation_ = 0;
+    /// Why the last scan could not look inside the projects folder, for the notice.
+    std::optional<QString> folderProblem_;
+    /// The notice the last refresh worked out before the folder's and the settings' sentences.
+    std::optional<QString> noticeBase_;
     /// Starts a refresh now, or marks one to follow the running one.
     void startOrQueueRefresh(bool fetch);
+    /// The notice a refresh leaves: `base` (offline, Claude-settings notes), then what is wrong
+    /// with the projects folder and with the settings file.
+    std::optional<QString> noticeWith(std::optional<QString> base) const;
     void finishRefresh(bool stamp);
 
     /// Counts the changes of `projects_`; the row lists are valid for one count.

@@ -41,6 +41,11 @@ QCoro::Task<> Store::perform(Action action, QString key) {
         co_return;
     }
 
+    // Another owner or projects folder chosen while git worked: the list this action began in is
+    // gone, and nothing of its result belongs in the new one (no row, no recorded location).
+    const std::uint64_t generation = generation_;
+    const auto stale = [this, generation] { return generation_ != generation; };
+
     // Working first, before anything waits: a second press finds the row taken.
     const RepoState before = project->state;
     setState(RepoState::working(working(action)), key);
@@ -57,9 +62,11 @@ QCoro::Task<> Store::perform(Action action, QString key) {
     // Held until the closing status check has run: a status check of this folder waits, and
     // this action waits for one already running.
     FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+    if (stale()) co_return;
 
     if (action == Action::download) {
         const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
+        if (stale()) co_return;
         if (!downloaded.succeeded()) {
             setState(RepoState::checking(), key);
             setState(RepoState::failed(downloaded.text()), key);
@@ -73,10 +80,12 @@ QCoro::Task<> Store::perform(Action action, QString key) {
             std::map<QString, QString> location;
             location.emplace(key, project->relativePath);
             co_await recordNewLocations(location);
+            if (stale()) co_return;
         }
         setState(RepoState::checking(), key);
     } else if (action == Action::pull) {
         const Outcome pulled = co_await Git::pull(*folder);
+        if (stale()) co_return;
         setState(RepoState::checking(), key);
         if (!pulled.succeeded()) {
             setState(RepoState::failed(pulled.text()), key);
@@ -84,6 +93,7 @@ QCoro::Task<> Store::perform(Action action, QString key) {
         }
     } else if (action == Action::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
+        if (stale()) co_return;
         if (!saved.succeeded()) {
             setState(RepoState::checking(), key);
             setState(RepoState::failed(saved.text()), key);
@@ -91,6 +101,7 @@ QCoro::Task<> Store::perform(Action action, QString key) {
         }
         const bool setUpstream = before.is<RepoState::NoUpstream>();
         const Outcome pushed = co_await Git::push(*folder, setUpstream);
+        if (stale()) co_return;
         setState(RepoState::checking(), key);
         if (!pushed.succeeded()) {
             setState(RepoState::failed(pushed.text()), key);
@@ -98,6 +109,7 @@ QCoro::Task<> Store::perform(Action action, QString key) {
         }
     } else {
         const Outcome synced = co_await Git::sync(*folder, message, author);
+        if (stale()) co_return;
         setState(RepoState::checking(), key);
         if (!synced.succeeded()) {
             setState(RepoState::failed(synced.text()), key);
@@ -106,12 +118,15 @@ QCoro::Task<> Store::perform(Action action, QString key) {
     }
 
     const LocalStatus status = co_await Git::status(*folder, false);
+    if (stale()) co_return;
     apply(status, key);
 }
 
 QCoro::Task<> Store::perform(ProjectGroup group) {
+    const std::uint64_t generation = generation_;
     const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
     for (const Project &target : targets) {
+        if (generation_ != generation) co_return; // the group belongs to a list that is gone
         // Its state now, not when the button was pressed.
         const std::optional<Project> current = findProject(projects_, target.key);
         if (!current) continue;
@@ -126,7 +141,9 @@ QCoro::Task<> Store::syncAll() {
     setBulkRunning(true);
     // The rows and their states as they are now; `perform` refuses a row that became working.
     const std::vector<Project> rows = local();
+    const std::uint64_t generation = generation_;
     for (const Project &row : rows) {
+        if (generation_ != generation) break; // these rows belong to a list that is gone
         if (!row.state.needsAction()) continue;
         co_await perform(bulkAction(row.state), row.key);
     }
@@ -140,9 +157,12 @@ QCoro::Task<> Store::recheck(QString key) {
     const std::optional<std::filesystem::path> folder = folderOf(*project);
     if (!folder) co_return;
 
+    const std::uint64_t generation = generation_;
     setState(RepoState::checking(), key);
     FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+    if (generation_ != generation) co_return;
     const LocalStatus status = co_await Git::status(*folder, true);
+    if (generation_ != generation) co_return; // that folder is no longer in the list
     apply(status, key);
 }
 

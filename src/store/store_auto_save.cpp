@@ -17,8 +17,6 @@
 namespace {
 
 const QString autoSavingText = QStringLiteral("Auto-saving…");
-/// The part of the push refusal that means GitHub is ahead: the fetch shows that better than a failure.
-const QString newerChanges = QStringLiteral("newer changes");
 const QString titleSeparator = QStringLiteral(", ");
 
 std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
@@ -150,6 +148,10 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
     const std::optional<std::filesystem::path> folder = folderOf(*current);
     if (!folder || *folder != *counted) co_return;
 
+    // As with the project actions: once another owner or projects folder is chosen, the save
+    // goes on (the person's work is saved where it was) but its result changes no row.
+    const std::uint64_t generation = generation_;
+    const auto stale = [this, generation] { return generation_ != generation; };
     setState(RepoState::working(autoSavingText), key);
     const QString message = QString("Auto-saved from ") + macName() + QString(" after working with Claude");
     const std::optional<Git::Identity> author = identity();
@@ -157,13 +159,24 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
     FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
+    if (stale()) co_return;
+    if (committed.failureKind() == Outcome::Kind::halfDone) {
+        // Skipped, not failed: the row shows what waits for the person, and the project is not
+        // noted again, so only the next Claude Code turn there tries once more.
+        setState(RepoState::checking(), key);
+        const LocalStatus waiting = co_await Git::status(*folder, false);
+        apply(waiting, key);
+        co_return;
+    }
     if (!committed.succeeded()) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(committed.text()), key);
         co_return;
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
-    if (!pushed.succeeded() && !pushed.text().contains(newerChanges)) {
+    if (stale()) co_return;
+    // GitHub being ahead is no failure here: the fetch below shows it better.
+    if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub) {
         setState(RepoState::checking(), key);
         setState(RepoState::failed(pushed.text()), key);
         co_return;
@@ -171,6 +184,7 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
 
     setState(RepoState::checking(), key);
     const LocalStatus status = co_await Git::status(*folder, true);
+    if (stale()) co_return;
     apply(status, key);
     turn.release();
 

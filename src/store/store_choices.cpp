@@ -48,10 +48,12 @@ void Store::chooseProjectsFolder() {
     else
         ProjectsFolder::set(*picked);
     ++generation_;
+    folderProblem_.reset(); // said of the former folder
+    noticeBase_.reset();
 
     setProjects({});
     setLooseFolders({});
-    setNotice(std::nullopt);
+    setNotice(noticeWith(std::nullopt));
     showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::url()));
     requestRefresh(false);
 }

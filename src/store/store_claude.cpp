@@ -10,8 +10,6 @@
 #include "tools/git.h"
 #include "tools/github.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -37,13 +35,8 @@ std::optional<Project> claudeRow(const std::vector<Project> &projects) {
 /// new repository becomes the clone's "origin".
 QCoro::Task<Outcome> publishSettings(QString owner, fs::path clone) {
     if (!GitHub::isValidLogin(owner)) co_return Outcome::failure(noOwner);
-    QStringList args;
-    args << QStringLiteral("repo") << QStringLiteral("create")
-         << owner + u'/' + QString::fromLatin1(ClaudeConfig::repoName) << QStringLiteral("--private")
-         << QStringLiteral("--description") << description << QStringLiteral("--source")
-         << QFile::decodeName(clone.c_str()) << QStringLiteral("--remote") << QStringLiteral("origin")
-         << QStringLiteral("--push");
-    const ShellResult created = co_await GitHub::gh(args, std::nullopt, Shell::Environment(), publishTimeout);
+    const ShellResult created = co_await GitHub::createRepository(owner, QString::fromLatin1(ClaudeConfig::repoName),
+                                                                  description, clone, publishTimeout);
     if (created.ok()) co_return Outcome::success();
     co_return Outcome::failure(created.message());
 }

@@ -10,7 +10,6 @@
 #include "tools/github.h"
 
 #include <QCoroFuture>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -29,17 +28,6 @@ std::vector<LooseFolder>::const_iterator firstNamed(const std::vector<LooseFolde
 QString topFolder(const QString &relativePath) {
     const qsizetype slash = relativePath.indexOf(u'/');
     return slash < 0 ? relativePath : relativePath.left(slash);
-}
-
-/// Creates `owner`/`name` as a private repository from the committed `folder` and pushes it; the
-/// new repository becomes the folder's "origin". Both names were checked by the caller.
-QCoro::Task<Outcome> createRepository(QString owner, QString name, fs::path folder) {
-    QStringList args;
-    args << QString("repo") << QString("create") << owner + u'/' + name << QString("--private") << QString("--source")
-         << QFile::decodeName(folder.c_str()) << QString("--remote") << QString("origin") << QString("--push");
-    const ShellResult created = co_await GitHub::gh(args, std::nullopt, Shell::Environment(), publishTimeout);
-    if (created.ok()) co_return Outcome::success();
-    co_return Outcome::failure(created.message());
 }
 
 } // namespace
@@ -71,7 +59,7 @@ QCoro::Task<> Store::refreshLooseFolders(std::map<QString, QString> scanned) {
     // result goes to the row of that name then, if there still is one.
     for (const LooseFolder &row : list) {
         if (row.sizeKB) continue;
-        const std::optional<fs::path> path = safeJoin(folder, row.name);
+        const std::optional<fs::path> path = safeChild(folder, row.name);
         if (!path) continue;
         const std::optional<std::int64_t> size = co_await LooseScanner::sizeKB(*path);
         const auto now = firstNamed(looseFolders_, row.name);
@@ -113,18 +101,27 @@ QCoro::Task<> Store::backUp(LooseFolder folder) {
         setState(n, LooseFolder::State::failed(BackupSentences::nameUnusable));
         co_return;
     }
-    if (remote.count(name)) {
-        setState(n, LooseFolder::State::failed(BackupSentences::alreadyOnGitHub(name)));
-        co_return;
-    }
     // The owner as it is now, the one the person sees; a stored value that is no login never
     // reaches the command line.
     const QString owner = GitHub::org();
+    // The name comes from this computer's own listing of the projects folder, so any character
+    // a file name may hold is fine; only a link that leads out of the folder is refused.
+    const std::optional<fs::path> path = safeChild(documents(), n);
+    const bool onGitHub = remote.count(name) > 0;
+    if (onGitHub) {
+        // GitHub holds the name: only a backup of this folder that was ended after it made the
+        // repository there may carry on, by pushing to it.
+        std::optional<QString> unfinished;
+        if (path) unfinished = Backup::unfinishedPublish(*path);
+        if (!unfinished || unfinished->compare(owner + u'/' + name, Qt::CaseInsensitive) != 0) {
+            setState(n, LooseFolder::State::failed(BackupSentences::alreadyOnGitHub(name)));
+            co_return;
+        }
+    }
     if (!GitHub::isValidLogin(owner)) {
         setState(n, LooseFolder::State::failed(BackupSentences::noOwner));
         co_return;
     }
-    const std::optional<fs::path> path = safeJoin(documents(), n);
     if (!path) {
         setState(n, LooseFolder::State::failed(BackupSentences::outsideProjectsFolder));
         co_return;
@@ -132,10 +129,11 @@ QCoro::Task<> Store::backUp(LooseFolder folder) {
 
     setState(n, LooseFolder::State::working());
     const QString message = QString("First backup to GitHub from ") + macName();
-    const Backup::Publish publish = [owner, name](fs::path committed) {
-        return createRepository(owner, name, committed);
-    };
+    const Backup::Publish publish = Backup::toGitHub(owner, name, onGitHub, publishTimeout);
+    const std::uint64_t generation = generation_;
     const Outcome outcome = co_await Backup::run(*path, message, identity(), publish);
+    // Another owner or projects folder by now: a row of that name in the new list is another folder.
+    if (generation_ != generation) co_return;
 
     if (!outcome.succeeded()) {
         setState(n, LooseFolder::State::failed(outcome.text()));

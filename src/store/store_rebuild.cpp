@@ -18,9 +18,25 @@ QString webAddress(const QString &owner, const QString &name) {
     return QStringLiteral("https://github.com/") + owner + u'/' + name;
 }
 
+/// The shallowest of the `unreadable` folders whose own name is `key` in any letter case (the
+/// first met of equal depth): the likely home of that project, though its git data cannot say.
+std::optional<QString> unreadableFolderNamed(const std::vector<QString> &unreadable, const QString &key) {
+    std::optional<QString> best;
+    qsizetype bestDepth = 0;
+    for (const QString &relative : unreadable) {
+        const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty() || parts.last().toLower() != key) continue;
+        if (!best || parts.size() < bestDepth) {
+            best = relative;
+            bestDepth = parts.size();
+        }
+    }
+    return best;
+}
+
 } // namespace
 
-void Store::rebuild(const std::map<QString, QString> &scanned) {
+void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable) {
     std::map<QString, const Project *> old;
     for (const Project &p : projects_)
         old.emplace(p.key, &p); // the first row of a key wins
@@ -71,8 +87,8 @@ void Store::rebuild(const std::map<QString, QString> &scanned) {
         auto repoAt = remote.find(name);
         const RemoteRepo *repo = repoAt == remote.end() ? nullptr : &repoAt->second;
         auto pathAt = scanned.find(name);
-        const std::optional<QString> path =
-            pathAt == scanned.end() ? std::nullopt : std::optional<QString>(pathAt->second);
+        std::optional<QString> path = pathAt == scanned.end() ? std::nullopt : std::optional<QString>(pathAt->second);
+        if (!path) path = unreadableFolderNamed(unreadable, name);
         const Project *o = oldRow(name);
         const bool owned = o && o->state.is<RepoState::Working>();
 

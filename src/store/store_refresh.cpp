@@ -7,6 +7,7 @@
 
 #include "store/store.h"
 
+#include "platform/error_text.h"
 #include "store/projects_folder.h"
 #include "store/scanner.h"
 #include "tools/github.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <cerrno>
+
 namespace {
 
 const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac.");
@@ -23,7 +26,16 @@ const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Show
 constexpr qint64 quickWindowSeconds = 300;
 
 /// The folder scan, off the main thread.
-std::map<QString, QString> scanProjects(std::filesystem::path folder) { return Scanner::scan(folder, 4); }
+Scanner::Findings scanProjects(std::filesystem::path folder) { return Scanner::scanFolder(folder, 4); }
+
+/// Why the list cannot say which projects are here, naming the folder; none when it could look.
+std::optional<QString> folderProblem(const std::filesystem::path &folder, const Scanner::Findings &findings) {
+    if (!findings.rootError) return std::nullopt;
+    const int error = *findings.rootError;
+    const QString why = error == ENOTDIR ? QStringLiteral("it is not a folder") : ErrorText::plain(error);
+    return QStringLiteral("Foldwright can't look inside your projects folder ") + ProjectsFolder::display(folder) +
+           QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this Mac.");
+}
 
 } // namespace
 
@@ -85,8 +97,9 @@ QCoro::Task<> Store::refresh(bool fetch) {
     // The scan needs nothing from git or GitHub, so with an owner chosen it runs off the main
     // thread from the start. It reads the owner and the projects folder now; a change of either
     // drops this refresh, scan and all.
-    std::optional<QFuture<std::map<QString, QString>>> scanning;
-    if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, ProjectsFolder::url());
+    std::optional<QFuture<Scanner::Findings>> scanning;
+    const std::filesystem::path folder = ProjectsFolder::url();
+    if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, folder);
 
     // The two checks are asked side by side; their answers are taken in order.
     QCoro::Task<bool> gitCheck = probes.gitInstalled();
@@ -121,7 +134,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
     }
     setNeedsOwner(false);
     if (gitMissing_) co_return;
-    if (!scanning) scanning = QtConcurrent::run(&scanProjects, ProjectsFolder::url());
+    if (!scanning) scanning = QtConcurrent::run(&scanProjects, folder);
 
     std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
     if (run.stale()) co_return;
@@ -145,23 +158,23 @@ QCoro::Task<> Store::refresh(bool fetch) {
         claudeRemote = std::move(settingsRepo);
     }
 
-    std::map<QString, QString> scanned = co_await *scanning;
+    const Scanner::Findings findings = co_await *scanning;
     if (run.stale()) co_return;
+    folderProblem_ = folderProblem(folder, findings);
+    const std::map<QString, QString> &scanned = findings.found;
 
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;
 
     const QStringList notes = hooks.linkClaude ? hooks.linkClaude(*this) : QStringList();
-    rebuild(scanned);
+    rebuild(scanned, findings.unreadable);
 
     co_await checkStatuses(fetch && listCameBack);
     if (run.stale()) co_return;
 
-    if (listCameBack)
-        setNotice(std::nullopt);
-    else
-        setNotice(offlineNotice);
-    if (!notes.isEmpty()) setNotice(notes.join(u' '));
+    noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
+    if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
+    setNotice(noticeWith(noticeBase_));
 
     if (hooks.replayWaitingTurns) hooks.replayWaitingTurns(*this);
 

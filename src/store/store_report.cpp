@@ -3,6 +3,7 @@
 #include "store/store.h"
 
 #include "tools/github_owner.h"
+#include "tools/plain_text.h"
 
 #include <QStringList>
 
@@ -11,16 +12,22 @@ namespace {
 /// The developer-tools card's title: the report must not look clean on a machine without git.
 const QString devToolsMissing = QStringLiteral("This Mac needs Apple's developer tools");
 
-/// `text` made exactly `width` UTF-16 code units long: cut, or filled with blanks on the right.
-QString column(const QString &text, qsizetype width) { return text.leftJustified(width, u' ', true); }
+/// `text` with its control characters written out, made exactly `width` UTF-16 code units long:
+/// cut, or filled with blanks on the right.
+QString column(const QString &text, qsizetype width) {
+    return PlainText::escaped(text).leftJustified(width, u' ', true);
+}
 
 } // namespace
 
 QString Store::report() const {
     QStringList lines;
     lines << QStringLiteral("Signed in: ") + auth_.plainText();
+    // Names from outside (folders, repositories, branches, the notice that may quote them) never
+    // break a line or reach the terminal as control characters.
+    using PlainText::escaped;
     if (notice_)
-        lines << *notice_;
+        lines << escaped(*notice_);
     else if (gitMissing_)
         lines << devToolsMissing;
     else
@@ -30,16 +37,17 @@ QString Store::report() const {
     if (needsOwner_) {
         QStringList choices;
         for (const GitHub::Account &account : accounts_)
-            choices << (account.isPersonal ? account.login + QStringLiteral(" (own account)") : account.login);
+            choices << (account.isPersonal ? escaped(account.login) + QStringLiteral(" (own account)")
+                                           : escaped(account.login));
         lines << QStringLiteral("Choose where projects live: ") + choices.join(QStringLiteral(", "));
     } else {
-        lines << QStringLiteral("Projects live in: ") + GitHub::org();
+        lines << QStringLiteral("Projects live in: ") + escaped(GitHub::org());
     }
 
     for (const Project &p : projects_) {
         QString line = p.isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
         line += u' ' + column(p.relativePath, 30) + u' ' + column(p.repoName, 22) + u' ' + p.state.plainText();
-        if (p.branch) line += QStringLiteral(" [") + *p.branch + u']';
+        if (p.branch) line += QStringLiteral(" [") + escaped(*p.branch) + u']';
         lines << line;
     }
 

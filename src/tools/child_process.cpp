@@ -1,5 +1,7 @@
 #include "tools/child_process.h"
 
+#include "tools/byte_text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -59,17 +61,19 @@ Spawned spawn(const QString &executable, const QStringList &args, const std::opt
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    const std::string program = executable.toStdString();
+    // Every text goes out as the bytes it stands for (see ByteText): a folder or an inherited
+    // value that is not UTF-8 reaches the child unchanged.
+    const std::string program = ByteText::toBytes(executable);
     std::vector<std::string> argStrings{program};
     for (const QString &a : args)
-        argStrings.push_back(a.toStdString());
+        argStrings.push_back(ByteText::toBytes(a));
     std::vector<char *> argv;
     for (auto &a : argStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
     for (auto it = env.cbegin(); it != env.cend(); ++it)
-        envStrings.push_back((it.key() + u'=' + it.value()).toStdString());
+        envStrings.push_back(ByteText::toBytes(it.key() + u'=' + it.value()));
     std::vector<char *> envp;
     for (auto &e : envStrings)
         envp.push_back(e.data());

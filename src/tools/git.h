@@ -11,8 +11,12 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 
 namespace Git {
+
+/// Whether a check may reach another repository (GitHub): only the automatic fetch does.
+enum class Reach { localOnly, network };
 
 /// The arguments that make `gh` git's only credential helper: empty without `gh`.
 QStringList credentialArgs();
@@ -24,13 +28,39 @@ QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, dou
 /// background check never makes the person's own git command fail on index.lock.
 QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, double timeoutSeconds);
 
-/// The number of lines of `git status --porcelain`, untracked files included; 0 where git fails.
+/// Like `query`, for the checks nobody asked for (status, the automatic fetch): no program that
+/// the repository's own configuration names runs, and only the folder's own repository counts
+/// (see git_check_config.h). Only the fetch reaches another repository.
+QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds,
+                               Reach reach = Reach::localOnly);
+
+/// The changed, staged and untracked entries of the folder's own repository (one per line of
+/// `git status --porcelain`, a submodule's inner changes aside); 0 where git fails.
 QCoro::Task<int> changedFiles(std::filesystem::path folder);
 
 /// Works out the state of the working copy at `folder`, fetching from GitHub first when asked.
+/// One git command reads it all (`status --porcelain=v2 --branch -z`), after the fetch.
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch);
 
 /// The repository's own git folder: `.git` itself, or where a `.git` file's "gitdir:" points.
 std::filesystem::path gitDirectory(const std::filesystem::path &folder);
+
+/// The folder is the top of a repository of its own: it holds `.git` (a folder, or a file that
+/// points to one). A folder inside another clone is not.
+bool hasOwnRepository(const std::filesystem::path &folder);
+
+/// A merge, rebase, cherry-pick, revert or `am` stopped half-way and waits for a person: its
+/// marker is in the git folder.
+bool hasHalfDoneMarker(const std::filesystem::path &folder);
+
+/// What `folder`'s ".git/config" holds, read directly (no git runs).
+struct ConfigFile {
+    /// The file as UTF-8 text; none when there is none, it could not be read or is not UTF-8.
+    std::optional<QString> text;
+    /// There is git data, but its configuration could not be read (permissions, something
+    /// other than a file in its place, a read error): a clone that cannot be told apart.
+    bool unreadable = false;
+};
+ConfigFile readConfig(const std::filesystem::path &folder);
 
 } // namespace Git

@@ -1,7 +1,10 @@
 #include "tools/git_actions.h"
 
+#include "tools/byte_text.h"
 #include "tools/git.h"
+#include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
+#include "tools/git_sync_mark.h"
 
 #include <sys/stat.h>
 
@@ -19,7 +22,8 @@ constexpr long long largestFile = 95LL * 1024 * 1024;
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
-const QStringList listChangesArgs{"status", "--porcelain"};
+const QStringList listChangesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
+                                  "--ignore-submodules=dirty"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
@@ -28,9 +32,10 @@ const QStringList pushUpstreamArgs{"push", "--quiet", "-u", "origin", "HEAD"};
 const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
+const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
 
-std::filesystem::path fromText(const QString &text) { return std::filesystem::path(text.toStdString()); }
-QString toText(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
+/// A path as an argument: its bytes travel unchanged (see ByteText).
+QString toArgument(const std::filesystem::path &path) { return ByteText::fromBytes(path.string()); }
 
 /// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
 std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
@@ -118,7 +123,7 @@ QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch,
     // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
     std::filesystem::remove(to / ".DS_Store", ec);
     QStringList clone;
-    clone << QString("clone") << QString("--quiet") << QString("--") << url << toText(to);
+    clone << QString("clone") << QString("--quiet") << QString("--") << url << toArgument(to);
     ShellResult cloned = co_await run(clone, parent, downloadTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     co_return Outcome::success();
@@ -132,22 +137,30 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    // A commit now would finish the merge (or whatever waits) with the conflict markers in the
+    // files, and auto-save would push them.
+    if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+
     // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
     // no repository) must not pass for a saved one.
     ShellResult listed = co_await query(listChangesArgs, folder, 60);
     if (!listed.ok()) co_return Outcome::failure(listed.message());
-    if (listed.out.split(u'\n', Qt::SkipEmptyParts).isEmpty()) co_return Outcome::success();
+    const Porcelain changes = readPorcelain(listed.outBytes);
+    // A conflicted `stash pop`, `stash apply` or `merge --squash` leaves no marker, only these.
+    if (changes.unmerged) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    if (changes.entries == 0) co_return Outcome::success();
 
     ShellResult added = co_await run(addArgs, folder, stepTimeout);
     if (!added.ok()) co_return Outcome::failure(added.message());
 
+    // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
     ShellResult staged = co_await run(stagedArgs, folder, stepTimeout);
-    for (const QString &path : staged.out.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
-        if (!isTooBig(folder / fromText(path))) continue;
+    for (const std::string &path : nulSeparated(staged.outBytes)) {
+        if (!isTooBig(folder / path)) continue;
         // Unstage everything again; the files themselves stay as they are.
         ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout);
         Q_UNUSED(unstaged);
-        co_return Outcome::failure(GitSentences::tooBig(path));
+        co_return Outcome::failure(GitSentences::tooBig(QString::fromUtf8(path)), Outcome::Kind::tooBig);
     }
 
     QStringList commit = co_await identityArgs(folder, identity);
@@ -161,7 +174,8 @@ QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
     const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
     ShellResult pushed = co_await run(args, folder, stepTimeout);
     if (pushed.ok()) co_return Outcome::success();
-    if (refusedForNewerCommits(pushed.err)) co_return Outcome::failure(GitSentences::newerOnGitHub);
+    if (refusedForNewerCommits(pushed.err))
+        co_return Outcome::failure(GitSentences::newerOnGitHub, Outcome::Kind::newerOnGitHub);
     co_return Outcome::failure(pushed.message());
 }
 
@@ -172,8 +186,12 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
     // The rebase writes commits anew, so it needs an author as much as the save did.
     QStringList pullRebase = co_await identityArgs(folder, identity);
     pullRebase += rebasePullArgs;
+    // Marked, so that a rebase this app cannot finish (it was killed) is undone at the next check.
+    ShellResult head = co_await query(headArgs, folder, identityTimeout);
+    SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string());
     ShellResult pulled = co_await run(pullRebase, folder, stepTimeout);
     if (pulled.ok()) {
+        mark.release();
         Outcome pushed = co_await push(folder, false);
         co_return pushed;
     }

@@ -31,15 +31,17 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder);
 
 /// Commits every change under `message`, as `identity` when git knows no e-mail address for the
 /// folder. Nothing changed: success without a commit. A file over GitHub's limit: nothing is
-/// committed and nothing stays staged.
+/// committed and nothing stays staged (`tooBig`). A merge, rebase, cherry-pick, revert or `am`
+/// in progress, or an unmerged entry: nothing is committed (`halfDone`).
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 /// Sends the current branch to GitHub; with `setUpstream`, to a branch of the same name that
-/// becomes its upstream.
+/// becomes its upstream. Refused because GitHub holds newer commits: `newerOnGitHub`.
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream);
 
 /// Saves, takes in GitHub's commits by rebasing, and pushes. A conflict leaves no rebase behind:
-/// the local commit stays on this computer and GitHub is unchanged.
+/// the local commit stays on this computer and GitHub is unchanged. The rebase carries a mark
+/// while it runs, so one the app could not finish is undone at the next status check.
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 } // namespace Git

@@ -11,6 +11,8 @@ namespace GitSentences {
 inline const QString halfDoneMerge =
     QStringLiteral("A merge was left half-done. Open this project in Claude to finish it.");
 inline const QString notOnBranch = QStringLiteral("Not on a branch. Open this project in Claude to sort it out.");
+inline const QString unreadableGitData =
+    QStringLiteral("Can't read this project's git data. Check the permissions of its .git folder.");
 
 // Actions.
 inline const QString alreadyOtherProject = QStringLiteral("That folder is already a different project.");

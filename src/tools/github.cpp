@@ -3,6 +3,8 @@
 #include "tools/github_decode.h"
 #include "tools/tools.h"
 
+#include <QFile>
+
 namespace GitHub {
 namespace {
 
@@ -15,6 +17,8 @@ const QString listWord = QStringLiteral("list");
 const QString repoWord = QStringLiteral("repo");
 const QStringList listTail{QStringLiteral("--limit"), QStringLiteral("1000"), QStringLiteral("--json"),
                            QStringLiteral("name,isArchived,url,defaultBranchRef")};
+
+const QString createWord = QStringLiteral("create");
 
 } // namespace
 
@@ -59,6 +63,21 @@ QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos() {
     const ShellResult result = co_await gh(args, std::nullopt, Shell::Environment(), 60);
     if (!result.ok()) co_return std::nullopt;
     co_return decodeRepos(result.out.toUtf8());
+}
+
+QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,
+                                          std::filesystem::path source, double timeoutSeconds) {
+    QStringList args;
+    args << repoWord << createWord << owner + u'/' + name << QStringLiteral("--private");
+    if (description) args << QStringLiteral("--description") << *description;
+    args << QStringLiteral("--source") << QFile::decodeName(source.c_str()) << QStringLiteral("--remote")
+         << QStringLiteral("origin") << QStringLiteral("--push");
+    ShellResult created = co_await gh(args, std::nullopt, Shell::Environment(), timeoutSeconds);
+    co_return created;
+}
+
+bool nameTaken(const ShellResult &created) {
+    return !created.ok() && (created.err.contains(u"already exists") || created.out.contains(u"already exists"));
 }
 
 } // namespace GitHub

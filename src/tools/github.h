@@ -22,6 +22,7 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -53,5 +54,14 @@ QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
 /// The owner's repositories (up to 1,000, archived ones included) in GitHub's order. No value
 /// when there is no owner, the call fails, or any entry does not decode.
 QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
+
+/// Creates `owner`/`name` as a private repository (described by `description` when given) from
+/// the committed working copy `source`, adds it there as the remote "origin" and pushes the
+/// current branch to it, within `timeoutSeconds`. Both names must have been checked.
+QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,
+                                          std::filesystem::path source, double timeoutSeconds);
+
+/// True when a repository creation failed because the owner has a repository of that name.
+bool nameTaken(const ShellResult &created);
 
 } // namespace GitHub

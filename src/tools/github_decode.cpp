@@ -52,7 +52,8 @@ std::optional<RemoteRepo> decodeRepo(const json &object) {
         if (!branch->is_object()) return std::nullopt;
         const auto branchName = requiredText(*branch, "name");
         if (!branchName) return std::nullopt;
-        repo.defaultBranchRef = RemoteRepo::Branch{*branchName};
+        // An empty name is no branch: a download would ask git for a branch called "".
+        if (!branchName->isEmpty()) repo.defaultBranchRef = RemoteRepo::Branch{*branchName};
     }
     return repo;
 }

@@ -12,7 +12,9 @@ const QString ownerKey = QStringLiteral("owner");
 } // namespace
 
 bool isValidLogin(const QString &login) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,99}$"));
+    // Anchored at the very end: "$" alone would also accept a trailing line feed.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]{0,99}")));
     return pattern.match(login).hasMatch();
 }
 

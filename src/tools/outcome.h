@@ -6,12 +6,25 @@
 
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 struct Outcome {
+    /// What kind of failure it was, for callers that act on it; they never search the sentence.
+    enum class Kind {
+        other,
+        /// A push GitHub refused because it holds commits this computer lacks.
+        newerOnGitHub,
+        /// A file over GitHub's size limit; nothing was committed.
+        tooBig,
+        /// A merge, rebase, cherry-pick, revert or `am` waits for a person; nothing was committed.
+        halfDone,
+    };
+
     /// The action did not complete; `text` is shown to the person as it is.
     struct Failure {
         QString text;
+        Kind kind = Kind::other;
         bool operator==(const Failure &) const = default;
     };
     /// The action completed, or there was nothing to do.
@@ -23,13 +36,18 @@ struct Outcome {
     Value value = Success{};
 
     static Outcome success() { return {Success{}}; }
-    static Outcome failure(QString text) { return {Failure{std::move(text)}}; }
+    static Outcome failure(QString text, Kind kind = Kind::other) { return {Failure{std::move(text), kind}}; }
 
     bool succeeded() const { return std::holds_alternative<Success>(value); }
     /// The failure's sentence; empty for a success.
     QString text() const {
         const Failure *failed = std::get_if<Failure>(&value);
         return failed ? failed->text : QString();
+    }
+    /// The failure's kind; absent for a success.
+    std::optional<Kind> failureKind() const {
+        const Failure *failed = std::get_if<Failure>(&value);
+        return failed ? std::optional<Kind>(failed->kind) : std::nullopt;
     }
 
     bool operator==(const Outcome &) const = default;

@@ -1,6 +1,7 @@
 #include "tools/shell.h"
 
 #include "platform/timings.h"
+#include "tools/byte_text.h"
 #include "tools/child_process.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ bool drain(int fd, std::string &into) {
 Environment environment(const Environment &extra) {
     Environment env;
     for (char **entry = environ; entry && *entry; ++entry) {
-        const QString text = QString::fromLocal8Bit(*entry);
+        const QString text = ByteText::fromBytes(*entry);
         const qsizetype eq = text.indexOf(u'=');
         if (eq <= 0) continue;
         env.insert(text.left(eq), text.mid(eq + 1));
@@ -240,9 +241,16 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         if (!termSent) ::kill(-pid, SIGTERM);
         reap(0);
     }
+    // A time-out ends the whole group: what ignored SIGTERM gets SIGKILL after the grace, also
+    // when the direct child obeyed. The group's id cannot be reused while any member lives.
+    if (termSent && !killSent) {
+        while (::kill(-pid, 0) == 0 && Clock::now() < termAt + killGrace)
+            ::poll(nullptr, 0, 20);
+        if (::kill(-pid, 0) == 0) ::kill(-pid, SIGKILL);
+    }
 
-    return ShellResult{ChildProcess::decodeStatus(waitStatus), QString::fromUtf8(outBytes),
-                       QString::fromUtf8(errBytes)};
+    return ShellResult{ChildProcess::decodeStatus(waitStatus), QString::fromUtf8(outBytes), QString::fromUtf8(errBytes),
+                       std::move(outBytes)};
 }
 
 QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,

@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <string>
+
 /// The outcome of one child process. Plain value; `Shell::run` never fails, it answers one of these.
 struct ShellResult {
     /// Exit code; for a child ended by a signal, that signal's number; -1 when it could not start.
     int status = -1;
+    /// Standard output as UTF-8 text (an invalid byte shows as U+FFFD).
     QString out;
     QString err;
+    /// Standard output exactly as written: paths listed with -z are read from here, never from `out`.
+    std::string outBytes{};
 
     bool ok() const { return status == 0; }
     /// `out` without leading and trailing white space and line breaks.

@@ -1,40 +1,21 @@
 #include "ui/app.h"
 
+#include "platform/color_scheme.h"
 #include "store/store.h"
 #include "ui/content_view.h"
 #include "ui/menu_bar_label.h"
 #include "ui/system_desktop.h"
 #include "ui/theme.h"
+#include "ui/tray_popup.h"
 #include "ui/window_style.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <memory>
 
 namespace App {
-namespace {
-
-/// Places the popup under the tray icon, kept on the icon's screen.
-void placeUnder(QWidget &popup, const QRect &icon) {
-    const QRect area = [&] {
-        QScreen *screen = QGuiApplication::screenAt(icon.center());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry() : QRect();
-    }();
-    QPoint corner(icon.center().x() - popup.width() / 2, icon.bottom() + 4);
-    if (area.isValid()) {
-        // A panel at the bottom of the screen opens the popup above the icon.
-        if (corner.y() + popup.height() > area.bottom()) corner.setY(icon.top() - popup.height() - 4);
-        corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() - popup.width())));
-        corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() - popup.height())));
-    }
-    popup.move(corner);
-}
-
-} // namespace
 
 int run(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -50,35 +31,40 @@ int run(int argc, char **argv) {
     std::unique_ptr<QSystemTrayIcon> tray;
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        // The window opens under the icon and closes when the person clicks elsewhere.
-        view->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        // The window opens next to the icon and closes when the person clicks elsewhere; each
+        // opening brings its list up to date.
+        auto *popup = new TrayPopup(*view);
+        view->setQuickRefreshOnShow(true);
         tray = std::make_unique<QSystemTrayIcon>();
         QSystemTrayIcon *icon = tray.get();
-        ContentView *popup = view.get();
-        auto label = std::make_shared<std::optional<MenuBarLabel>>();
-        const auto showCount = [icon, &store, label] {
-            const MenuBarLabel next{store.needsCount()};
-            if (*label == next) return;
-            *label = next;
-            next.show(*icon, WindowStyle::desktopTheme().label());
+        auto shown = std::make_shared<std::optional<MenuBarLabel>>();
+        const auto showLabel = [icon, shown](const MenuBarLabel &next) {
+            if (*shown == next) return;
+            *shown = next;
+            next.show(*icon);
         };
-        showCount();
-        QObject::connect(&store, &Store::changed, icon, showCount);
+        const auto look = [shown] { return shown->has_value() ? (*shown)->look : MenuBarLabel().look; };
+        showLabel({store.needsCount(), look()});
+        QObject::connect(&store, &Store::changed, icon, [&store, showLabel, look] {
+            showLabel({store.needsCount(), look()});
+        });
+        // Light on a dark desktop, dark on a light one; outlined until the desktop says which.
+        ColorScheme::readFromPortal(icon, [&store, showLabel](std::optional<ColorScheme::Preference> scheme) {
+            showLabel({store.needsCount(), TrayIcon::lookFor(scheme)});
+        });
+        ColorScheme::watchPortal(icon, [&store, showLabel](ColorScheme::Preference scheme) {
+            showLabel({store.needsCount(), TrayIcon::lookFor(scheme)});
+        });
         QObject::connect(icon, &QSystemTrayIcon::activated, popup,
                          [icon, popup](QSystemTrayIcon::ActivationReason why) {
                              if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::DoubleClick) return;
-                             if (popup->isVisible()) {
-                                 popup->hide();
-                                 return;
-                             }
-                             popup->redraw();
-                             placeUnder(*popup, icon->geometry());
-                             popup->show();
-                             popup->activateWindow();
+                             popup->toggle(icon->geometry());
                          });
         tray->show();
     } else {
-        // Without a tray the window is an ordinary one, and closing it ends the app.
+        // Without a tray the window is an ordinary one, and closing it ends the app. It keeps
+        // its place when its height changes; the desktop placed it. It opens once, now:
+        // start-up's refresh fills it.
         view->setWindowTitle(QStringLiteral("Foldwright"));
         QApplication::setQuitOnLastWindowClosed(true);
         view->show();

@@ -6,21 +6,24 @@
 #include "store/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
+#include "ui/flat_button.h"
 #include "ui/fonts.h"
+#include "ui/menu_button.h"
 #include "ui/spinner.h"
 #include "ui/status_line.h"
+#include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/theme.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,20 +67,33 @@ QLabel *secondaryLabel(const QString &text, int size, QWidget *parent) {
     return label;
 }
 
-/// The accent-filled button of a card's main action.
-void makeProminent(QPushButton *button, const Theme &theme) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, theme.color(NamedColor::blue));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 150));
-    button->setPalette(palette);
+FlatButton *cardButton(const QString &text, FlatButton::Style style, const char *name) {
+    auto *button = new FlatButton(text, style, FlatButton::Size::regular);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
 }
 
-/// Gives `button` the symbol `name`, remembered in its "symbol" property.
-void setSymbol(QAbstractButton *button, const QString &name, qreal size, const QColor &color) {
-    button->setIcon(SymbolIcon::icon(name, size, color));
-    button->setIconSize(QSize(qRound(size), qRound(size)));
-    button->setProperty("symbol", name);
+/// A menu entry's text shown as it stands: "&" marks no shortcut.
+QString menuText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+/// A thin scroll bar without arrow buttons: a rounded thumb on a clear track.
+QString scrollBarStyle(const Theme &theme) {
+    QColor thumb = theme.label();
+    thumb.setAlphaF(0.28f);
+    QColor pressed = theme.label();
+    pressed.setAlphaF(0.45f);
+    const auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; border: none; }"
+                          "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px;"
+                          " margin: 2px 2px 2px 1px; }"
+                          "QScrollBar::handle:vertical:pressed { background: %3; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none;"
+                          " background: none; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(ContentView::scrollBarWidth)
+        .arg(rgba(thumb), rgba(pressed));
 }
 
 QFrame *divider(QWidget *parent) {
@@ -101,7 +117,7 @@ QString trimmedTag(QString tag) {
 }
 
 QAction *textEntry(QMenu &menu, const QString &text) {
-    QAction *action = menu.addAction(text);
+    QAction *action = menu.addAction(menuText(text));
     action->setEnabled(false);
     return action;
 }
@@ -146,35 +162,27 @@ ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, Q
     row->addLayout(titles);
     row->addStretch(1);
 
-    syncAll_ = new QPushButton(header);
+    syncAll_ = new FlatButton(QString(), FlatButton::Style::standard, FlatButton::Size::small, header);
     syncAll_->setObjectName(QStringLiteral("syncAll"));
-    syncAll_->setFont(Fonts::system(11));
     syncAll_->setToolTip(
         QStringLiteral("Pull, Save or Sync every project below that needs it. Never downloads new projects."));
-    connect(syncAll_, &QPushButton::clicked, this, [this] { store_.syncAll(); });
+    connect(syncAll_, &QAbstractButton::clicked, this, [this] { store_.syncAll(); });
     row->addWidget(syncAll_);
 
-    refresh_ = new QToolButton(header);
+    refresh_ = new SymbolButton(QStringLiteral("arrow.clockwise"), 14, header);
     refresh_->setObjectName(QStringLiteral("refresh"));
-    refresh_->setAutoRaise(true);
-    setSymbol(refresh_, QStringLiteral("arrow.clockwise"), 14, theme.secondaryLabel());
     refresh_->setToolTip(QStringLiteral("Check GitHub now"));
-    connect(refresh_, &QToolButton::clicked, this, [this] { store_.refresh(true); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { store_.refresh(true); });
     row->addWidget(refresh_);
 
-    gear_ = new QToolButton(header);
+    gear_ = new MenuButton(header, QStringLiteral("gearshape"), 14);
     gear_->setObjectName(QStringLiteral("gear"));
-    gear_->setAutoRaise(true);
-    setSymbol(gear_, QStringLiteral("gearshape"), 14, theme.secondaryLabel());
     gear_->setToolTip(QStringLiteral("Settings"));
-    gear_->setPopupMode(QToolButton::InstantPopup);
-    gear_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    gearMenu_ = new QMenu(gear_);
+    gearMenu_ = gear_->menu();
     connect(gearMenu_, &QMenu::aboutToShow, this, [this] {
         gearMenu_->clear();
         fillGearMenu(*gearMenu_);
     });
-    gear_->setMenu(gearMenu_);
     row->addWidget(gear_);
 
     column->addWidget(header);
@@ -191,7 +199,9 @@ ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, Q
     listArea_->setFrameShape(QFrame::NoFrame);
     listArea_->setWidgetResizable(true);
     listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar shows only while the list is higher than its area, and is thin.
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(theme));
     QWidget *list = makeList(store_, listArea_);
     listArea_->setWidget(list);
     // A list that measures itself tells us its height; anything else keeps the first guess.
@@ -227,7 +237,7 @@ void ContentView::scheduleRedraw() {
 void ContentView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Drawing does not wait for it: the results arrive through the store.
-    store_.quickRefresh();
+    if (quickRefreshOnShow_) store_.quickRefresh();
 }
 
 void ContentView::redraw() {
@@ -236,11 +246,37 @@ void ContentView::redraw() {
     rebuildCards();
     const bool showList = store_.auth().is<Store::Auth::SignedIn>() && !store_.needsOwner();
     listArea_->setVisible(showList);
-    listArea_->setFixedHeight(listAreaHeight(store_.listMaxHeight, listHeight_));
-    // The column is as high as its content needs at its fixed width.
-    layout()->activate();
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(columnWidth) : sizeHint().height();
-    setFixedHeight(height);
+    fitHeight();
+}
+
+void ContentView::setHeightLimit(int height) {
+    if (height == heightLimit_) return;
+    heightLimit_ = height;
+    fitHeight();
+}
+
+int ContentView::contentHeight() const {
+    const QLayout *column = layout();
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+}
+
+void ContentView::fitHeight() {
+    int area = listAreaHeight(store_.listMaxHeight, listHeight_);
+    if (heightLimit_ > 0 && !listArea_->isHidden()) {
+        // What the rest of the column takes stays; the list area gives up what passes the limit.
+        const int rest = contentHeight() - listArea_->minimumHeight();
+        area = std::min(area, std::max(60, heightLimit_ - rest));
+    }
+    if (listArea_->minimumHeight() != area || listArea_->maximumHeight() != area) listArea_->setFixedHeight(area);
+    const int height = contentHeight();
+    if (height != minimumHeight() || height != maximumHeight()) setFixedHeight(height);
+}
+
+bool ContentView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // Something inside asked for another size and the column has just been laid out again.
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
 }
 
 void ContentView::redrawHeader() {
@@ -258,14 +294,19 @@ void ContentView::rebuildCards() {
         delete item;
     }
     QWidget *host = cards_->parentWidget();
-    if (store_.gitMissing()) cards_->addWidget(gitMissingCard());
+    const auto add = [this](QWidget *card) {
+        cards_->addWidget(card);
+        // Shown now, not on a later turn as a layout would: the window measures it at once.
+        card->show();
+    };
+    if (store_.gitMissing()) add(gitMissingCard());
     const Store::Auth &auth = store_.auth();
     if (auth.is<Store::Auth::Unknown>())
-        cards_->addWidget(spinnerArea());
+        add(spinnerArea());
     else if (auth.is<Store::Auth::SignedOut>())
-        cards_->addWidget(signInCard());
+        add(signInCard());
     else if (store_.needsOwner())
-        cards_->addWidget(ownerChooser());
+        add(ownerChooser());
     host->setVisible(cards_->count() > 0);
 }
 
@@ -302,10 +343,8 @@ QWidget *ContentView::card(const QString &icon, const QString &title, const QStr
 }
 
 QWidget *ContentView::gitMissingCard() {
-    auto *install = new QPushButton(QStringLiteral("Install"));
-    install->setObjectName(QStringLiteral("install"));
-    makeProminent(install, themeOf(this));
-    connect(install, &QPushButton::clicked, this, [this] { store_.installGitTools(); });
+    FlatButton *install = cardButton(QStringLiteral("Install"), FlatButton::Style::prominent, "install");
+    connect(install, &QAbstractButton::clicked, this, [this] { store_.installGitTools(); });
     auto *actions = new QWidget;
     auto *layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -325,12 +364,11 @@ QWidget *ContentView::signInCard() {
 
     if (!store_.signInCode()) {
         stack->setSpacing(6);
-        auto *button =
-            new QPushButton(store_.signingIn() ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"));
-        button->setObjectName(QStringLiteral("signIn"));
-        makeProminent(button, theme);
+        FlatButton *button =
+            cardButton(store_.signingIn() ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"),
+                       FlatButton::Style::prominent, "signIn");
         button->setEnabled(!store_.signingIn());
-        connect(button, &QPushButton::clicked, this, [this] { store_.beginSignIn(); });
+        connect(button, &QAbstractButton::clicked, this, [this] { store_.beginSignIn(); });
         stack->addWidget(button, 0, Qt::AlignLeft);
         if (store_.signInError()) {
             QLabel *error = textLabel(*store_.signInError(), Fonts::system(11), actions);
@@ -352,23 +390,21 @@ QWidget *ContentView::signInCard() {
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         codeRow->addWidget(code);
         const bool copied = store_.codeCopied();
-        auto *copy = new QPushButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
-        copy->setObjectName(QStringLiteral("copyCode"));
-        setSymbol(copy, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12, theme.label());
+        FlatButton *copy = cardButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"),
+                                      FlatButton::Style::standard, "copyCode");
+        copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
         copy->setToolTip(QStringLiteral("Copy the code"));
-        connect(copy, &QPushButton::clicked, this, [this] { store_.copySignInCode(); });
-        codeRow->addWidget(copy);
+        connect(copy, &QAbstractButton::clicked, this, [this] { store_.copySignInCode(); });
+        codeRow->addWidget(copy, 0, Qt::AlignVCenter);
         codeRow->addStretch(1);
         stack->addLayout(codeRow);
 
         auto *buttons = new QHBoxLayout;
-        auto *open = new QPushButton(QStringLiteral("Open GitHub"));
-        open->setObjectName(QStringLiteral("openGitHub"));
-        makeProminent(open, theme);
-        connect(open, &QPushButton::clicked, this, [this] { store_.openDevicePage(); });
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("cancelSignIn"));
-        connect(cancel, &QPushButton::clicked, this, [this] { store_.cancelSignIn(); });
+        buttons->setSpacing(8);
+        FlatButton *open = cardButton(QStringLiteral("Open GitHub"), FlatButton::Style::prominent, "openGitHub");
+        connect(open, &QAbstractButton::clicked, this, [this] { store_.openDevicePage(); });
+        FlatButton *cancel = cardButton(QStringLiteral("Cancel"), FlatButton::Style::standard, "cancelSignIn");
+        connect(cancel, &QAbstractButton::clicked, this, [this] { store_.cancelSignIn(); });
         buttons->addWidget(open);
         buttons->addWidget(cancel);
         buttons->addStretch(1);
@@ -384,7 +420,6 @@ QWidget *ContentView::signInCard() {
 }
 
 QWidget *ContentView::ownerChooser() {
-    const Theme theme = themeOf(this);
     auto *actions = new QWidget;
     auto *stack = new QVBoxLayout(actions);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -402,10 +437,9 @@ QWidget *ContentView::ownerChooser() {
     folder->setParent(actions);
     folder->setObjectName(QStringLiteral("folderLine"));
     folderRow->addWidget(folder);
-    auto *change = new QPushButton(QStringLiteral("Change…"));
+    auto *change = new FlatButton(QStringLiteral("Change…"), FlatButton::Style::standard, FlatButton::Size::small);
     change->setObjectName(QStringLiteral("changeFolder"));
-    change->setFont(Fonts::system(11));
-    connect(change, &QPushButton::clicked, this, [this] { store_.chooseProjectsFolder(); });
+    connect(change, &QAbstractButton::clicked, this, [this] { store_.chooseProjectsFolder(); });
     folderRow->addWidget(change);
     folderRow->addStretch(1);
     stack->addLayout(folderRow);
@@ -414,14 +448,11 @@ QWidget *ContentView::ownerChooser() {
     for (const GitHub::Account &account : store_.accounts()) {
         const QString label =
             account.isPersonal ? account.login + QStringLiteral(" (your own account)") : account.login;
-        auto *button = new QPushButton(label);
+        auto *button = new FlatButton(label, FlatButton::Style::standard, FlatButton::Size::large);
         button->setObjectName(QStringLiteral("account"));
-        setSymbol(button, account.isPersonal ? QStringLiteral("person.crop.circle") : QStringLiteral("building.2"), 14,
-                  theme.label());
-        button->setMinimumHeight(28);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
+        button->setSymbol(account.isPersonal ? QStringLiteral("person.crop.circle") : QStringLiteral("building.2"));
         const QString login = account.login;
-        connect(button, &QPushButton::clicked, this, [this, login] { store_.chooseOwner(login); });
+        connect(button, &QAbstractButton::clicked, this, [this, login] { store_.chooseOwner(login); });
         stack->addWidget(button);
     }
     QWidget *result = card(QStringLiteral("building.2"), ownerTitle, ownerBody, actions);
@@ -462,11 +493,12 @@ void ContentView::fillGearMenu(QMenu &menu) {
     menu.addSeparator();
     const QString org = GitHub::org();
     if (!org.isEmpty()) {
-        QAction *owner = menu.addAction(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)"));
+        QAction *owner =
+            menu.addAction(menuText(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)")));
         connect(owner, &QAction::triggered, this, [store] { store->changeOwner(); });
     }
-    QAction *folder = menu.addAction(QStringLiteral("Local projects folder: ") + ProjectsFolder::displayName() +
-                                     QStringLiteral(" (change…)"));
+    QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") +
+                                              ProjectsFolder::displayName() + QStringLiteral(" (change…)")));
     connect(folder, &QAction::triggered, this, [store] { store->chooseProjectsFolder(); });
     textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
                                           : QStringLiteral("No auto-saves yet"));
@@ -475,7 +507,8 @@ void ContentView::fillGearMenu(QMenu &menu) {
     menu.addSeparator();
     textEntry(menu, QStringLiteral("Foldwright ") + Store::version());
     if (store->update()) {
-        QAction *update = menu.addAction(QStringLiteral("Update to ") + trimmedTag(store->update()->tag_name));
+        QAction *update =
+            menu.addAction(menuText(QStringLiteral("Update to ") + trimmedTag(store->update()->tag_name)));
         update->setEnabled(!store->updating());
         connect(update, &QAction::triggered, this, [store] { store->installUpdate(); });
     } else {

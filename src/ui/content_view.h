@@ -8,6 +8,11 @@
 // Everything shown is worked out from the store again whenever it changes; controls call store
 // operations. The only value of its own is the project list's measured height.
 //
+// The window is always exactly as high as its laid-out content at its width: whenever anything
+// inside asks for another size (a card comes or goes, a sentence wraps, the list grows), the
+// window takes the height of its content again, on the same turn of the event loop that lays the
+// content out.
+//
 //     ContentView view(Store::shared());
 //     view.show(); // runs Store::quickRefresh()
 
@@ -15,13 +20,14 @@
 
 #include <functional>
 
+class FlatButton;
+class MenuButton;
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class QLabel;
-class QPushButton;
-class QToolButton;
 class Store;
+class SymbolButton;
 
 class ContentView final : public QWidget {
     Q_OBJECT
@@ -39,6 +45,8 @@ public:
                          QWidget *parent = nullptr);
 
     static constexpr int columnWidth = 390;
+    /// The list's scroll bar, shown only while the list is higher than its area.
+    static constexpr int scrollBarWidth = 8;
     /// The list area's height: as high as the list, at least 60 points, at most `maxHeight`.
     static int listAreaHeight(double maxHeight, double listHeight);
 
@@ -51,15 +59,29 @@ public:
 
     double listHeight() const { return listHeight_; }
 
+    /// The most the window may be high (0: no limit): the list area gives up height, down to its
+    /// 60 points, so that the window fits on the screen.
+    void setHeightLimit(int height);
+    /// The height of the column's content laid out at the window's width.
+    int contentHeight() const;
+
+    /// Whether showing the window runs the store's quick refresh: for the tray's popup, which
+    /// opens again and again. The window shown at launch (or for a snapshot) is filled by the
+    /// refresh that launch (or the snapshot) runs anyway, so it starts none of its own.
+    void setQuickRefreshOnShow(bool on) { quickRefreshOnShow_ = on; }
+
 public slots:
     /// The list's content height, as it measured itself.
     void setListHeight(int height);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void scheduleRedraw();
+    /// Makes the window as high as its content, the list area as high as the list allows.
+    void fitHeight();
     void redrawHeader();
     void rebuildCards();
     QWidget *card(const QString &icon, const QString &title, const QString &text, QWidget *actions);
@@ -70,12 +92,14 @@ private:
 
     Store &store_;
     double listHeight_ = 120;
+    int heightLimit_ = 0;
     bool redrawPending_ = false;
+    bool quickRefreshOnShow_ = false;
 
     QLabel *status_ = nullptr;
-    QPushButton *syncAll_ = nullptr;
-    QToolButton *refresh_ = nullptr;
-    QToolButton *gear_ = nullptr;
+    FlatButton *syncAll_ = nullptr;
+    SymbolButton *refresh_ = nullptr;
+    MenuButton *gear_ = nullptr;
     QMenu *gearMenu_ = nullptr;
     /// Holds the cards, made again on every redraw.
     QVBoxLayout *cards_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include "platform/desktop.h"
 #include "store/store.h"
+#include "ui/flat_button.h"
 #include "ui/fonts.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/start_task.h"
 #include "ui/symbol_label.h"
@@ -15,11 +15,11 @@ Footer::Footer(Store &store, QWidget *parent)
     : QWidget(parent), store_(store), login_(new SymbolLabel(QStringLiteral("person.crop.circle"), Fonts::system(11),
                                                              Tone::secondary(), TextLabel::Lines::one)),
       spinner_(new Spinner), updating_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::one)),
-      update_(new SmallButton(QString(), SmallButton::Style::prominent)),
-      getIt_(new SmallButton(QStringLiteral("Get it on GitHub"), SmallButton::Style::standard)),
+      update_(new FlatButton(QString(), FlatButton::Style::prominent)),
+      getIt_(new FlatButton(QStringLiteral("Get it on GitHub"), FlatButton::Style::standard)),
       autoSave_(new SymbolLabel(QStringLiteral("checkmark.circle"), Fonts::system(11), Tone::secondary(),
                                 TextLabel::Lines::one)),
-      quit_(new SmallButton(QStringLiteral("Quit"), SmallButton::Style::standard)) {
+      quit_(new FlatButton(QStringLiteral("Quit"), FlatButton::Style::standard)) {
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(14, 8, 14, 8);
     line->setSpacing(10);

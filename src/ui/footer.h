@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
-class SmallButton;
+class FlatButton;
 class Spinner;
 class Store;
 class SymbolLabel;
@@ -22,10 +22,10 @@ public:
     SymbolLabel *login() const { return login_; }
     Spinner *spinner() const { return spinner_; }
     TextLabel *updating() const { return updating_; }
-    SmallButton *updateButton() const { return update_; }
-    SmallButton *getItButton() const { return getIt_; }
+    FlatButton *updateButton() const { return update_; }
+    FlatButton *getItButton() const { return getIt_; }
     SymbolLabel *autoSave() const { return autoSave_; }
-    SmallButton *quitButton() const { return quit_; }
+    FlatButton *quitButton() const { return quit_; }
 
 private:
     void sync();
@@ -34,10 +34,10 @@ private:
     SymbolLabel *login_;
     Spinner *spinner_;
     TextLabel *updating_;
-    SmallButton *update_;
-    SmallButton *getIt_;
+    FlatButton *update_;
+    FlatButton *getIt_;
     SymbolLabel *autoSave_;
-    SmallButton *quit_;
+    FlatButton *quit_;
     /// The release page of the offer as shown.
     QString releasePage_;
 };

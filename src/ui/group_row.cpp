@@ -4,12 +4,12 @@
 #include "platform/safe_join.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
+#include "ui/flat_button.h"
 #include "ui/fonts.h"
 #include "ui/plain_button.h"
 #include "ui/row_colors.h"
 #include "ui/row_frame.h"
 #include "ui/row_texts.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/start_task.h"
 #include "ui/symbol_view.h"
@@ -30,7 +30,7 @@ GroupRow::GroupRow(Store &store, ProjectGroup group, QWidget *parent)
       name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       chevron_(new SymbolView(QStringLiteral("chevron.right"), 9, Symbols::Weight::semibold, Tone::secondary(), true)),
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
-      action_(new SmallButton(QString(), SmallButton::Style::prominent)), partsArea_(new Disclosure),
+      action_(new FlatButton(QString(), FlatButton::Style::prominent)), partsArea_(new Disclosure),
       parts_(partsArea_->rows()) {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -18,7 +18,7 @@ class Disclosure;
 class PlainButton;
 class QAction;
 class RowFrame;
-class SmallButton;
+class FlatButton;
 class Spinner;
 class Store;
 class SymbolView;
@@ -40,7 +40,7 @@ public:
     TextLabel *subtitleLabel() const { return subtitle_; }
     SymbolView *chevron() const { return chevron_; }
     PlainButton *expandButton() const { return expand_; }
-    SmallButton *actionButton() const { return action_; }
+    FlatButton *actionButton() const { return action_; }
     Spinner *spinner() const { return spinner_; }
     /// The part rows shown now, in order.
     std::vector<ProjectRow *> parts() const { return parts_.widgets(); }
@@ -58,7 +58,7 @@ private:
     SymbolView *chevron_;
     TextLabel *subtitle_;
     Spinner *spinner_;
-    SmallButton *action_;
+    FlatButton *action_;
     QAction *showInFinder_;
     QAction *checkAgain_;
     QAction *toggle_;

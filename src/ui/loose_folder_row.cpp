@@ -3,9 +3,9 @@
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
 #include "store/store.h"
+#include "ui/flat_button.h"
 #include "ui/fonts.h"
 #include "ui/row_texts.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/start_task.h"
 #include "ui/text_label.h"
@@ -17,7 +17,7 @@ LooseFolderRow::LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent
     : RowFrame(parent), store_(store), folder_(std::move(folder)),
       name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       status_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
-      backUp_(new SmallButton(QStringLiteral("Back up"), SmallButton::Style::prominent)) {
+      backUp_(new FlatButton(QStringLiteral("Back up"), FlatButton::Style::prominent)) {
     setMark({Tone::named(NamedColor::orange),
              Mark::Symbol{QStringLiteral("exclamationmark.circle"), 10, Symbols::Weight::semibold}});
     addTitleAndSentence(name_, status_);

@@ -9,7 +9,7 @@
 #include "ui/row_frame.h"
 
 class QAction;
-class SmallButton;
+class FlatButton;
 class Spinner;
 class Store;
 class TextLabel;
@@ -25,7 +25,7 @@ public:
 
     TextLabel *nameLabel() const { return name_; }
     TextLabel *statusLabel() const { return status_; }
-    SmallButton *backUpButton() const { return backUp_; }
+    FlatButton *backUpButton() const { return backUp_; }
     Spinner *spinner() const { return spinner_; }
 
 private:
@@ -36,5 +36,5 @@ private:
     TextLabel *name_;
     TextLabel *status_;
     Spinner *spinner_;
-    SmallButton *backUp_;
+    FlatButton *backUp_;
 };

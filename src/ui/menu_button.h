@@ -1,24 +1,14 @@
 #pragma once
 
-// A row's pull-down menu: the symbol "ellipsis.circle" alone, borderless, without the menu's
-// arrow, as big as the symbol. A click opens the menu below it.
+// A pull-down menu shown as a symbol alone ("ellipsis.circle" for a row's menu), borderless,
+// without the menu's arrow, as big as the symbol. A click opens the menu below it.
 
-#include <QToolButton>
+#include "ui/symbol_button.h"
 
-class SymbolView;
-
-class MenuButton : public QToolButton {
+class MenuButton : public SymbolButton {
     Q_OBJECT
 
 public:
-    explicit MenuButton(QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    SymbolView *symbol_;
+    explicit MenuButton(QWidget *parent = nullptr, const QString &symbol = QStringLiteral("ellipsis.circle"),
+                        qreal pointSize = 13);
 };

@@ -1,10 +1,10 @@
 #include "ui/project_row.h"
 
 #include "store/store.h"
+#include "ui/flat_button.h"
 #include "ui/fonts.h"
 #include "ui/row_colors.h"
 #include "ui/row_texts.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/start_task.h"
 #include "ui/text_label.h"
@@ -16,8 +16,8 @@ ProjectRow::ProjectRow(Store &store, Project project, std::optional<QString> tit
     : RowFrame(parent), store_(store), project_(std::move(project)), titleOverride_(std::move(titleOverride)),
       title_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
-      tryAgain_(new SmallButton(QStringLiteral("Try again"), SmallButton::Style::standard)),
-      action_(new SmallButton(QString(), SmallButton::Style::prominent)) {
+      tryAgain_(new FlatButton(QStringLiteral("Try again"), FlatButton::Style::standard)),
+      action_(new FlatButton(QString(), FlatButton::Style::prominent)) {
     addTitleAndSentence(title_, subtitle_);
     addTrailing(spinner_);
     addTrailing(tryAgain_);

@@ -11,7 +11,7 @@
 #include <optional>
 
 class QAction;
-class SmallButton;
+class FlatButton;
 class Spinner;
 class Store;
 class TextLabel;
@@ -30,8 +30,8 @@ public:
     TextLabel *titleLabel() const { return title_; }
     TextLabel *subtitleLabel() const { return subtitle_; }
     /// The action button ("Download", "Pull", "Save", "Sync", "Set up").
-    SmallButton *actionButton() const { return action_; }
-    SmallButton *tryAgainButton() const { return tryAgain_; }
+    FlatButton *actionButton() const { return action_; }
+    FlatButton *tryAgainButton() const { return tryAgain_; }
     Spinner *spinner() const { return spinner_; }
 
 private:
@@ -43,8 +43,8 @@ private:
     TextLabel *title_;
     TextLabel *subtitle_;
     Spinner *spinner_;
-    SmallButton *tryAgain_;
-    SmallButton *action_;
+    FlatButton *tryAgain_;
+    FlatButton *action_;
     QAction *showInFinder_;
     QAction *checkAgain_;
     QAction *openOnGitHub_;

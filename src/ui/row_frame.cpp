@@ -3,6 +3,7 @@
 #include "ui/menu_button.h"
 #include "ui/symbol_view.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -29,7 +30,18 @@ RowFrame::RowFrame(QWidget *parent)
     line_->addWidget(markBox_, 0, Qt::AlignVCenter);
     line_->addSpacerItem(gap_);
     line_->addWidget(menuButton_, 0, Qt::AlignVCenter);
+    // While its menu is open the row stays lit; once the menu closes the light follows the
+    // pointer again, which may have left meanwhile without the row hearing of it.
+    connect(menuButton_->menu(), &QMenu::aboutToHide, this, &RowFrame::followPointer);
 }
+
+void RowFrame::setHovering(bool on) {
+    if (on == hovering_) return;
+    hovering_ = on;
+    update();
+}
+
+void RowFrame::followPointer() { setHovering(isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))); }
 
 void RowFrame::setMark(Mark mark) {
     if (mark == mark_) return;
@@ -83,12 +95,16 @@ void RowFrame::paintEvent(QPaintEvent *) {
 
 void RowFrame::enterEvent(QEnterEvent *event) {
     QWidget::enterEvent(event);
-    hovering_ = true;
-    update();
+    setHovering(true);
 }
 
 void RowFrame::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
-    hovering_ = false;
-    update();
+    setHovering(false);
+}
+
+void RowFrame::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // A closed window shows no row lit when it opens again.
+    setHovering(false);
 }

@@ -59,8 +59,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void setHovering(bool on);
+    /// Lights the row when the pointer is over it now, else not.
+    void followPointer();
+
     QHBoxLayout *line_;
     QWidget *markBox_;
     QSpacerItem *gap_;

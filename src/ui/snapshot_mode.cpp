@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 
 namespace SnapshotMode {
 namespace {
@@ -69,7 +70,9 @@ QImage render(ContentView &view) {
     return image;
 }
 
-QCoro::Task<> snapshot(Options options, QString path) {
+/// Draws the window and writes the picture; false, with a line on standard error, when no
+/// picture could be made or written.
+QCoro::Task<bool> snapshot(Options options, QString path) {
     Store *store = &Store::shared();
     co_await fill(store, options);
 
@@ -88,7 +91,15 @@ QCoro::Task<> snapshot(Options options, QString path) {
     co_await QCoro::sleepFor(500ms);
 
     const QImage image = render(*view);
-    if (!image.isNull()) (void)image.save(path, "PNG"); // a write error is not reported
+    if (image.isNull()) {
+        std::fprintf(stderr, "foldwright: could not draw the window.\n");
+        co_return false;
+    }
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "foldwright: could not write the picture to %s\n", path.toLocal8Bit().constData());
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace
@@ -112,8 +123,9 @@ int run(int argc, char **argv, const QString &path) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Foldwright"));
     const Options chosen = options(QApplication::arguments());
-    QTimer::singleShot(0, &app,
-                       [chosen, path] { QCoro::connect(snapshot(chosen, path), qApp, [] { QApplication::exit(0); }); });
+    QTimer::singleShot(0, &app, [chosen, path] {
+        QCoro::connect(snapshot(chosen, path), qApp, [](bool written) { QApplication::exit(written ? 0 : 1); });
+    });
     return QApplication::exec();
 }
 

@@ -24,7 +24,8 @@ struct Options {
 
 Options options(const QStringList &arguments);
 
-/// Runs the mode; answers the exit code (0, also when nothing could be drawn).
+/// Runs the mode; answers the exit code: 0 once the picture is written, else 1 after a line on
+/// standard error.
 int run(int argc, char **argv, const QString &path);
 
 } // namespace SnapshotMode

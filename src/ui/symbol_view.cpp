@@ -55,5 +55,7 @@ QSize SymbolView::sizeHint() const { return box_; }
 void SymbolView::paintEvent(QPaintEvent *) {
     if (!symbol_) return;
     QPainter painter(this);
+    // A disabled control fades its symbol.
+    if (!isEnabled()) painter.setOpacity(0.45);
     paintSymbol(painter, *symbol_, QRectF(rect()).center(), tone_.resolve(Theme::matching(palette())), angle_);
 }

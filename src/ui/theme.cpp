@@ -2,6 +2,9 @@
 
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QColor withOpacity(QColor color, qreal opacity) {
@@ -38,4 +41,22 @@ QColor Theme::secondaryLabel() const {
 
 QColor Theme::windowBackground() const {
     return appearance == Appearance::dark ? QColor(30, 30, 30) : QColor(246, 246, 246);
+}
+
+QColor Theme::onWindow(const QColor &color) const { return flatten(color, windowBackground()); }
+
+QColor Theme::flatten(const QColor &top, const QColor &bottom) {
+    const double a = top.alphaF();
+    const auto mix = [a](double over, double under) { return int(std::lround((over * a + under * (1 - a)) * 255)); };
+    return QColor(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()), mix(top.blueF(), bottom.blueF()));
+}
+
+double Theme::contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

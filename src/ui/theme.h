@@ -26,6 +26,14 @@ struct Theme {
     /// Secondary text: captions and status sentences.
     QColor secondaryLabel() const;
     QColor windowBackground() const;
+    /// `color` as it shows on the window's background: an opaque colour.
+    QColor onWindow(const QColor &color) const;
+
+    /// `top` drawn over the opaque `bottom`: an opaque colour.
+    static QColor flatten(const QColor &top, const QColor &bottom);
+    /// How far apart two opaque colours are for reading, as WCAG 2 defines it: from 1 (the same)
+    /// to 21 (black and white). Text wants at least 4.5.
+    static double contrast(const QColor &a, const QColor &b);
 
     bool operator==(const Theme &) const = default;
 };

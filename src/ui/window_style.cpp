@@ -1,7 +1,10 @@
 #include "ui/window_style.h"
 
+#include "ui/fonts.h"
+
 #include <QApplication>
 #include <QStyleFactory>
+#include <QToolTip>
 
 namespace WindowStyle {
 
@@ -29,9 +32,14 @@ QPalette palette(const Theme &theme) {
     return p;
 }
 
+QFont font() { return Fonts::system(13); }
+
 void apply(const Theme &theme) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(palette(theme));
+    QApplication::setFont(font());
+    // Tooltips keep a face of their own unless told.
+    QToolTip::setFont(Fonts::system(12));
 }
 
 Theme desktopTheme() { return Theme::matching(QApplication::palette()); }

@@ -1,5 +1,7 @@
 #include "update/release.h"
 
+#include "tools/plain_text.h"
+
 #include <QSysInfo>
 
 #include <nlohmann/json.hpp>
@@ -20,7 +22,7 @@ std::optional<Release::Asset> decodeAsset(const json &object) {
     const auto name = text(object, "name");
     const auto address = text(object, "browser_download_url");
     if (!name || !address) return std::nullopt;
-    return Release::Asset{*name, *address};
+    return Release::Asset{PlainText::printable(*name), *address};
 }
 
 std::optional<QUrl> parsed(const QString &text) {
@@ -71,7 +73,8 @@ std::optional<Release> decodeRelease(const QByteArray &bytes) {
     const auto page = text(object, "html_url");
     const auto assets = object.find("assets");
     if (!tag || !page || assets == object.end() || !assets->is_array()) return std::nullopt;
-    Release release{*tag, *page, {}};
+    // The tag and the names are shown and printed: nothing in them may steer a terminal.
+    Release release{PlainText::printable(*tag), *page, {}};
     release.assets.reserve(assets->size());
     for (const json &entry : *assets) {
         auto asset = decodeAsset(entry);

@@ -44,7 +44,8 @@ struct Release {
 QString archiveSuffix();
 
 /// One release object. Every key is required and must be of its JSON type, also in each asset;
-/// other keys are ignored. None when the document does not decode as a whole.
+/// other keys are ignored. None when the document does not decode as a whole. Control characters
+/// in the tag and the asset names are replaced (`PlainText::printable`).
 std::optional<Release> decodeRelease(const QByteArray &json);
 
 } // namespace GitHub

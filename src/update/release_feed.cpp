@@ -2,12 +2,7 @@
 
 #include "platform/install_location.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <memory>
 
 namespace GitHub {
 namespace {
@@ -24,21 +19,15 @@ QString trimmed(const QString &text) {
     return text.mid(start, end - start);
 }
 
-/// The web session answers only http and https; other schemes never reach the network layer
-/// (it would read files for a file: address).
-bool isWebAddress(const QUrl &address) {
-    const QString scheme = address.scheme().toLower();
-    return (scheme == u"https" || scheme == u"http") && !address.host().isEmpty();
-}
-
 QNetworkRequest feedRequest(const QUrl &feed) {
     QNetworkRequest request(feed);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(feedTimeoutSeconds * 1000);
     request.setRawHeader("Accept", "application/json");
     return request;
 }
+
+FeedReading failed(const QString &reason) { return FeedReading{reason}; }
 
 } // namespace
 
@@ -58,14 +47,21 @@ std::optional<QUrl> updateFeed() {
     return feedAddress(InstallLocation::infoValue(QString::fromLatin1(updateFeedKey)).value_or(QString()));
 }
 
-QCoro::Task<std::optional<Release>> latestRelease(std::optional<QUrl> feed) {
-    if (!feed || !isWebAddress(*feed)) co_return std::nullopt;
-    QNetworkAccessManager session;
-    const std::unique_ptr<QNetworkReply> reply(session.get(feedRequest(*feed)));
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError || !status.isValid() || status.toInt() != 200) co_return std::nullopt;
-    co_return decodeRelease(reply->readAll());
+QCoro::Task<FeedReading> readFeed(QUrl feed, Web::Limits limits) {
+    const Web::Answer answer = co_await Web::get(feedRequest(feed), limits);
+    if (answer.status != 0 && answer.status != 200)
+        co_return failed(QStringLiteral("The server answered with HTTP status %1.").arg(answer.status));
+    if (answer.failure) co_return failed(*answer.failure);
+    std::optional<Release> release = decodeRelease(answer.body);
+    if (!release) co_return failed(QStringLiteral("The answer is not a release."));
+    co_return FeedReading{std::move(*release)};
+}
+
+QCoro::Task<std::optional<Release>> latestRelease(std::optional<QUrl> feed, Web::Limits limits) {
+    if (!feed) co_return std::nullopt;
+    const FeedReading reading = co_await readFeed(*feed, limits);
+    if (!reading.release()) co_return std::nullopt;
+    co_return *reading.release();
 }
 
 QCoro::Task<std::optional<Release>> latestRelease() {

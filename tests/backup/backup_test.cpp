@@ -16,8 +16,9 @@ const QString nothingToBackUp = QStringLiteral("Nothing to back up (only build f
 
 QString fileTooBig(const QString &path) {
     return u'"' + path +
-           QStringLiteral(" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
-                          "in Claude.");
+           QStringLiteral(
+               "\" is over GitHub's 100 MB limit. Nothing was changed. Move it out of the folder, or open it "
+               "in Claude.");
 }
 
 /// A file of `size` bytes that takes no room on disk.
@@ -154,14 +155,12 @@ TEST_F(BackupRun, AFileOneByteOverTheLimitIsRefusedNamingTheFirstInGitsOrder) {
 }
 
 TEST_F(BackupRun, FailedStepsOfAFreshFolderTakeAwayExactlyWhatTheRunMade) {
-    // Given a folder with a nested repository of its own, we expect every failure to leave it
-    // exactly as it was: the run's own ".git" and ".gitignore" go, the nested ".git" stays.
+    // Given a folder of plain files, we expect every failure to leave it exactly as it was: the
+    // run's own ".git" and ".gitignore" go, and nothing else.
     kit::writeFile(folder / "note.txt", "hello\n");
     kit::writeFile(folder / "inner" / "file.txt", "inner\n");
-    git(folder / "inner", {"init", "--quiet"});
-    git(folder / "inner", {"add", "-A"});
-    git(folder / "inner", {"commit", "--quiet", "-m", "inner"});
     const auto before = snapshot(folder);
+    const std::string gitConfig = kit::readFile(home() / ".gitconfig");
 
     {
         SCOPED_TRACE("publish fails");
@@ -177,22 +176,145 @@ TEST_F(BackupRun, FailedStepsOfAFreshFolderTakeAwayExactlyWhatTheRunMade) {
         EXPECT_EQ(snapshot(folder), before);
     }
     {
-        SCOPED_TRACE("staging fails: a nested repository without a commit");
-        kit::writeFile(home() / ".gitconfig", "[user]\n\tname = T\n\temail = t@example.com\n");
-        git(folder, {"init", "--quiet", "empty-inner"});
-        const auto withEmpty = snapshot(folder);
-        EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure("fatal: adding files failed"));
-        EXPECT_EQ(snapshot(folder), withEmpty);
+        SCOPED_TRACE("staging fails: a filter git must use fails");
+        kit::writeFile(root() / "attributes", "note.txt filter=broken\n");
+        kit::writeFile(home() / ".gitconfig", gitConfig +
+                                                  "[core]\n\tattributesFile = " + (root() / "attributes").string() +
+                                                  "\n[filter \"broken\"]\n\tclean = exit 1\n\trequired = true\n");
+        const Outcome outcome = backUp(publisher.answering(Outcome::success()));
+        EXPECT_TRUE(outcome.text().contains("filter")) << outcome.text().toStdString();
+        EXPECT_EQ(snapshot(folder), before);
     }
     {
         SCOPED_TRACE("init fails: git cannot read its configuration");
-        fs::remove_all(folder / "empty-inner");
         kit::writeFile(home() / ".gitconfig", "[[[ not a config\n");
         const Outcome outcome = backUp(publisher.answering(Outcome::success()));
         EXPECT_TRUE(outcome.text().startsWith("fatal: bad config line 1")) << outcome.text().toStdString();
         EXPECT_EQ(snapshot(folder), before);
     }
     EXPECT_EQ(publisher.calls, 1);
+}
+
+struct NestedCase {
+    const char *label;
+    /// Makes the other project(s) inside the folder.
+    std::function<void(const fs::path &folder)> make;
+    /// The sub-folder the refusal names.
+    const char *named;
+};
+
+class BackupNested : public BackupRun, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(BackupNested, AnotherProjectInsideIsRefusedAndNothingChanges) {
+    // Given a folder that holds another project with a history of its own, we expect a refusal
+    // naming it, the folder byte for byte as it was and nothing published.
+    kit::writeFile(folder / "note.txt", "hello\n");
+    GetParam().make(folder);
+    const auto before = snapshot(folder);
+
+    const Outcome outcome = backUp(publisher.answering(Outcome::success()));
+
+    EXPECT_EQ(outcome, Outcome::failure(QString("Notes holds another project with its own history (") +
+                                        GetParam().named + "). Nothing was changed."));
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(publisher.calls, 0);
+}
+
+/// A repository at `at` with one commit and a change not committed.
+void projectWithHistory(const fs::path &at) {
+    kit::writeFile(at / "committed.txt", "in a commit\n");
+    git(at, {"init", "--quiet"});
+    git(at, {"add", "-A"});
+    git(at, {"commit", "--quiet", "-m", "inner"});
+    kit::writeFile(at / "changed.txt", "not committed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BackupNested,
+    ::testing::Values(
+        NestedCase{"WithCommitsAndChanges", [](const fs::path &f) { projectWithHistory(f / "nested"); }, "nested"},
+        NestedCase{"EmptyRepository",
+                   [](const fs::path &f) {
+                       git(f, {"init", "--quiet", "fresh"});
+                   },
+                   "fresh"},
+        NestedCase{"DeepDownTheFirstInGitsOrder",
+                   [](const fs::path &f) {
+                       projectWithHistory(f / "b" / "two");
+                       projectWithHistory(f / "a" / "x y" / "one");
+                   },
+                   "a/x y/one"},
+        NestedCase{"HiddenFolder", [](const fs::path &f) { projectWithHistory(f / ".tools" / "lib"); }, ".tools/lib"},
+        NestedCase{"LinkedCopyOfAnotherRepository",
+                   [](const fs::path &f) {
+                       projectWithHistory(f.parent_path() / "main");
+                       git(f.parent_path() / "main",
+                           {"worktree", "add", "--quiet", "-b", "side", QString::fromStdString((f / "copy").string())});
+                   },
+                   "copy"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(BackupRun, AnotherProjectInAnIgnoredFolderStaysOutAndTheRestIsBackedUp) {
+    kit::writeFile(folder / "note.txt", "hello\n");
+    projectWithHistory(folder / "node_modules" / "tool");
+    kit::writeFile(folder / "vendor" / "keep.txt", "kept\n");
+    projectWithHistory(folder / "vendor" / "lib");
+    kit::writeFile(folder / "vendor" / ".gitignore", "lib/\n");
+
+    EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::success());
+    EXPECT_EQ(tracked(), ".gitignore\nnote.txt\nvendor/.gitignore\nvendor/keep.txt");
+}
+
+TEST_F(BackupRun, ALinkedCopyOfAnotherRepositoryIsRefusedAndItsHistoryUntouched) {
+    // Given a folder that is a linked copy of a repository elsewhere (its ".git" a file), we
+    // expect a refusal and no commit in that repository.
+    const fs::path main = home() / "main";
+    projectWithHistory(main);
+    fs::remove_all(folder);
+    git(main, {"worktree", "add", "--quiet", "-b", "side", QString::fromStdString(folder.string())});
+    kit::writeFile(folder / "new.txt", "new\n");
+    const std::string head = git(main, {"rev-parse", "side"});
+    const auto before = snapshot(folder);
+
+    const Outcome outcome = backUp(publisher.answering(Outcome::success()));
+
+    EXPECT_EQ(outcome, Outcome::failure("Notes is a copy of another project, whose history is kept outside this "
+                                        "folder. Nothing was changed."));
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(git(main, {"rev-parse", "side"}), head);
+    EXPECT_EQ(git(folder, {"status", "--porcelain"}), "?? new.txt");
+    EXPECT_EQ(publisher.calls, 0);
+}
+
+TEST_F(BackupRun, LeftoversOfAnEndedRunAreRecognisedAndTakenAway) {
+    // Given what a run ended before it published leaves (its marked ".git", its ignore file, a
+    // half-written ignore file and a half-made ".git" folder), we expect a new backup that is
+    // refused to leave none of it, and one that goes through to start afresh.
+    kit::writeFile(folder / "note.txt", "hello\n");
+    const auto before = snapshot(folder);
+    kit::writeFile(folder / ".gitignore", Backup::ignore.toStdString());
+    git(folder, {"init", "--quiet", "-b", "main"});
+    kit::writeFile(folder / ".git" / "foldwright-backup", "{\"madeGit\": true, \"madeIgnore\": true}\n");
+    kit::writeFile(folder / ".gitignore.foldwright-Ab12Cd", Backup::ignore.toStdString().substr(0, 20));
+    kit::writeFile(folder / ".foldwright-git-Xy34Zw" / "foldwright-backup", "{}\n");
+    sparse(folder / "huge.bin", Backup::maxFileBytes + 1);
+
+    EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure(fileTooBig("huge.bin")));
+    fs::remove(folder / "huge.bin");
+    EXPECT_EQ(snapshot(folder), before);
+
+    EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::success());
+    EXPECT_EQ(tracked(), ".gitignore\nnote.txt");
+}
+
+TEST_F(BackupRun, AnIgnoreFileThatOnlyLooksLikeOursStays) {
+    // Given an ignore file with our text but no mark saying a run wrote it, we expect it kept.
+    kit::writeFile(folder / "note.txt", "hello\n");
+    kit::writeFile(folder / ".gitignore", Backup::ignore.toStdString());
+    sparse(folder / "huge.bin", Backup::maxFileBytes + 1);
+    const auto before = snapshot(folder);
+    EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure(fileTooBig("huge.bin")));
+    EXPECT_EQ(snapshot(folder), before);
 }
 
 TEST_F(BackupRun, AnIgnoreFileThePersonWroteDuringTheRunStays) {

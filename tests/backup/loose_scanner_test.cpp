@@ -1,5 +1,5 @@
 #include "backup/loose_scanner.h"
-#include "kit/temp_home.h"
+#include "kit/git_fixture.h"
 
 #include <QCoroTask>
 
@@ -67,13 +67,39 @@ TEST_F(LooseScanner_, AGitCopyIsLooseOnlyWithoutAnOrigin) {
     kit::writeFile(root / "clone" / "a.txt", "a");
     kit::writeFile(root / "odd config" / ".git" / "config", "\xff\xfe not text [remote \"origin\"]");
     kit::writeFile(root / "odd config" / "a.txt", "a");
+    // A backup that was ended after GitHub's tool added "origin" is not done yet.
+    kit::writeFile(root / "ended backup" / ".git" / "config", "[remote \"origin\"]\n\turl = https://example.com/y\n");
+    kit::writeFile(root / "ended backup" / ".git" / "foldwright-backup", "{\"madeGit\": true}\n");
+    kit::writeFile(root / "ended backup" / "a.txt", "a");
 
     const std::vector<LooseFolder> found = LooseScanner::find(root, {}, {});
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].name, "local-only");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].name, "ended backup");
     EXPECT_TRUE(found[0].hasGit);
-    EXPECT_EQ(found[1].name, "odd config") << "a config that is not UTF-8 text counts as none";
-    EXPECT_FALSE(found[1].hasGit);
+    EXPECT_EQ(found[1].name, "local-only");
+    EXPECT_TRUE(found[1].hasGit);
+    EXPECT_EQ(found[2].name, "odd config") << "a config that is not UTF-8 text counts as none";
+    EXPECT_FALSE(found[2].hasGit);
+}
+
+TEST_F(LooseScanner_, AWorkingCopyWhoseHistoryIsKeptElsewhereIsNotListed) {
+    // Given a linked copy made by git, a submodule-like ".git" file and a ".git" link, each with
+    // files of its own, we expect none listed: backing one up would commit into another
+    // project's history.
+    const fs::path main = home() / "main";
+    kit::writeFile(main / "a.txt", "a");
+    kit::git(main, {"init", "--quiet", "-b", "main"});
+    kit::git(main, {"add", "-A"});
+    kit::git(main, {"commit", "--quiet", "-m", "one"});
+    kit::git(main,
+             {"worktree", "add", "--quiet", "-b", "side", QString::fromStdString((root / "linked copy").string())});
+    kit::writeFile(root / "submodule" / ".git", "gitdir: ../../main/.git\n");
+    kit::writeFile(root / "submodule" / "b.txt", "b");
+    kit::writeFile(root / "git link" / "c.txt", "c");
+    fs::create_directory_symlink(main / ".git", root / "git link" / ".git");
+    kit::writeFile(root / "plain" / "d.txt", "d");
+
+    EXPECT_EQ(names(), (QStringList{"plain"}));
 }
 
 TEST_F(LooseScanner_, ProjectTopFoldersAndHiddenNamesAreSkippedByExactName) {

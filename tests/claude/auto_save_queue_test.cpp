@@ -77,7 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {note("b", 0), note("B", 0), note("a", 0), take(180, {"B", "a", "b"})},
                   {}},
         QueueCase{"quietZeroIsDueFromTheTurnOn", 0, 900, {note("a", 10), take(9.999, {}), take(10, {"a"})}, {}},
-        QueueCase{"aTurnLaterThanNowIsNotDue", 180, 0, {note("a", 500), take(400, {})}, {"a"}}),
+        QueueCase{"aTurnLaterThanNowIsNotDue", 180, 0, {note("a", 500), take(400, {})}, {"a"}},
+        // The self-test looks at one queue at a time earlier than turns it noted before: a
+        // negative elapsed time is "not due" by both tests, and the other keys are not held up.
+        QueueCase{"timeRunningBackwardsIsNotDue",
+                  180,
+                  900,
+                  {note("nonstop", 1920), note("nonstop", 2400), note("a", 0), note("b", 170), take(181, {"a"})},
+                  {"b", "nonstop"}}),
     [](const auto &info) { return info.param.name; });
 
 TEST(AutoSaveQueue, StartsEmptyWithThreeAndFifteenMinutes) {

@@ -115,6 +115,41 @@ TEST_F(ClaudeLink, AFileThatReplacedTheLinkLaterBecomesTheSharedOne) {
     EXPECT_EQ(kit::readFile(backup("CLAUDE.md.shared-")), "shared\n");
 }
 
+TEST_F(ClaudeLink, OnlyTheNewestFiveSetAsideCopiesOfEachFileAreKept) {
+    // Given seven older copies of settings.json set aside before and a new one set aside now,
+    // we expect the five newest kept, and nothing removed that is not such a copy of ours.
+    for (int day = 1; day <= 7; ++day)
+        kit::writeFile(backups() / ("settings.json.shared-2024-01-0" + std::to_string(day) + "-120000"),
+                       std::to_string(day));
+    const std::vector<std::string> others{
+        "CLAUDE.md.shared-2020-01-01-000000", "settings.json.before-claude-config-2020-01-01-000000",
+        "settings.json.shared-2020-01-01", "settings.json.shared-2020-01-01-000000.txt", "notes.txt"};
+    for (const std::string &name : others)
+        kit::writeFile(backups() / name, "keep");
+    fs::create_directories(backups() / "settings.json.shared-2019-01-01-000000");
+    fs::create_symlink(home() / "elsewhere", backups() / "settings.json.shared-2018-01-01-000000");
+    kit::writeFile(clone() / "settings.json", "{}\n");
+    config().link();
+    fs::remove(claude() / "settings.json");
+    kit::writeFile(claude() / "settings.json", "{\"edited\": true}\n");
+
+    config().link();
+
+    std::vector<std::string> expected{
+        "settings.json.shared-2018-01-01-000000", "settings.json.shared-2019-01-01-000000",
+        "settings.json.shared-2024-01-04-120000", "settings.json.shared-2024-01-05-120000",
+        "settings.json.shared-2024-01-06-120000", "settings.json.shared-2024-01-07-120000"};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found = names(backups());
+    std::vector<std::string> fresh;
+    std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(), std::back_inserter(fresh));
+    ASSERT_EQ(fresh.size(), 1u) << "the copy set aside now";
+    EXPECT_EQ(fresh[0].rfind("settings.json.shared-", 0), 0u) << fresh[0];
+    EXPECT_EQ(kit::readFile(backups() / fresh[0]), "{}\n");
+    EXPECT_EQ(found.size(), expected.size() + 1) << "all that was expected is there";
+}
+
 TEST_F(ClaudeLink, AnIdenticalFileIsReplacedAndAFileTheCloneLacksMovesIn) {
     kit::writeFile(claude() / "settings.json", "{\"model\":\"opus\"}\n");
     kit::writeFile(clone() / "settings.json", "{\"model\":\"opus\"}\n");

@@ -2,11 +2,15 @@
 // for GitHub and real ~/.claude folders in temp homes.
 
 #include "claude/claude_config.h"
+#include "claude/hook_installer.h"
 #include "kit/git_fixture.h"
 #include "tools/git_sentences.h"
 #include "tools/github_owner.h"
+#include "tools/shell.h"
 
 #include <QCoroTask>
+
+#include <nlohmann/json.hpp>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -303,4 +307,57 @@ TEST_F(ClaudeSync, TheSameFileChangedOnBothSidesIsKeptHereWithTheSyncSentence) {
     EXPECT_EQ(synced, Outcome::failure(GitSentences::syncConflict));
     EXPECT_EQ(kit::readFile(home() / ".claude/CLAUDE.md"), "desk's rules\n");
     EXPECT_EQ(onGitHub("CLAUDE.md"), "second's rules");
+}
+
+TEST_F(ClaudeSync, TwoComputersSharingSettingsKeepOneHookThatRunsEachOnesOwnApp) {
+    // Given two computers that share settings.json, each starting its app (which puts the Stop
+    // hook in) and syncing, we expect one hook entry whose text never changes again, and that
+    // text, run on each computer, reaching that computer's own app.
+    publishFirst();
+    const fs::path there = otherHome();
+    const auto start = [](const fs::path &person) {
+        return HookInstaller::update(person / ".claude/settings.json", true, HookInstaller::command());
+    };
+    EXPECT_EQ(start(home()), HookInstaller::Result::Written);
+    ASSERT_TRUE(QCoro::waitFor(first().sync("Desk", std::nullopt, true)).succeeded());
+    const std::string shared = onGitHub("settings.json");
+
+    // The second computer had a hook of an older version, naming its own path.
+    const nlohmann::json older = {
+        {"hooks",
+         {{"Stop",
+           nlohmann::json::array({{{"hooks", nlohmann::json::array({{{"type", "command"},
+                                                                     {"command", "\"" + there.string() +
+                                                                                     "/Applications/Foldwright.app/"
+                                                                                     "bin/foldwright\" "
+                                                                                     "--autosave-hook; exit 0"},
+                                                                     {"timeout", 5}}})}}})}}}};
+    kit::writeFile(there / ".claude/settings.json", older.dump(2));
+    ASSERT_TRUE(QCoro::waitFor(second().setUpFromGitHub("https://github.com/alice/foldwright-claude")).succeeded());
+    EXPECT_EQ(start(there), HookInstaller::Result::Unchanged);
+    ASSERT_TRUE(QCoro::waitFor(second().sync("Laptop", std::nullopt, true)).succeeded());
+    EXPECT_EQ(start(home()), HookInstaller::Result::Unchanged);
+    ASSERT_TRUE(QCoro::waitFor(first().sync("Desk", std::nullopt, true)).succeeded());
+    EXPECT_EQ(start(there), HookInstaller::Result::Unchanged);
+
+    EXPECT_EQ(onGitHub("settings.json"), shared);
+    EXPECT_EQ(git(bare(), {"rev-list", "--count", "main"}), "2") << "the settings were committed once";
+    const nlohmann::json settings = nlohmann::json::parse(shared);
+    ASSERT_EQ(settings["hooks"]["Stop"].size(), 1u);
+    ASSERT_EQ(settings["hooks"]["Stop"][0]["hooks"].size(), 1u);
+
+    for (const fs::path &person : {home(), there}) {
+        SCOPED_TRACE(person.string());
+        const fs::path app = person / "Applications/Foldwright.app/bin/foldwright";
+        const fs::path record = person / "ran.txt";
+        kit::writeFile(app, "#!/bin/sh\nprintf '%s %s' \"$0\" \"$*\" > '" + record.string() + "'\n");
+        fs::permissions(app, fs::perms::owner_all);
+        const nlohmann::json mine = nlohmann::json::parse(kit::readFile(person / ".claude/settings.json"));
+        const QString line = QString::fromStdString(mine["hooks"]["Stop"][0]["hooks"][0]["command"].get<std::string>());
+        const QStringList args{"-c", line};
+        const Shell::Environment env{{"HOME", QString::fromStdString(person.string())}};
+        const ShellResult ran = QCoro::waitFor(Shell::run("/bin/sh", args, person, env, std::nullopt, 30));
+        EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+        EXPECT_EQ(kit::readFile(record), app.string() + " --autosave-hook");
+    }
 }

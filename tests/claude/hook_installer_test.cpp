@@ -14,10 +14,8 @@ using nlohmann::json;
 
 namespace {
 
-const QString program = QStringLiteral("/opt/Foldwright.app/bin/foldwright");
-
 /// Our Stop entry as the installer writes it.
-json ourEntry(const QString &hookCommand = HookInstaller::command(program)) {
+json ourEntry(const QString &hookCommand = HookInstaller::command()) {
     return {{"hooks", json::array({{{"type", "command"}, {"command", hookCommand.toStdString()}, {"timeout", 5}}})}};
 }
 
@@ -29,7 +27,7 @@ ino_t inodeOf(const fs::path &path) {
 class HookInstaller_ : public kit::TempHome {
 protected:
     fs::path settings() const { return home() / ".claude" / "settings.json"; }
-    void update(bool enabled) { HookInstaller::update(settings(), enabled, HookInstaller::command(program)); }
+    void update(bool enabled) { HookInstaller::update(settings(), enabled, HookInstaller::command()); }
     json read() const { return json::parse(kit::readFile(settings())); }
     void write(const json &value) { kit::writeFile(settings(), value.dump(4)); }
     /// Files in .claude besides the settings: a failed or refused write must leave nothing behind.
@@ -41,32 +39,34 @@ protected:
     }
 };
 
-TEST(HookInstallerCommand, RunsTheInstalledAppOnlyWhenItIsThereAndAlwaysExitsZero) {
-    EXPECT_EQ(HookInstaller::command(program),
-              "[ -x \"/opt/Foldwright.app/bin/foldwright\" ] && \"/opt/Foldwright.app/bin/foldwright\" "
-              "--autosave-hook; exit 0");
+TEST(HookInstallerCommand, FindsTheAppInTheInstallPlacesAndAlwaysExitsZero) {
+    EXPECT_EQ(HookInstaller::command(),
+              "for app in \"$HOME\"\"/Applications/Foldwright.app/bin/foldwright\" "
+              "\"/opt/Foldwright.app/bin/foldwright\"; do if [ -x \"$app\" ]; then \"$app\" --autosave-hook; "
+              "exit 0; fi; done; exit 0");
 }
 
 class HookCommandInShells : public kit::TempHome, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(HookCommandInShells, NamesTheProgramExactlyWhateverItsPathHolds) {
-    // Given an app folder whose name holds every character a shell treats specially, we expect
-    // the hook to start exactly that program with one argument, and to exit 0 once it is gone.
-    const fs::path folder = root() / "apps" / "Me & \"you\" $HOME `id` 'q' \\ ; * !x\tend";
-    const fs::path app = folder / "foldwright";
+TEST_P(HookCommandInShells, RunsTheAppOfTheHomeItRunsInWhateverThatHomeIsCalled) {
+    // Given a home folder whose name holds every character a shell treats specially, we expect
+    // the hook to start exactly the app installed there with one argument, and to exit 0 once
+    // it is gone.
+    const fs::path person = root() / "homes" / "Me & \"you\" $HOME `id` 'q' \\ ; * !x\tend";
+    const fs::path app = person / "Applications" / "Foldwright.app" / "bin" / "foldwright";
     const fs::path marker = root() / "ran.txt";
-    kit::writeFile(app, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + marker.string() + "'\nexit 3\n");
+    kit::writeFile(app, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + marker.string() + "'\nexit 3\n");
     fs::permissions(app, fs::perms::owner_all);
-    const QString line = HookInstaller::command(QString::fromStdString(app.string()));
+    const QStringList args{"-c", HookInstaller::command()};
+    const Shell::Environment env{{"HOME", QString::fromStdString(person.string())}};
 
-    const QStringList args{"-c", line};
-    ShellResult ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), {}, std::nullopt, 30));
+    ShellResult ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), env, std::nullopt, 30));
     EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
-    EXPECT_EQ(kit::readFile(marker), "--autosave-hook|");
+    EXPECT_EQ(kit::readFile(marker), app.string() + "|--autosave-hook|");
 
     fs::remove(marker);
     fs::remove(app);
-    ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), {}, std::nullopt, 30));
+    ran = QCoro::waitFor(Shell::run(GetParam(), args, root(), env, std::nullopt, 30));
     EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
     EXPECT_FALSE(fs::exists(marker));
 }
@@ -76,23 +76,23 @@ INSTANTIATE_TEST_SUITE_P(Shells, HookCommandInShells, ::testing::Values("/bin/sh
 TEST_F(HookInstaller_, NoFileAndSwitchOnCreatesOnlyOurHook) {
     fs::create_directories(home() / ".claude");
     update(true);
-    EXPECT_EQ(kit::readFile(settings()),
-              "{\n"
-              "  \"hooks\": {\n"
-              "    \"Stop\": [\n"
-              "      {\n"
-              "        \"hooks\": [\n"
-              "          {\n"
-              "            \"command\": \"[ -x \\\"/opt/Foldwright.app/bin/foldwright\\\" ] && "
-              "\\\"/opt/Foldwright.app/bin/foldwright\\\" --autosave-hook; exit 0\",\n"
-              "            \"timeout\": 5,\n"
-              "            \"type\": \"command\"\n"
-              "          }\n"
-              "        ]\n"
-              "      }\n"
-              "    ]\n"
-              "  }\n"
-              "}\n");
+    EXPECT_EQ(kit::readFile(settings()), "{\n"
+                                         "  \"hooks\": {\n"
+                                         "    \"Stop\": [\n"
+                                         "      {\n"
+                                         "        \"hooks\": [\n"
+                                         "          {\n"
+                                         "            \"command\": " +
+                                             json(HookInstaller::command().toStdString()).dump() +
+                                             ",\n"
+                                             "            \"timeout\": 5,\n"
+                                             "            \"type\": \"command\"\n"
+                                             "          }\n"
+                                             "        ]\n"
+                                             "      }\n"
+                                             "    ]\n"
+                                             "  }\n"
+                                             "}\n");
     EXPECT_TRUE(strays().empty());
 }
 
@@ -110,6 +110,69 @@ TEST_F(HookInstaller_, SwitchingOnAgainWritesNothing) {
     update(true);
     EXPECT_EQ(kit::readFile(settings()), first);
     EXPECT_EQ(inodeOf(settings()), inode) << "an atomic write would have made a new file";
+}
+
+TEST_F(HookInstaller_, AHookThatAlreadyRunsTheCommandStaysWhereItIsUntouched) {
+    // Given Claude Code's own layout with our hook first and another tool's after it, we expect
+    // the file not written at all: not moved to the end, not laid out anew.
+    const json other = {{"hooks", json::array({{{"type", "command"}, {"command", "say done"}}})}};
+    fs::create_directories(home() / ".claude");
+    kit::writeFile(settings(), json({{"hooks", {{"Stop", json::array({ourEntry(), other})}}}}).dump(4));
+    const std::string bytes = kit::readFile(settings());
+    const ino_t inode = inodeOf(settings());
+
+    EXPECT_EQ(HookInstaller::update(settings(), true, HookInstaller::command()), HookInstaller::Result::Unchanged);
+    EXPECT_EQ(kit::readFile(settings()), bytes);
+    EXPECT_EQ(inodeOf(settings()), inode);
+
+    // An older copy of ours (naming this computer's path) before it goes; ours stays second.
+    write({{"hooks",
+            {{"Stop", json::array({ourEntry("\"/opt/Foldwright.app/bin/foldwright\" --autosave-hook"), other,
+                                   ourEntry(), ourEntry()})}}}});
+    EXPECT_EQ(HookInstaller::update(settings(), true, HookInstaller::command()), HookInstaller::Result::Written);
+    EXPECT_EQ(read(), json({{"hooks", {{"Stop", json::array({other, ourEntry()})}}}}));
+}
+
+TEST_F(HookInstaller_, TheSameSettingsInAnotherLayoutAreNotWrittenAgain) {
+    fs::create_directories(home() / ".claude");
+    kit::writeFile(settings(), "{ \"theme\" : \"dark\",\n\t\"model\": \"opus\" }");
+    EXPECT_EQ(HookInstaller::update(settings(), false, HookInstaller::command()), HookInstaller::Result::Unchanged);
+    EXPECT_EQ(kit::readFile(settings()), "{ \"theme\" : \"dark\",\n\t\"model\": \"opus\" }");
+}
+
+std::vector<std::string> warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtWarningMsg) warnings.push_back(text.toStdString());
+}
+
+TEST_F(HookInstaller_, AReadOnlyFileKeepsItsBytesAndModeAndTheLogSaysSo) {
+    // Given a settings file without write permission, itself or behind the link into the
+    // settings clone, we expect its bytes and mode kept and one line on standard error.
+    const fs::path clone = home() / ".foldwright-claude" / "settings.json";
+    fs::create_directories(home() / ".claude");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "plain");
+        const fs::path file = linked ? clone : settings();
+        kit::writeFile(file, "{\"model\": \"opus\"}");
+        if (linked) fs::create_symlink(clone, settings());
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+
+        const HookInstaller::Result result = HookInstaller::update(settings(), true, HookInstaller::command());
+
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(result, HookInstaller::Result::ReadOnly);
+        EXPECT_EQ(kit::readFile(file), "{\"model\": \"opus\"}");
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(settings())), linked);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("read-only"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("settings.json"), std::string::npos) << warnings[0];
+        fs::remove(settings());
+    }
+    EXPECT_TRUE(strays().empty());
 }
 
 TEST_F(HookInstaller_, KeepsEverythingThatIsNotOurs) {
@@ -176,7 +239,7 @@ TEST_P(HookInstallerLeavesAlone, SettingsThatAreNotAJsonObject) {
     const fs::path settings = home() / ".claude" / "settings.json";
     kit::writeFile(settings, GetParam());
     for (bool enabled : {true, false}) {
-        HookInstaller::update(settings, enabled, HookInstaller::command(program));
+        EXPECT_EQ(HookInstaller::update(settings, enabled, HookInstaller::command()), HookInstaller::Result::LeftAlone);
         EXPECT_EQ(kit::readFile(settings), GetParam());
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(home() / ".claude"), fs::directory_iterator()), 1);

@@ -20,6 +20,10 @@
 //                    "stderr", "stdout" the answer's output
 //                    "sleep": S         wait S seconds first (a time-out ends the fake there)
 //                    "times": N         the rule applies to the next N matching calls, then goes
+//                    "killParent": true end the calling process (SIGKILL) after the sleep, as if the
+//                                       app were killed while the call runs
+//                    "createOnly": true `repo create` makes the repository and adds the remote but
+//                                       does not push (it ends half-way); "exit" then comes after
 //   login.json     the steps of `auth login`, a JSON array run in order:
 //                    {"out": text} / {"err": text}  written at once, unbuffered
 //                    {"sleep": S}   {"token": t} (sign in)   {"exit": N}
@@ -55,6 +59,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -67,6 +72,8 @@
 #include <unistd.h>
 
 namespace fakegh {
+
+bool skipPush = false;
 
 fs::path stateFolder() {
     const char *s = std::getenv("FOLDWRIGHT_FAKE_GH_STATE");
@@ -337,9 +344,14 @@ int main(int argc, char **argv) {
 
     logCall(args, input);
 
+    std::optional<int> exitAfterwards;
     if (auto rule = takeRule(args)) {
         sleepFor(rule->value("sleep", 0.0));
-        if (rule->contains("exit")) {
+        if (rule->value("killParent", false)) ::kill(::getppid(), SIGKILL);
+        if (rule->value("createOnly", false)) {
+            skipPush = true;
+            if (rule->contains("exit")) exitAfterwards = (*rule)["exit"].get<int>();
+        } else if (rule->contains("exit")) {
             writeAll(STDOUT_FILENO, rule->value("stdout", std::string()));
             writeAll(STDERR_FILENO, rule->value("stderr", std::string()));
             return (*rule)["exit"].get<int>();
@@ -351,5 +363,5 @@ int main(int argc, char **argv) {
     const Reply reply = dispatch(args, input);
     writeAll(STDOUT_FILENO, reply.out);
     writeAll(STDERR_FILENO, reply.err);
-    return reply.exit;
+    return exitAfterwards.value_or(reply.exit);
 }

@@ -26,6 +26,9 @@ struct Reply {
 inline Reply fail(int exit, std::string err) { return Reply{exit, std::string(), std::move(err)}; }
 inline Reply notFound() { return fail(1, "gh: Not Found (HTTP 404)\n"); }
 
+/// Set by a "createOnly" rule: `repo create` stops before its push.
+extern bool skipPush;
+
 fs::path stateFolder();
 /// Where the bare repositories live: <github>/<owner>/<name>.git.
 fs::path githubFolder();

@@ -217,7 +217,7 @@ Reply repoCreate(const Args &args) {
             return fail(1, "current directory is not a git repository. Run `git init` to initialize it\n");
         if (!runGit({"-C", *source, "remote", "add", remote, url}).ok())
             return fail(1, "Unable to add remote \"" + remote + "\"\n");
-        if (hasFlag(args, "--push")) {
+        if (hasFlag(args, "--push") && !skipPush) {
             const GitResult push = runGit({"-C", *source, "push", "--quiet", "--set-upstream", remote, "HEAD"});
             if (!push.ok()) return fail(1, push.err);
             const GitResult branch = runGit({"-C", *source, "symbolic-ref", "--short", "HEAD"});

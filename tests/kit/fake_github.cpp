@@ -105,6 +105,8 @@ void FakeGitHub::failWhen(const GhFailure &failure) {
                         {"sleep", failure.sleepSeconds}};
     if (failure.exit) rule["exit"] = *failure.exit;
     if (failure.times > 0) rule["times"] = failure.times;
+    if (failure.killParent) rule["killParent"] = true;
+    if (failure.createOnly) rule["createOnly"] = true;
     rules.push_back(rule);
     writeFile(state_ / "failures.json", rules.dump(2));
 }

@@ -47,6 +47,10 @@ struct GhFailure {
     double sleepSeconds = 0;
     /// How many matching calls it answers; 0 = all of them.
     int times = 0;
+    /// Ends the calling process (SIGKILL) after the sleep, as if the app were killed meanwhile.
+    bool killParent = false;
+    /// `repo create` makes the repository and its remote but stops before the push.
+    bool createOnly = false;
 };
 
 struct GitHubRepoOptions {

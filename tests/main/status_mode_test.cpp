@@ -2,9 +2,16 @@
 // tool and bare repositories.
 
 #include "kit/git_fixture.h"
+#include "main/status_mode.h"
 #include "platform/computer_name.h"
+#include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -239,3 +246,129 @@ TEST_F(StatusReport, LooseFoldersFollowTheReportWithTheirSizeAndRepositoryName) 
     EXPECT_TRUE(loose.endsWith(" KB  → rough-sketches")) << loose.toStdString();
     EXPECT_EQ(lines.last(), "");
 }
+
+namespace {
+
+struct FolderCase {
+    const char *name;
+    /// Puts what stands where the projects folder should be.
+    std::function<void(const fs::path &docs)> make;
+    const char *why;
+    bool needsNonRoot = false;
+};
+
+class UnlistableFolder : public StatusMode, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(UnlistableFolder, TheNoticeNamesTheFolderAndSaysWhy) {
+    // Given a projects folder that is there but cannot be listed, we expect the notice to name
+    // it and say why, in place of "GitHub reachable".
+    const FolderCase &c = GetParam();
+    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every folder";
+    installFakeGh();
+    github.signIn("alice", 5);
+    GitHub::setOwner(QString("acme"));
+    onGitHub("site");
+    c.make(docs());
+
+    const ShellResult r = status({"--no-fetch"});
+    std::error_code ec;
+    fs::permissions(docs(), fs::perms::owner_all, fs::perm_options::add, ec);
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = r.out.split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].toStdString(), std::string("Foldwright can't look inside your projects folder ~/Documents (") +
+                                          c.why + "), so it can't tell which projects are on this Mac.");
+    EXPECT_TRUE(r.out.contains("      site                           site                   notOnMac\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnlistableFolder,
+    ::testing::Values(
+        FolderCase{"PlainFile", [](const fs::path &d) { kit::writeFile(d, "not a folder\n"); }, "it is not a folder"},
+        FolderCase{"LinkLoop", [](const fs::path &d) { fs::create_symlink(d, d); }, "its links lead round in a circle"},
+        FolderCase{"LinkToNothing", [](const fs::path &d) { fs::create_symlink(d.parent_path() / "gone", d); },
+                   "it is not there"},
+        FolderCase{"NoPermission",
+                   [](const fs::path &d) {
+                       fs::create_directories(d / "site");
+                       fs::permissions(d, fs::perms::none);
+                   },
+                   "permission denied", true}),
+    [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(StatusMode, NamesFromOutsideAreEscapedOneLineARowAndNoAddressIsPrinted) {
+    // Given folder names holding a line feed, ESC and a tab, a repository named like the
+    // Claude-settings row's old key, and clones whose origin carries a user name or a token, we
+    // expect one report line per row with every control character written out, each of these
+    // clones checked like any other, and the token nowhere in the output.
+    installFakeGh();
+    github.signIn("alice", 5);
+    GitHub::setOwner(QString("acme"));
+    for (const char *name : {"lines", "colour", "tabbed", "__claude-settings", "user-repo", "token-repo"})
+        onGitHub(name);
+    cloneHere("lines", docs() / "two\nlines");
+    cloneHere("colour", docs() / "red\x1b[31mtext");
+    cloneHere("tabbed", docs() / "tab\there");
+    cloneHere("__claude-settings", docs() / "notes");
+    const fs::path user = cloneHere("user-repo", docs() / "user");
+    const fs::path token = cloneHere("token-repo", docs() / "token");
+    kit::git(user, {"remote", "set-url", "origin", "https://ann@github.com/acme/user-repo.git"});
+    kit::git(token, {"remote", "set-url", "origin", "https://ann:SECRET-TOKEN-42@github.com/acme/token-repo"});
+    for (const char *prefix : {"https://ann@github.com/", "https://ann:SECRET-TOKEN-42@github.com/"})
+        kit::git(home(), {"config", "--global", "--add",
+                          QString::fromStdString("url.file://" + TempHome::github().string() + "/.insteadOf"), prefix});
+    kit::writeFile(docs() / "loose\x1b]0;title\x07" / "idea.txt", "an idea\n");
+
+    const ShellResult r = status();
+    EXPECT_EQ(r.status, 0);
+    const std::string out = r.out.toStdString();
+    EXPECT_EQ(out.find("SECRET-TOKEN"), std::string::npos);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\t'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+
+    const QStringList lines = r.out.split(u'\n');
+    const auto hasRow = [&lines](const QString &path, const QString &name) {
+        const QString row = "HERE  " + path.leftJustified(30) + ' ' + name.leftJustified(22) + " upToDate [main]";
+        return lines.contains(row);
+    };
+    EXPECT_TRUE(hasRow("two\\nlines", "lines")) << out;
+    EXPECT_TRUE(hasRow("red\\x1b[31mtext", "colour")) << out;
+    EXPECT_TRUE(hasRow("tab\\there", "tabbed")) << out;
+    EXPECT_TRUE(hasRow("notes", "__claude-settings")) << out;
+    EXPECT_TRUE(hasRow("user", "user-repo")) << out;
+    EXPECT_TRUE(hasRow("token", "token-repo")) << out;
+    EXPECT_TRUE(r.out.contains(QString::fromStdString(settingsLine()))) << "the settings row is a row of its own";
+    bool looseLine = false;
+    for (const QString &line : lines)
+        if (line.startsWith("NOT ON GITHUB  loose\\x1b]0;title\\x07  ")) looseLine = true;
+    EXPECT_TRUE(looseLine) << out;
+    // The heading, the notice, a blank, the owner, the settings row and six projects, a blank, the
+    // count, one loose folder and the closing line break.
+    EXPECT_EQ(lines.size(), 15) << out;
+}
+
+TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
+    installFakeGh();
+    github.signIn("alice", 5);
+    GitHub::setOwner(QString("acme"));
+    onGitHub("site");
+    cloneHere("site", docs() / "site");
+    kit::writeFile(docs() / "Sketches" / "idea.txt", "an idea\n");
+    Store store;
+    int runs = 0;
+    const auto real = store.hooks.refreshLooseFolders;
+    store.hooks.refreshLooseFolders = [&runs, real](Store &s, std::map<QString, QString> scanned) {
+        ++runs;
+        return real(s, std::move(scanned));
+    };
+
+    const QString text = QCoro::waitFor(::StatusMode::produce(&store, true));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(); // where a second rescan would have been waiting
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(text.contains("\nNOT ON GITHUB  Sketches  ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("  ?  ")) << "measured before printing";
+}
+
+} // namespace

@@ -1,10 +1,15 @@
 // `foldwright --update-now`, run as the built program in a home of its own.
 
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "kit/web_server.h"
 #include "tools/shell.h"
+#include "update/minisign_kit.h"
+#include "update/release.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace fs = std::filesystem;
 
@@ -27,22 +32,65 @@ class UpdateModeInApp : public UpdateMode {
 protected:
     void SetUp() override {
         UpdateMode::SetUp();
+        key = kit::MinisignKey::make(root() / "key");
         app = root() / "Apps" / "Foldwright.app";
         fs::create_directories(app / "bin");
         fs::copy_file(FOLDWRIGHT_EXE, app / "bin" / "foldwright");
-        kit::writeFile(app / "Info.ini", "CFBundleShortVersionString=1.0\nFoldwrightUpdateFeed=" +
-                                             server.address("/feed.json").toString().toStdString() + "\n");
+        kit::writeFile(app / "Info.ini",
+                       "CFBundleShortVersionString=1.0\nFoldwrightUpdatePublicKey=" + key.base64.toStdString() +
+                           "\nFoldwrightUpdateFeed=" + server.address("/feed.json").toString().toStdString() + "\n");
     }
+    static QString archiveName() { return "Foldwright-2.0" + GitHub::archiveSuffix(); }
+    /// A feed naming `tag`, whose archive and signature are served (once `signRelease` made them).
     void publish(const std::string &tag) {
-        const std::string archive = server.address("/Foldwright-2.0-linux-x86_64.tar.gz").toString().toStdString();
+        const std::string archive = server.address("/" + archiveName()).toString().toStdString();
+        const std::string name = archiveName().toStdString();
         server.serve("/feed.json", 200,
                      QByteArray::fromStdString("{\"tag_name\":\"" + tag +
-                                               "\",\"html_url\":\"https://example.com/r\",\"assets\":[{\"name\":"
-                                               "\"Foldwright-2.0-linux-x86_64.tar.gz\",\"browser_download_url\":\"" +
-                                               archive + "\"}]}"));
+                                               "\",\"html_url\":\"https://example.com/r\",\"assets\":[{\"name\":\"" +
+                                               name + "\",\"browser_download_url\":\"" + archive + "\"},{\"name\":\"" +
+                                               name + ".minisig\",\"browser_download_url\":\"" + archive +
+                                               ".minisig\"}]}"));
+    }
+    /// Serves a signed release 2.0 whose program, a script, records the environment it started
+    /// with in `seen()` and then writes `started()`; started as the check that it runs, it only ends.
+    void signRelease() {
+        const fs::path staged = root() / "staging" / "Foldwright.app";
+        kit::writeFile(staged / "Info.ini",
+                       "CFBundleShortVersionString=2.0\nFoldwrightUpdatePublicKey=" + key.base64.toStdString() + "\n");
+        kit::writeFile(staged / "bin" / "foldwright",
+                       "#!/bin/sh\ncase \"$1\" in --menubar-icon) exit 0 ;; esac\n"
+                       "printf 'LANG=%s PATH=%s LC_ALL=%s\\n' \"$LANG\" \"$PATH\" \"${LC_ALL-unset}\" > '" +
+                           seen().string() + "'\necho 2.0 > '" + started().string() + "'\n");
+        fs::permissions(staged / "bin" / "foldwright", fs::perms::owner_all);
+        const fs::path archive = root() / "out" / archiveName().toStdString();
+        fs::create_directories(archive.parent_path());
+        const ShellResult packed =
+            kit::runNow("/bin/tar", {"-czf", QString::fromStdString(archive.string()), "-C",
+                                     QString::fromStdString(staged.parent_path().string()), "Foldwright.app"});
+        ASSERT_TRUE(packed.ok()) << packed.err.toStdString();
+        const fs::path signature = archive.string() + ".minisig";
+        key.sign(archive, signature, "version:2.0");
+        server.serve("/" + archiveName(), 200, QByteArray::fromStdString(kit::readFile(archive)));
+        server.serve("/" + archiveName() + ".minisig", 200, QByteArray::fromStdString(kit::readFile(signature)));
     }
     QString program() const { return QString::fromStdString((app / "bin" / "foldwright").string()); }
+    fs::path started() const { return root() / "started"; }
+    fs::path seen() const { return root() / "seen"; }
 
+    /// Runs the program with exactly `env`, serving the feed meanwhile.
+    ShellResult updateNowWith(const Shell::Environment &env) {
+        return QCoro::waitFor(runAside(program(), home(), env));
+    }
+    static QCoro::Task<ShellResult> runAside(QString executable, fs::path cwd, Shell::Environment env) {
+        QFuture<ShellResult> run = QtConcurrent::run([executable, cwd, env] {
+            return Shell::runBlocking(executable, {"--update-now"}, cwd, env, std::nullopt, 120);
+        });
+        ShellResult result = co_await run;
+        co_return result;
+    }
+
+    kit::MinisignKey key;
     kit::WebServer server;
     fs::path app;
 };
@@ -62,4 +110,62 @@ TEST_F(UpdateModeInApp, ANewerReleaseThatCannotBePreparedFailsWithOne) {
     EXPECT_TRUE(result.out.startsWith("Updating 1.0 → v2.0\nFAILED: ")) << result.out.toStdString();
     EXPECT_EQ(result.out.count(u'\n'), 2);
     EXPECT_FALSE(fs::exists(app.parent_path() / "previous.app"));
+}
+
+TEST_F(UpdateModeInApp, AFeedThatCannotBeReadIsNoAnswer) {
+    // Given a feed that answers with an error, a cut-off body or something that is not a
+    // release, we expect one line that says why, and exit code 1: not "up to date".
+    using Pace = kit::WebServer::Pace;
+    const QByteArray release = R"({"tag_name":"v1.0","html_url":"h","assets":[]})";
+    const std::vector<std::pair<kit::WebServer::Answer, QString>> cases{
+        {{404, release}, "The server answered with HTTP status 404."},
+        {{500, release}, "The server answered with HTTP status 500."},
+        {{200, release, Pace::Cut, 20}, {}},
+        {{200, "<html>Maintenance</html>"}, "The answer is not a release."},
+        {{200, R"({"tag_name":"v1.0","html_url":"h"})"}, "The answer is not a release."},
+    };
+    for (const auto &[answer, reason] : cases) {
+        server.serve("/feed.json", answer);
+        const ShellResult result = updateNow(program());
+        EXPECT_EQ(result.status, 1) << answer.body.toStdString();
+        EXPECT_TRUE(result.out.startsWith("Couldn't check for updates: ")) << result.out.toStdString();
+        EXPECT_EQ(result.out.count(u'\n'), 1) << result.out.toStdString();
+        if (!reason.isEmpty()) {
+            EXPECT_EQ(result.out, "Couldn't check for updates: " + reason + "\n");
+        }
+    }
+}
+
+TEST_F(UpdateModeInApp, ATagCannotWriteLinesOrSteerTheTerminal) {
+    publish("v2.0\\n\\u001b[32mChecked OK, installing");
+    const ShellResult result = updateNow(program());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.out.contains(u'\x1b')) << result.out.toStdString();
+    const QStringList lines = result.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Updating 1.0 → v2.0")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("FAILED: ")) << lines[1].toStdString();
+}
+
+TEST_F(UpdateModeInApp, AGoodReleaseInstallsAndStartsWithThePersonsEnvironment) {
+    // Given a signed release and a program started with its own locale and PATH, we expect the
+    // new version in place and started with that locale and PATH, not the tools' fixed ones.
+    signRelease();
+    publish("v2.0");
+    Shell::Environment env = Shell::environment();
+    env.insert("LANG", "de_DE.UTF-8");
+    env.remove("LC_ALL");
+    env.remove("GIT_ASKPASS");
+    const QString path = QString::fromStdString((root() / "own-bin").string()) + ":/usr/bin:/bin";
+    env.insert("PATH", path);
+
+    const ShellResult result = updateNowWith(env);
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Updating 1.0 → v2.0\nChecked OK, installing\n");
+
+    // The swap runs after the program has ended.
+    (void)kit::waitUntil([&] { return kit::readFile(started()).ends_with('\n'); });
+    ASSERT_EQ(kit::readFile(started()), "2.0\n");
+    EXPECT_EQ(kit::readFile(seen()), "LANG=de_DE.UTF-8 PATH=" + path.toStdString() + " LC_ALL=unset\n");
+    EXPECT_TRUE(kit::readFile(app / "Info.ini").starts_with("CFBundleShortVersionString=2.0\n"));
 }

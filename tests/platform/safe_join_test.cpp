@@ -55,6 +55,62 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"LinkLoop", "loop/x", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class SafeChild : public SafeJoin {};
+
+TEST_P(SafeChild, TakesOneNameOfAnyCharactersThatStaysInside) {
+    // A name this computer listed itself may hold control characters; everything else is held
+    // to the same rules as a path from outside, and only one part is taken.
+    const JoinCase &c = GetParam();
+    const auto joined = safeChild(root, QString::fromUtf8(c.relative));
+    if (c.accepted)
+        EXPECT_EQ(joined, root / c.relative);
+    else
+        EXPECT_EQ(joined, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeChild,
+                         ::testing::ValuesIn(std::vector<JoinCase>{
+                             {"OnePart", "site", true},
+                             {"Nested", "Clients/acme", false},
+                             {"Empty", "", false},
+                             {"Up", "..", false},
+                             {"Dot", ".", false},
+                             {"Tab", "a\tb", true},
+                             {"LineBreak", "a\nb", true},
+                             {"Delete", "a\x7f", true},
+                             {"LinkOut", "out", false},
+                             {"LinkInside", "in", true},
+                             {"DanglingLink", "dangling", false},
+                         }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class SafeJoinFound : public SafeJoin {};
+
+TEST_P(SafeJoinFound, TakesAPathTheScanFoundWhateverItsNamesHold) {
+    // A path the scan found may hold control characters in its names; everything else is held
+    // to the rules of a path from outside.
+    const JoinCase &c = GetParam();
+    const auto joined = safeJoinFound(root, QString::fromUtf8(c.relative));
+    if (c.accepted)
+        EXPECT_EQ(joined, root / c.relative);
+    else
+        EXPECT_EQ(joined, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeJoinFound,
+                         ::testing::ValuesIn(std::vector<JoinCase>{
+                             {"Nested", "Clients/acme/site", true},
+                             {"Tab", "Clients/a\tb", true},
+                             {"LineBreakAndEscape", "a\nb/\x1b[31mred", true},
+                             {"Empty", "", false},
+                             {"DoubleSlash", "a//b", false},
+                             {"UpAndOut", "../outside", false},
+                             {"InnerDot", "a/./b", false},
+                             {"BelowLinkOut", "out/x", false},
+                             {"LinkInside", "in/inner", true},
+                         }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SafeJoin, AcceptsARootReachedThroughALink) {
     fs::create_directory_symlink(root, home() / "Docs");
     EXPECT_EQ(safeJoin(home() / "Docs", "site"), home() / "Docs" / "site");

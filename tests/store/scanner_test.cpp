@@ -2,6 +2,11 @@
 #include "store/scanner.h"
 #include "tools/github_owner.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,28 +109,33 @@ TEST_P(RepoNameAddress, AcceptsOnlyTheOwnersRepositoriesOnGitHub) {
         EXPECT_EQ(name, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepoNameAddress,
-                         ::testing::Values(AddressCase{"Https", "https://github.com/acme/Site.git", "site"},
-                                           AddressCase{"Http", "http://github.com/acme/site", "site"},
-                                           AddressCase{"SshUrl", "ssh://git@github.com/acme/site.git", "site"},
-                                           AddressCase{"ScpLike", "git@github.com:acme/site.git", "site"},
-                                           AddressCase{"TrailingSlash", "git@github.com:acme/site/", "site"},
-                                           AddressCase{"OtherCase", "HTTPS://GitHub.com/Acme/Site", "site"},
-                                           AddressCase{"DotsInName", "https://github.com/acme/my.site.io",
-                                                       "my.site.io"},
-                                           AddressCase{"HostInPath", "https://evil.example/github.com/acme/x", nullptr},
-                                           AddressCase{"HostSuffix", "notgithub.com/acme/x", nullptr},
-                                           AddressCase{"HostSuffixWithScheme", "https://notgithub.com/acme/x", nullptr},
-                                           AddressCase{"HostPrefix", "https://github.com.evil.example/acme/x", nullptr},
-                                           AddressCase{"ScpHostPrefix", "git@github.com.evil.example:acme/x", nullptr},
-                                           AddressCase{"UserInfo", "https://someone@github.com/acme/x", nullptr},
-                                           AddressCase{"LongerOwner", "https://github.com/acme2/x", nullptr},
-                                           AddressCase{"OwnerSuffix", "https://github.com/xacme/x", nullptr},
-                                           AddressCase{"OtherOwner", "git@github.com:other/x", nullptr},
-                                           AddressCase{"DeeperPath", "https://github.com/acme/x/y", nullptr},
-                                           AddressCase{"NoName", "https://github.com/acme/", nullptr},
-                                           AddressCase{"LocalPath", "/srv/git/acme/x", nullptr}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepoNameAddress,
+    ::testing::Values(AddressCase{"Https", "https://github.com/acme/Site.git", "site"},
+                      AddressCase{"Http", "http://github.com/acme/site", "site"},
+                      AddressCase{"SshUrl", "ssh://git@github.com/acme/site.git", "site"},
+                      AddressCase{"ScpLike", "git@github.com:acme/site.git", "site"},
+                      AddressCase{"TrailingSlash", "git@github.com:acme/site/", "site"},
+                      AddressCase{"OtherCase", "HTTPS://GitHub.com/Acme/Site", "site"},
+                      AddressCase{"DotsInName", "https://github.com/acme/my.site.io", "my.site.io"},
+                      AddressCase{"HostInPath", "https://evil.example/github.com/acme/x", nullptr},
+                      AddressCase{"HostSuffix", "notgithub.com/acme/x", nullptr},
+                      AddressCase{"HostSuffixWithScheme", "https://notgithub.com/acme/x", nullptr},
+                      AddressCase{"HostPrefix", "https://github.com.evil.example/acme/x", nullptr},
+                      AddressCase{"ScpHostPrefix", "git@github.com.evil.example:acme/x", nullptr},
+                      AddressCase{"UserName", "https://ann@github.com/acme/x.git", "x"},
+                      AddressCase{"UserAndToken", "https://ann:TOKEN@github.com/acme/y", "y"},
+                      AddressCase{"HostAsUserName", "https://github.com@evil.example/acme/x", nullptr},
+                      AddressCase{"UserNameOnLookAlike", "https://ann@github.com.evil/acme/x", nullptr},
+                      AddressCase{"JoinedHost", "https://evilgithub.com/acme/x", nullptr},
+                      AddressCase{"UserNameWithSlash", "https://a/b@github.com/acme/x", nullptr},
+                      AddressCase{"LongerOwner", "https://github.com/acme2/x", nullptr},
+                      AddressCase{"OwnerSuffix", "https://github.com/xacme/x", nullptr},
+                      AddressCase{"OtherOwner", "git@github.com:other/x", nullptr},
+                      AddressCase{"DeeperPath", "https://github.com/acme/x/y", nullptr},
+                      AddressCase{"NoName", "https://github.com/acme/", nullptr},
+                      AddressCase{"LocalPath", "/srv/git/acme/x", nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
     const auto config = [&](const std::string &text) {
@@ -156,5 +166,61 @@ TEST_F(Scanner_, TheOwnerIsMatchedAsPlainText) {
     EXPECT_EQ(Scanner::repoName(root / "y", "a.c"), "y");
     EXPECT_EQ(Scanner::repoName(root / "y", ""), std::nullopt);
 }
+
+TEST_F(Scanner_, GitDataThatCannotBeReadIsToldApartFromNoGitData) {
+    // Given a clone whose .git/config cannot be read (a folder stands in its place, which even
+    // root cannot read as a file), a folder without git data and a clone with a tab in its
+    // folder's name, we expect only the first among the unreadable and the last found as it is.
+    fs::create_directories(root / "Locked" / ".git" / "config");
+    fs::create_directories(root / "plain" / "docs");
+    makeClone(root / "tab\there", acme("tabbed"));
+    makeClone(root / "a" / "deeper", acme("deeper"));
+    fs::create_directories(root / "a" / "deeper" / "inner" / ".git" / "config");
+
+    const Scanner::Findings findings = Scanner::scanFolder(root);
+    EXPECT_EQ(findings.found, (std::map<QString, QString>{{"tabbed", "tab\there"}, {"deeper", "a/deeper"}}));
+    std::vector<QString> unreadable = findings.unreadable;
+    std::sort(unreadable.begin(), unreadable.end());
+    EXPECT_EQ(unreadable, (std::vector<QString>{"Locked", "a/deeper/inner"}));
+    EXPECT_EQ(findings.rootError, std::nullopt);
+}
+
+struct RootCase {
+    const char *name;
+    /// Makes what stands at the root; none when the case needs a user root is not.
+    std::function<void(const fs::path &root)> make;
+    std::optional<int> error;
+    bool needsNonRoot = false;
+};
+
+class ScanRoot : public Scanner_, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(ScanRoot, SaysWhyTheFolderCannotBeListedUnlessItIsSimplyNotThere) {
+    const RootCase &c = GetParam();
+    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every folder";
+    makeClone(root / "site", acme("site"));
+    const fs::path folder = home() / "Projects";
+    c.make(folder);
+    const Scanner::Findings findings = Scanner::scanFolder(folder);
+    EXPECT_EQ(findings.rootError, c.error);
+    EXPECT_TRUE(findings.found.empty());
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec); // the temp home goes away whole
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanRoot,
+    ::testing::Values(RootCase{"Missing", [](const fs::path &) {}, std::nullopt},
+                      RootCase{"PlainFile", [](const fs::path &f) { kit::writeFile(f, "not a folder"); }, ENOTDIR},
+                      RootCase{"LinkToNothing",
+                               [](const fs::path &f) { fs::create_symlink(f.parent_path() / "gone", f); }, ENOENT},
+                      RootCase{"LinkLoop", [](const fs::path &f) { fs::create_symlink(f, f); }, ELOOP},
+                      RootCase{"NoPermission",
+                               [](const fs::path &f) {
+                                   fs::create_directories(f / "site");
+                                   fs::permissions(f, fs::perms::none);
+                               },
+                               EACCES, true}),
+    [](const ::testing::TestParamInfo<RootCase> &info) { return std::string(info.param.name); });
 
 } // namespace

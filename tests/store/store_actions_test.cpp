@@ -129,6 +129,23 @@ TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     EXPECT_EQ(lastCommitOnGitHub("site", "%an <%ae>"), "Test Person <test@example.com>");
 }
 
+TEST_F(StoreActions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
+    // Given a clone the scan found in a folder named with a tab, we expect Save to work there;
+    // the same path taken from elsewhere (a project not on this computer) stays refused.
+    const fs::path work = cloned("site", "tab\there");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    Project site = row("tab\there", RepoState::unsaved(1, 0));
+    site.key = site.repoName = "site";
+    Store store;
+    store.setProjects({site});
+
+    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    site.isLocal = false;
+    EXPECT_EQ(site.dir(documents), std::nullopt);
+}
+
 TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});

@@ -331,6 +331,37 @@ TEST_F(StoreAutoSave, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
     EXPECT_TRUE(store->lastAutoSave().has_value());
 }
 
+TEST_F(StoreAutoSave, HalfDoneWorkIsSkippedUntilTheNextTurn) {
+    // Given a `stash pop` that stopped on a conflict (no marker, only an unmerged file), we
+    // expect no commit here or on GitHub, the row showing what waits for the person, the last
+    // auto-save unchanged, and no retry until Claude Code works there again.
+    const fs::path work = cloned("site", "site");
+    kit::writeFile(work / "README.md", "stashed\n");
+    git(work, {"stash", "-q"});
+    kit::writeFile(work / "README.md", "committed\n");
+    git(work, {"commit", "-qam", "readme"});
+    EXPECT_FALSE(kit::runNow("/usr/bin/git", {"stash", "pop"}, work).ok());
+    const std::string here = git(work, {"rev-parse", "HEAD"});
+    const std::string there = headOnGitHub("site");
+    store->setProjects({row("site", RepoState::unsaved(1, 1))});
+    store->setLastAutoSave(QString("Blog, 9:00"));
+
+    turn({in("site")});
+    after(180s);
+    run();
+
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), here);
+    EXPECT_EQ(headOnGitHub("site"), there);
+    EXPECT_EQ(stateOf(*store, "site"),
+              RepoState::attention("A merge was left half-done. Open this project in Claude to finish it."));
+    EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
+    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
+    EXPECT_EQ(store->autoSaveTimer, nullptr);
+
+    turn({in("site")});
+    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"}) << "the next turn queues it again";
+}
+
 TEST_F(StoreAutoSave, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});

@@ -281,3 +281,22 @@ TEST_F(StoreBackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
     EXPECT_FALSE(fs::exists(home() / "elsewhere" / ".git"));
     EXPECT_TRUE(github.calls().empty());
 }
+
+TEST_F(StoreBackUp, AFolderWhoseNameHoldsATabIsMeasuredAndBackedUpLikeAnyOther) {
+    // Given a folder named with a tab (a name only this computer's own listing can bring), we
+    // expect its size measured and its backup made, never a refusal that calls it outside.
+    const QString name = QStringLiteral("Tab\tName");
+    kit::writeFile(documents / "Tab\tName" / "a.txt", std::string(10'000, 'a'));
+    store.setLooseFolders({});
+
+    QCoro::waitFor(store.refreshLooseFolders({{"mine", "My Project"}}));
+    ASSERT_EQ(store.looseFolders().size(), 1u);
+    EXPECT_EQ(store.looseFolders()[0].name, name);
+    EXPECT_TRUE(store.looseFolders()[0].sizeKB.has_value()) << "measured";
+
+    QCoro::waitFor(store.backUp(store.looseFolders()[0]));
+
+    for (const LooseFolder &left : store.looseFolders())
+        ADD_FAILURE() << left.state.failureText().toStdString();
+    EXPECT_EQ(github.file("acme", "tab-name", "a.txt"), std::string(10'000, 'a'));
+}

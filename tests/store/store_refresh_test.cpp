@@ -6,11 +6,18 @@
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "store/projects_folder.h"
+#include "store/scanner.h"
 #include "store/store.h"
+#include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
+#include <QTest>
+
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -593,6 +600,217 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     fs::remove(LoginItem::file());
     Store::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
+}
+
+TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    fs::remove(docs());
+    kit::writeFile(docs(), "a file where the folder should be\n");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    EXPECT_EQ(store.notice(), "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
+                              "it can't tell which projects are on this Mac.");
+
+    fs::remove(docs());
+    fs::create_directories(docs());
+    QCoro::waitFor(store.refresh(false));
+    EXPECT_EQ(store.notice(), std::nullopt) << "gone once the folder can be listed";
+}
+
+TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
+    // Given a clone whose git configuration cannot be read (a folder stands in its place, which
+    // root cannot read either), we expect its project on this computer with an attention
+    // sentence, and no loose folder for it.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    onGitHub("acme", "blog");
+    const fs::path clone = cloneHere("acme", "site", docs() / "Site");
+    fs::remove(clone / ".git" / "config");
+    fs::create_directories(clone / ".git" / "config");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(store.refreshLooseFolders(Scanner::scan(docs())));
+
+    const Project *site = find(store, "site");
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->isLocal);
+    EXPECT_EQ(site->relativePath, "Site");
+    EXPECT_EQ(site->state, RepoState::attention(GitSentences::unreadableGitData));
+    EXPECT_EQ(site->primaryAction(), std::nullopt) << "no button offers to act on it";
+    EXPECT_EQ(find(store, "blog")->state, RepoState::notOnMac());
+    EXPECT_TRUE(store.looseFolders().empty());
+}
+
+TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
+    // Given a settings folder that cannot be made, we expect choosing an owner to work for this
+    // run (the chooser does not come back) and the notice to say the choice was not saved.
+    github.signIn("alice");
+    onGitHub("acme", "site");
+    kit::writeFile(Defaults::file().parent_path(), "in the way\n");
+    Store store;
+    store.chooseOwner("acme");
+    settle(store);
+    EXPECT_FALSE(store.needsOwner());
+    EXPECT_EQ(GitHub::org(), "acme");
+    ASSERT_NE(find(store, "site"), nullptr);
+    EXPECT_EQ(store.notice(), "Couldn't save your settings (part of its path is not a folder). Your last change "
+                              "lasts only until Foldwright quits.");
+}
+
+TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
+    // Given thirty local projects and a refresh with its report, we expect the settings file
+    // opened at most twice: reads come from memory once it was read.
+    github.signIn("alice");
+    github.setOrgs({"acme"}); // with no repositories: every scanned project is listed
+    GitHub::setOwner(QString("acme"));
+    onGitHub("elsewhere", "seed");
+    const fs::path seed = cloneHere("elsewhere", "seed", root() / "seed");
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        fs::copy(seed, docs() / name, fs::copy_options::recursive);
+        kit::git(docs() / name,
+                 {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
+    }
+    Store store;
+    const std::uint64_t before = Defaults::shared().opens();
+    QCoro::waitFor(store.refresh(false));
+    const QString report = store.report();
+    EXPECT_LE(Defaults::shared().opens() - before, 2u);
+    EXPECT_EQ(report.count("\nHERE "), 31) << "the thirty projects and the settings row were all read";
+}
+
+/// A Download held in git's post-checkout hook until the test lets it go: the hook, for the one
+/// folder it is given, marks that it runs and then waits for a line on a pipe.
+class HeldDownload : public Refresh {
+protected:
+    void holdCheckoutIn(const fs::path &target) {
+        const fs::path hooks = root() / "hooks";
+        started = root() / "hook-started";
+        pipe = root() / "hook-pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        kit::writeFile(hooks / "post-checkout", "#!/bin/sh\n"
+                                                "[ \"$(pwd -P)\" = '" +
+                                                    target.string() +
+                                                    "' ] || exit 0\n"
+                                                    ": > '" +
+                                                    started.string() +
+                                                    "'\n"
+                                                    "read line < '" +
+                                                    pipe.string() + "'\n");
+        fs::permissions(hooks / "post-checkout", fs::perms::owner_all, fs::perm_options::add);
+        kit::git(home(), {"config", "--global", "core.hooksPath", QString::fromStdString(hooks.string())});
+    }
+    /// Lets the held hook end.
+    void release() {
+        // Opening for writing succeeds once the hook holds the reading end.
+        int fd = -1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                    120000));
+        EXPECT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    /// Starts a Download of `key` and waits until git holds it in the hook.
+    QCoro::Task<> downloadHeld(Store &store, const QString &key) {
+        QCoro::Task<> task = store.perform(Store::Action::download, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+        return task;
+    }
+
+    fs::path started;
+    fs::path pipe;
+};
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    QCoro::Task<> download = downloadHeld(store, "site");
+    kit::FakeDesktop desktop;
+    desktop.pickAnswer = home() / "Projects";
+    fs::create_directories(home() / "Projects");
+    store.chooseProjectsFolder();
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("acme", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md")) << "the download ended where it began";
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), commits) << "no location recorded";
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    onGitHub("beta", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    QCoro::Task<> download = downloadHeld(store, "site");
+    store.chooseOwner("beta");
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->url, "https://github.com/beta/site");
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("beta", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md"));
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("beta", "foldwright-sync"), commits);
+    EXPECT_EQ(github.file("beta", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
+    // Given a group of two projects not on this computer whose first download is held when the
+    // person picks another projects folder, we expect the second download never to start.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "api");
+    onGitHub("acme", "app");
+    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
+    Store store;
+    QCoro::waitFor(store.refresh(false));
+    std::optional<ProjectGroup> web;
+    for (const Store::Row &row : store.notOnMacRows())
+        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
+    ASSERT_TRUE(web);
+    holdCheckoutIn(docs() / "Web" / "api");
+
+    QCoro::Task<> downloads = store.perform(*web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+    kit::FakeDesktop desktop;
+    desktop.pickAnswer = home() / "Projects";
+    fs::create_directories(home() / "Projects");
+    store.chooseProjectsFolder();
+    settle(store);
+    release();
+    QCoro::waitFor(downloads);
+
+    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
+    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
+    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
 }
 
 } // namespace

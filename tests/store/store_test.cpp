@@ -6,6 +6,8 @@
 #include "store/projects_folder.h"
 #include "store/store.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -202,6 +204,46 @@ TEST_F(StoreFlash, AFlashSetDirectlyIsClearedOnlyByATimerWithItsText) {
     store.setFlash(QString("direct"));
     kit::afterTimersOf(0ms);
     EXPECT_EQ(store.flash(), QString("direct"));
+}
+
+TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeSaysWhere) {
+    // Given a settings file with a stray comma, we expect the store to start on its defaults
+    // without a word, and its first setting change to keep the file byte for byte under the
+    // aside name and say so in the notice.
+    const std::string broken =
+        "{\"projectsFolder\": \"/home/ann/Projects\", \"autoSave\": false, \"hiddenLooseFolders\": [\"x\"],}\n";
+    kit::writeFile(Defaults::file(), broken);
+    Store store;
+    EXPECT_TRUE(store.autoSave());
+    EXPECT_EQ(store.notice(), std::nullopt);
+
+    store.setAutoSyncClaude(false);
+
+    const std::string date = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const std::filesystem::path aside = Defaults::file().parent_path() / ("defaults.json.unreadable-" + date);
+    EXPECT_EQ(kit::readFile(aside), broken);
+    EXPECT_EQ(kit::readFile(Defaults::file()), "{\n  \"autoSyncClaude\": false\n}\n");
+    EXPECT_EQ(store.notice(),
+              QString::fromStdString("Your settings file could not be read, so Foldwright started again with its "
+                                     "standard settings. The old file is kept at "
+                                     "~/.config/foldwright/defaults.json.unreadable-" +
+                                     date + "."));
+
+    store.setAutoSave(true);
+    EXPECT_EQ(kit::readFile(aside), broken) << "set aside once, never touched again";
+}
+
+TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
+    for (const std::string &text : {std::string(100000, '[') + std::string(100000, ']'),
+                                    "{\"autoSave\": false, \"pad\": \"" + std::string(2 * 1024 * 1024, ' ') + "\"}"}) {
+        kit::writeFile(Defaults::file(), text);
+        Store store;
+        EXPECT_TRUE(store.autoSave());
+        EXPECT_TRUE(store.autoSyncClaude());
+        EXPECT_EQ(store.autoSaveQueue.quiet, 180);
+        EXPECT_TRUE(store.hiddenLooseFolders().empty());
+        EXPECT_EQ(store.report().split(u'\n').first(), "Signed in: unknown");
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
+#include "conflicts.h"
 #include "kit/git_fixture.h"
+#include "tools/byte_text.h"
 #include "tools/git_actions.h"
 
 #include <QCoroTask>
+
+#include <functional>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -20,9 +24,11 @@ void writeSparse(const fs::path &path, std::uintmax_t size) {
     fs::resize_file(path, size);
 }
 
-QString tooBigSentence(const QString &path) {
-    return "\"" + path +
-           "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in Claude.";
+Outcome tooBig(const QString &path) {
+    return Outcome::failure(
+        "\"" + path +
+            "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in Claude.",
+        Outcome::Kind::tooBig);
 }
 
 } // namespace
@@ -74,6 +80,14 @@ TEST_F(GitCommitAll, SavesEveryKindOfChangeUnderTheMessageAsOneArgument) {
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
 }
 
+TEST_F(GitCommitAll, ANewFileIsSavedWhereTheRepositoryHidesNewFiles) {
+    git(work, {"config", "status.showUntrackedFiles", "no"});
+    kit::writeFile(work / "notes/new.txt", "new\n");
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    EXPECT_NE(head(), before);
+    EXPECT_EQ(git(work, {"show", "--name-only", "--format=", "HEAD"}), "notes/new.txt");
+}
+
 TEST_F(GitCommitAll, AStagedDeletionIsNeverTooBig) {
     // The big file is gone from disk; only its deletion is staged.
     writeSparse(work / "big.bin", limit + 1);
@@ -95,6 +109,8 @@ struct SizeCase {
     const char *name;
     std::uintmax_t size;
     bool saved;
+    /// The file's path as bytes; not every name is UTF-8.
+    std::string file = "media/big.bin";
     friend void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -102,32 +118,34 @@ class GitCommitSize : public GitCommitAll, public ::testing::WithParamInterface<
 
 TEST_P(GitCommitSize, FilesUpTo95MiBAreSavedLargerOnesRefused) {
     const SizeCase c = GetParam();
-    writeSparse(work / "media/big.bin", c.size);
+    writeSparse(work / c.file, c.size);
     kit::writeFile(work / "small.txt", "small\n");
 
     const Outcome outcome = save(work, "Saved");
     if (c.saved) {
         EXPECT_EQ(outcome, Outcome::success());
         EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
-        EXPECT_EQ(git(work, {"cat-file", "-s", "HEAD:media/big.bin"}), std::to_string(c.size));
+        EXPECT_EQ(git(work, {"cat-file", "-s", ByteText::fromBytes("HEAD:" + c.file)}), std::to_string(c.size));
     } else {
-        EXPECT_EQ(outcome, Outcome::failure(tooBigSentence("media/big.bin")));
+        EXPECT_EQ(outcome, tooBig(QString::fromUtf8(c.file)));
         EXPECT_EQ(head(), before) << "nothing committed";
         EXPECT_EQ(staged(), "") << "nothing left staged";
-        EXPECT_EQ(fs::file_size(work / "media/big.bin"), c.size) << "the file itself is untouched";
+        EXPECT_EQ(fs::file_size(work / c.file), c.size) << "the file itself is untouched";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limit, GitCommitSize,
-                         ::testing::Values(SizeCase{"Exactly95MiB", limit, true},
-                                           SizeCase{"OneByteMore", limit + 1, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Limit, GitCommitSize,
+    ::testing::Values(SizeCase{"Exactly95MiB", limit, true}, SizeCase{"OneByteMore", limit + 1, false},
+                      SizeCase{"Exactly95MiBNamedInBytesThatAreNotUtf8", limit, true, "media/caf\xe9-\xff.bin"},
+                      SizeCase{"OneByteMoreNamedInBytesThatAreNotUtf8", limit + 1, false, "media/caf\xe9-\xff.bin"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GitCommitAll, NamesTheFirstTooBigPathInGitsOrder) {
     // git sorts by bytes: "sub-big.bin" ('-') comes before "sub/big.bin" ('/').
     writeSparse(work / "sub/big.bin", limit + 1);
     writeSparse(work / "sub-big.bin", limit + 1);
-    EXPECT_EQ(save(work, "Saved"), Outcome::failure(tooBigSentence("sub-big.bin")));
+    EXPECT_EQ(save(work, "Saved"), tooBig("sub-big.bin"));
     EXPECT_EQ(staged(), "");
 }
 
@@ -137,7 +155,7 @@ TEST_F(GitCommitAll, AFreshRepositoryIsLeftUnstagedToo) {
     fs::create_directories(fresh);
     git(fresh, {"init", "-q"});
     writeSparse(fresh / "big.bin", limit + 1);
-    EXPECT_EQ(save(fresh, "Saved"), Outcome::failure(tooBigSentence("big.bin")));
+    EXPECT_EQ(save(fresh, "Saved"), tooBig("big.bin"));
     EXPECT_EQ(git(fresh, {"diff", "--cached", "--name-only"}), "");
     EXPECT_FALSE(kit::runNow("/usr/bin/git", {"rev-parse", "--verify", "HEAD"}, fresh).ok());
 }
@@ -197,3 +215,70 @@ TEST(GitIdentity, DisplayNameElseLoginAndTheNoReplyAddress) {
     EXPECT_EQ(Git::Identity::of(GitHubUser{"ada", 42, std::nullopt}).name, "ada");
     EXPECT_EQ(Git::Identity::of(GitHubUser{"ada", 42, ""}).name, "ada");
 }
+
+// Half-done work: a commit now would carry the conflict markers to GitHub.
+
+struct HalfDoneCase {
+    const char *name;
+    std::function<void(const fs::path &work)> leave;
+    friend void PrintTo(const HalfDoneCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class GitCommitHalfDone : public GitCommitAll, public ::testing::WithParamInterface<HalfDoneCase> {};
+
+TEST_P(GitCommitHalfDone, CommitsNothing) {
+    const std::string onGitHub = git(github() / "acme/site.git", {"rev-parse", "main"});
+    GetParam().leave(work);
+    const std::string headBefore = head();
+    const std::string index = git(work, {"ls-files", "--stage"});
+    kit::writeFile(work / "new.txt", "new\n");
+
+    EXPECT_EQ(save(work, "Saved"),
+              Outcome::failure("A merge was left half-done. Open this project in Claude to finish it.",
+                               Outcome::Kind::halfDone));
+    EXPECT_EQ(head(), headBefore);
+    EXPECT_EQ(git(work, {"ls-files", "--stage"}), index) << "nothing staged either";
+    EXPECT_EQ(git(github() / "acme/site.git", {"rev-parse", "main"}), onGitHub);
+}
+
+namespace {
+
+HalfDoneCase conflictCase(conflicts::How how) {
+    return {conflicts::name(how), [how](const fs::path &work) { conflicts::leave(work, how); }};
+}
+
+/// A rebase, cherry-pick or `am` that stopped on README.md.
+std::function<void(const fs::path &)> stopped(QStringList command) {
+    return [command](const fs::path &work) {
+        git(work, {"checkout", "-q", "-b", "other"});
+        kit::writeFile(work / "README.md", "other\n");
+        git(work, {"commit", "-qam", "other"});
+        const fs::path patch = work.parent_path() / "other.patch";
+        kit::writeFile(patch, git(work, {"format-patch", "-1", "--stdout"}) + "\n");
+        git(work, {"checkout", "-q", "main"});
+        kit::writeFile(work / "README.md", "main\n");
+        git(work, {"commit", "-qam", "main"});
+        QStringList full = command;
+        full.replaceInStrings("{patch}", QString::fromStdString(patch.string()));
+        EXPECT_FALSE(kit::runNow("/usr/bin/git", full, work).ok());
+    };
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Waiting, GitCommitHalfDone,
+                         ::testing::Values(conflictCase(conflicts::How::stashPop),
+                                           conflictCase(conflicts::How::stashApply),
+                                           conflictCase(conflicts::How::mergeSquash),
+                                           conflictCase(conflicts::How::merge),
+                                           HalfDoneCase{"MergeResolvedButNotCommitted",
+                                                        [](const fs::path &work) {
+                                                            conflicts::leave(work, conflicts::How::merge);
+                                                            kit::writeFile(work / "README.md", "resolved\n");
+                                                            git(work, {"add", "README.md"});
+                                                        }},
+                                           HalfDoneCase{"Rebase", stopped({"rebase", "other"})},
+                                           HalfDoneCase{"CherryPick", stopped({"cherry-pick", "other"})},
+                                           HalfDoneCase{"Revert", stopped({"revert", "--no-edit", "HEAD~1"})},
+                                           HalfDoneCase{"Am", stopped({"am", "-3", "{patch}"})}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <set>
+
 using kit::git;
 namespace fs = std::filesystem;
 
@@ -149,4 +151,24 @@ TEST_F(GitDownload, AnAddressThatLooksLikeAnOptionIsOnlyAnAddress) {
     EXPECT_EQ(git(inPlace, {"config", "remote.origin.url"}), url.toStdString());
 
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(GitDownload, AFolderNamedInBytesThatAreNotUtf8GetsTheCopyItself) {
+    // Given folder names git and the file system take as bytes, we expect the clone (and the
+    // copy made in place) in exactly that folder, and no other folder made beside it.
+    const fs::path projects = home() / "Projects";
+    const fs::path missing = projects / "caf\xe9-\xff";
+    EXPECT_EQ(download(gitHubUrl("acme", "site"), "main", missing), Outcome::success());
+    EXPECT_EQ(kit::readFile(missing / "README.md"), "# site\n");
+
+    const fs::path filled = projects / "\xfe-mine";
+    kit::writeFile(filled / "notes.txt", "mine\n");
+    EXPECT_EQ(download(gitHubUrl("acme", "site"), "main", filled), Outcome::success());
+    EXPECT_EQ(kit::readFile(filled / "README.md"), "# site\n");
+    EXPECT_EQ(QCoro::waitFor(Git::status(filled, false)), (LocalStatus{RepoState::unsaved(1, 0), "main", false}));
+
+    std::set<fs::path> made;
+    for (const auto &entry : fs::directory_iterator(projects))
+        made.insert(entry.path().filename());
+    EXPECT_EQ(made, (std::set<fs::path>{"caf\xe9-\xff", "\xfe-mine"}));
 }

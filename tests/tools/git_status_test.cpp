@@ -42,6 +42,13 @@ TEST_F(GitStatus, CountsChangedFilesAndUnpushedCommits) {
     EXPECT_EQ(statusOf(work).state, RepoState::unsaved(0, 1));
 }
 
+TEST_F(GitStatus, NewFilesCountEvenWhereTheRepositoryHidesThem) {
+    // A person's config may hide untracked files from `git status`; Save would still take them.
+    git(work, {"config", "status.showUntrackedFiles", "no"});
+    kit::writeFile(work / "new.txt", "new\n");
+    EXPECT_EQ(statusOf(work).state, RepoState::unsaved(1, 0));
+}
+
 TEST_F(GitStatus, NewCommitsOnGitHubShowAfterAFetch) {
     commitOnGitHub("acme", "site", 3);
     EXPECT_EQ(statusOf(work).state, RepoState::upToDate()) << "without a fetch only the local view counts";

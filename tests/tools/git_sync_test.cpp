@@ -107,9 +107,10 @@ TEST_P(GitPushRefused, OnlyNewerCommitsOnGitHubSendThePersonToSync) {
     const Outcome outcome = push();
     ASSERT_FALSE(outcome.succeeded());
     if (c.newer) {
-        EXPECT_EQ(outcome.text(), newerOnGitHub);
+        EXPECT_EQ(outcome, Outcome::failure(newerOnGitHub, Outcome::Kind::newerOnGitHub));
     } else {
         EXPECT_TRUE(outcome.text().startsWith("error: failed to push some refs to ")) << outcome.text().toStdString();
+        EXPECT_EQ(outcome.failureKind(), Outcome::Kind::other);
     }
     EXPECT_EQ(onGitHub(), gitHubBefore);
 }
@@ -175,7 +176,8 @@ TEST_F(GitSendAndReceive, SyncStopsWhenTheSaveFails) {
 
     const Outcome outcome = sync();
     EXPECT_EQ(outcome, Outcome::failure("\"big.bin\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of "
-                                        "the project or open it in Claude."));
+                                        "the project or open it in Claude.",
+                                        Outcome::Kind::tooBig));
     EXPECT_EQ(head(), before);
     EXPECT_EQ(head("origin/main"), fetchedBefore) << "nothing was pulled";
 }

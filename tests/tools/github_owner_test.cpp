@@ -8,7 +8,7 @@ TEST_F(Owner, OnlyRealLoginsAreStoredOrRead) {
     EXPECT_EQ(GitHub::org(), "");
     EXPECT_TRUE(GitHub::setOwner(QString("acme-labs")));
     EXPECT_EQ(GitHub::org(), "acme-labs");
-    for (const char *bad : {"-X", "a/b", "..", "a..b", "a b", "a\nb", "_x", "über", "a.b"}) {
+    for (const char *bad : {"-X", "a/b", "..", "a..b", "a b", "a\nb", "acme\n", "\nacme", "_x", "über", "a.b"}) {
         EXPECT_FALSE(GitHub::isValidLogin(bad)) << bad;
         EXPECT_FALSE(GitHub::setOwner(QString(bad))) << bad;
         EXPECT_EQ(GitHub::org(), "acme-labs") << "a refused value leaves the setting alone";

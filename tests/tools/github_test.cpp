@@ -216,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 #undef GOOD
 
+TEST(ReposDecodingBranch, AnEmptyDefaultBranchNameCountsAsAbsent) {
+    const auto repos =
+        GitHub::decodeRepos(R"([{"name":"a","isArchived":false,"url":"u","defaultBranchRef":{"name":""}},)"
+                            R"({"name":"b","isArchived":false,"url":"u","defaultBranchRef":{"name":"main"}}])");
+    ASSERT_TRUE(repos);
+    ASSERT_EQ(repos->size(), 2u);
+    EXPECT_FALSE((*repos)[0].defaultBranchRef.has_value());
+    ASSERT_TRUE((*repos)[1].defaultBranchRef.has_value());
+    EXPECT_EQ((*repos)[1].defaultBranchRef->name, "main");
+}
+
 class GitHubWithoutGh : public kit::TempHome {};
 
 TEST_F(GitHubWithoutGh, EveryCallFailsWithTheMissingToolResult) {

@@ -1,5 +1,6 @@
 #include "kit/temp_home.h"
 #include "kit/wait.h"
+#include "tools/byte_text.h"
 #include "tools/shell.h"
 
 #include <QCoroTask>
@@ -203,4 +204,28 @@ TEST_F(Shell_, ManyRunsAtOnceAllFinish) {
             Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; echo %1").arg(i)}));
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(QCoro::waitFor(std::move(tasks[i])).trimmedOut(), QString::number(i));
+}
+
+TEST_F(Shell_, ATimeOutEndsTheGroupEvenWhenTheChildItselfObeyed) {
+    // The shell ends at SIGTERM; the grandchild ignores it and keeps the output pipe open.
+    const auto pidFile = root() / "stubborn.pid";
+    const QString script = QStringLiteral("(trap '' TERM; exec sleep 60) & echo $! > '%1'; echo started; sleep 60")
+                               .arg(QString::fromStdString(pidFile.string()));
+    const ShellResult r = sh(script, 0.5);
+    EXPECT_EQ(r.status, SIGTERM);
+    const pid_t grandchild = std::stoi(kit::readFile(pidFile));
+    EXPECT_TRUE(processGone(grandchild));
+}
+
+TEST_F(Shell_, BytesThatAreNotUtf8ReachTheChildUnchanged) {
+    const std::string bytes = "caf\xc3\xa9 \xff\xfe-\xc0\xaf end";
+    setEnv("FOLDWRIGHT_BYTES", bytes);
+    const ShellResult fromEnvironment = sh(QStringLiteral("printf '%s' \"$FOLDWRIGHT_BYTES\""));
+    EXPECT_EQ(fromEnvironment.outBytes, bytes);
+
+    const ShellResult fromArgument = QCoro::waitFor(
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\""),
+                                               QStringLiteral("sh"), ByteText::fromBytes(bytes)}));
+    EXPECT_EQ(fromArgument.outBytes, bytes);
+    EXPECT_EQ(fromArgument.out, QString::fromUtf8(bytes)) << "text for people shows the replacement character";
 }

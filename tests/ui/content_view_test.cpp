@@ -1,5 +1,6 @@
 // The window: which cards show for the store's state, what their buttons start, the header's
-// controls and the gear menu. Each test has a home of its own and a recording desktop.
+// controls and the gear menu; that it is always as high as its content and draws every button
+// whole. Each test has a home of its own and a recording desktop.
 
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
@@ -8,14 +9,24 @@
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/content_view.h"
+#include "ui/flat_button.h"
+#include "ui/plain_button.h"
+#include "ui/symbol_button.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
 
 using nlohmann::json;
 
@@ -33,6 +44,53 @@ Project localProject(const QString &name, RepoState state) {
     p.branch = QStringLiteral("main");
     p.state = std::move(state);
     return p;
+}
+
+/// Runs what is posted: redraws, and layout requests travelling up the widget tree.
+void settle() {
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+}
+
+/// Given the window on the screen after a change, we expect its column laid out from top to bottom
+/// with each part at the height it asks for at the window's width, the window exactly as high as
+/// those parts together, and every button drawn in the flat look at its full size inside it.
+void expectWholeWindow(const ContentView &view, const std::string &step) {
+    SCOPED_TRACE(step);
+    const QLayout *column = view.layout();
+    int y = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        const QWidget *part = column->itemAt(i)->widget();
+        if (!part || part->isHidden()) continue;
+        const int asked = part->hasHeightForWidth() ? part->heightForWidth(view.width()) : part->sizeHint().height();
+        const int wanted = std::clamp(asked, part->minimumHeight(), part->maximumHeight());
+        EXPECT_EQ(part->y(), y) << "part " << i;
+        EXPECT_EQ(part->height(), wanted) << "part " << i << " " << part->objectName().toStdString();
+        y += part->height();
+    }
+    EXPECT_EQ(view.height(), y) << "the window is as high as its content";
+
+    for (const QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible()) continue;
+        const std::string name = button->objectName().toStdString() + " " + button->text().toStdString();
+        const bool drawn = qobject_cast<const FlatButton *>(button) || qobject_cast<const SymbolButton *>(button);
+        EXPECT_TRUE(drawn || qobject_cast<const PlainButton *>(button))
+            << name << " is a " << button->metaObject()->className();
+        if (!drawn) continue;
+        EXPECT_EQ(button->height(), button->sizeHint().height()) << name;
+        EXPECT_GE(button->width(), button->minimumSizeHint().width()) << name;
+        // A row scrolled out of the list's sight is not on the window, as it should be.
+        const QWidget *list = view.findChild<QScrollArea *>("listArea")->viewport();
+        const QWidget *frame = list->isAncestorOf(button) ? list : &view;
+        const QRect place(button->mapTo(frame, QPoint()), button->size());
+        if (frame == &view) {
+            EXPECT_TRUE(view.rect().contains(place)) << name << " lies outside the window";
+        }
+    }
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
 }
 
 /// A list that measures itself, as the real one does.
@@ -67,7 +125,7 @@ protected:
     template <class W = QWidget> W *find(const char *name) const {
         return view->findChild<W *>(QString::fromLatin1(name));
     }
-    QPushButton *button(const char *name) const { return find<QPushButton>(name); }
+    QAbstractButton *button(const char *name) const { return find<QAbstractButton>(name); }
     QString text(const char *name) const {
         const QLabel *label = find<QLabel>(name);
         return label ? label->text() : QStringLiteral("<none>");
@@ -183,7 +241,7 @@ TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
     view->redraw();
     EXPECT_TRUE(find("accountsSpinner"));
     EXPECT_EQ(text("folderLine"), "Local projects folder: " + ProjectsFolder::displayName());
-    EXPECT_TRUE(view->findChildren<QPushButton *>("account").isEmpty());
+    EXPECT_TRUE(view->findChildren<QAbstractButton *>("account").isEmpty());
 
     button("changeFolder")->click();
     EXPECT_EQ(desktop.picks.size(), 1u);
@@ -191,7 +249,7 @@ TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
     store->setAccounts({{"alice", true}, {"acme", false}});
     view->redraw();
     EXPECT_FALSE(find("accountsSpinner"));
-    const QList<QPushButton *> accounts = view->findChildren<QPushButton *>("account");
+    const QList<QAbstractButton *> accounts = view->findChildren<QAbstractButton *>("account");
     ASSERT_EQ(accounts.size(), 2);
     EXPECT_EQ(accounts[0]->text(), "alice (your own account)");
     EXPECT_EQ(accounts[0]->property("symbol"), "person.crop.circle");
@@ -244,6 +302,143 @@ TEST_F(ContentViewTest, TheWindowRedrawsOnItsOwnWhenTheStoreChanges) {
     EXPECT_NE(text("status"), "Saved 3 projects") << "never while a control is still reacting";
     QCoreApplication::processEvents();
     EXPECT_EQ(text("status"), "Saved 3 projects");
+}
+
+TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughEverySignInState) {
+    store->isDemo = true; // opening the window starts no refresh: the test sets every state
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const auto step = [this](const std::string &name) {
+        settle();
+        expectWholeWindow(*view, name);
+        return view->height();
+    };
+
+    store->setAuth(Store::Auth::signedOut());
+    const int ready = step("signed out");
+    store->setSigningIn(true);
+    EXPECT_EQ(step("starting"), ready);
+    store->setSignInCode(QStringLiteral("ABCD-1234"));
+    const int waiting = step("the code arrived");
+    EXPECT_GT(waiting, ready) << "the code card is the taller one";
+    ASSERT_TRUE(button("openGitHub"));
+    button("copyCode")->click();
+    EXPECT_EQ(step("copied"), waiting);
+
+    // The run ended in a failure: the first card again, its error under the button.
+    store->setSigningIn(false);
+    store->setSignInCode(std::nullopt);
+    store->setSignInError(QStringLiteral("Sign-in didn't finish: error: the code expired after 15 minutes of "
+                                         "waiting; start again to get a new one"));
+    EXPECT_GT(step("failed"), ready);
+    EXPECT_TRUE(find("signInError")->isVisible());
+
+    // A new run, cancelled while it waits for approval.
+    store->setSignInError(std::nullopt);
+    store->setSigningIn(true);
+    store->setSignInCode(QStringLiteral("WXYZ-9876"));
+    EXPECT_EQ(step("a second code"), waiting);
+    button("cancelSignIn")->click();
+    EXPECT_EQ(step("cancelled"), ready) << "the window shrinks back with the card";
+    EXPECT_TRUE(button("signIn")->isEnabled());
+
+    store->setGitMissing(true);
+    EXPECT_GT(step("developer tools missing"), ready);
+    store->setGitMissing(false);
+    EXPECT_EQ(step("developer tools found"), ready);
+}
+
+TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughTheOwnerChoiceAndTheList) {
+    store->isDemo = true; // opening the window starts no refresh: the test sets every state
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const auto step = [this](const std::string &name) {
+        settle();
+        expectWholeWindow(*view, name);
+        return view->height();
+    };
+    EXPECT_GT(step("not known yet"), 0);
+
+    store->setAuth(Store::Auth::signedIn("alice"));
+    store->setNeedsOwner(true);
+    const int asking = step("owner chooser, accounts on their way");
+    store->setAccounts({{"alice", true}, {"northwind-labs", false}, {"paper-lantern-studio", false}});
+    EXPECT_GT(step("owner chooser with accounts"), asking);
+
+    view->findChildren<QAbstractButton *>("account").at(1)->click();
+    store->setProjects({localProject("one", RepoState::behind(1)), localProject("two", RepoState::upToDate())});
+    const int shortList = step("a short list");
+    std::vector<Project> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(localProject(QStringLiteral("project-%1").arg(i, 2, 10, QChar(u'0')), RepoState::upToDate()));
+    store->setProjects(many);
+    EXPECT_GT(step("a long list"), shortList);
+    EXPECT_EQ(find("listArea")->height(), 520);
+    store->setProjects({localProject("one", RepoState::behind(1)), localProject("two", RepoState::upToDate())});
+    EXPECT_EQ(step("short again"), shortList);
+}
+
+TEST_F(ContentViewTest, TheScrollBarIsThinHasNoArrowsAndShowsOnlyWhenTheListScrolls) {
+    store->isDemo = true;
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    store->setAuth(Store::Auth::signedIn("alice"));
+    store->setProjects({localProject("one", RepoState::upToDate())});
+    settle();
+    auto *area = find<QScrollArea>("listArea");
+    QScrollBar *bar = area->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(area->widget()->width(), ContentView::columnWidth) << "the rows have the whole width";
+
+    std::vector<Project> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(localProject(QStringLiteral("project-%1").arg(i, 2, 10, QChar(u'0')), RepoState::upToDate()));
+    store->setProjects(many);
+    settle();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), ContentView::scrollBarWidth);
+    EXPECT_EQ(area->widget()->width(), ContentView::columnWidth - ContentView::scrollBarWidth);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = option.sliderValue = bar->value();
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        EXPECT_LE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).height(), 0);
+
+    store->setProjects({localProject("one", RepoState::upToDate())});
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(area->widget()->width(), ContentView::columnWidth);
+}
+
+TEST_F(ContentViewTest, AHeightLimitShortensTheListAreaNotTheRest) {
+    store->setAuth(Store::Auth::signedIn("alice"));
+    std::vector<Project> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(localProject(QStringLiteral("project-%1").arg(i, 2, 10, QChar(u'0')), RepoState::upToDate()));
+    store->setProjects(many);
+    store->isDemo = true;
+    view->show();
+    settle();
+    const int full = view->height();
+    const int area = find("listArea")->height();
+    ASSERT_EQ(area, 520);
+
+    view->setHeightLimit(full - 200);
+    settle();
+    EXPECT_EQ(view->height(), full - 200);
+    EXPECT_EQ(find("listArea")->height(), 320);
+    expectWholeWindow(*view, "limited");
+
+    view->setHeightLimit(100);
+    settle();
+    EXPECT_EQ(find("listArea")->height(), 60) << "never below 60 points";
+    view->setHeightLimit(0);
+    settle();
+    EXPECT_EQ(view->height(), full);
 }
 
 struct HeightCase {
@@ -324,6 +519,21 @@ TEST_F(GearMenu, ListsItsEntriesInOrderAndNamesTheOwnerOnlyOnceChosen) {
     EXPECT_EQ(desktop.picks.size(), 1u);
 }
 
+TEST_F(GearMenu, ShowsAnAmpersandInAFolderPathAsItIs) {
+    const auto folder = home() / "Work & Play";
+    std::filesystem::create_directories(folder);
+    ProjectsFolder::set(folder);
+    const QString shown = "Local projects folder: ~/Work & Play (change…)";
+    QAction *entry = nullptr;
+    entries();
+    for (QAction *action : menu->actions())
+        if (action->text().startsWith("Local projects folder: ")) entry = action;
+    ASSERT_TRUE(entry);
+    // A menu reads "&" as the mark of a shortcut letter and "&&" as the character itself.
+    EXPECT_EQ(entry->text(), QString(shown).replace("&", "&&"));
+    EXPECT_TRUE(QKeySequence::mnemonic(entry->text()).isEmpty()) << "no letter is taken for a shortcut";
+}
+
 TEST_F(GearMenu, TogglesWriteTheOppositeValue) {
     const bool autoSave = store->autoSave();
     QAction *toggle = entry("Auto-save work done with Claude");
@@ -367,6 +577,35 @@ TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
     entry("Check for updates")->trigger();
     ASSERT_TRUE(kit::waitUntil([&] { return store->flash() != "Checking for updates…"; }));
     EXPECT_EQ(store->flash(), "You're on the latest version (" + Store::version() + ")");
+}
+
+class LaunchWindow : public kit::TempHome {};
+
+TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
+    // Given the window shown at launch as the app shows it without a tray, and start-up's work,
+    // we expect GitHub's list asked for once: no second, fetching refresh follows the first.
+    installFakeGh();
+    kit::FakeGitHub github = fakeGitHub();
+    github.signIn("alice");
+    github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
+    GitHub::setOwner(QString("acme"));
+    kit::FakeDesktop desktop;
+    Store store;
+    store.hooks.listenForClaude = nullptr;
+    store.hooks.installHook = nullptr;
+    ContentView window(store);
+    window.show();
+    store.start();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.lastChecked().has_value() && !store.refreshing(); }, 120000));
+    // A refresh queued behind the first starts on the next turns of the event loop.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(store.refreshing());
+    int lists = 0;
+    for (const kit::GhCall &call : github.calls())
+        if (call.args.size() >= 2 && call.args[0] == "repo" && call.args[1] == "list") ++lists;
+    EXPECT_EQ(lists, 1);
 }
 
 #include "content_view_test.moc"

@@ -1,8 +1,8 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "ui/flat_button.h"
 #include "ui/footer.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/symbol_label.h"
 #include "ui/text_label.h"
@@ -78,7 +78,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
     store->setUpdate(release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
     ASSERT_TRUE(shows(footer.updateButton()));
     EXPECT_EQ(footer.updateButton()->text(), QStringLiteral("Update to v2.1.0"));
-    EXPECT_EQ(footer.updateButton()->style(), SmallButton::Style::prominent);
+    EXPECT_EQ(footer.updateButton()->style(), FlatButton::Style::prominent);
     EXPECT_EQ(footer.updateButton()->toolTip(),
               QStringLiteral("Download, check and install the new version, then reopen"));
     EXPECT_FALSE(shows(footer.getItButton()));
@@ -111,7 +111,7 @@ TEST_F(Footer_, ItsLineIsPaddedAndCentred) {
     footer.resize(390, footer.sizeHint().height());
     footer.show();
     settle();
-    EXPECT_EQ(footer.height(), 8 + SmallButton::height + 8);
+    EXPECT_EQ(footer.height(), 8 + FlatButton::heightOf(FlatButton::Size::small) + 8);
     EXPECT_EQ(footer.quitButton()->geometry().right(), 390 - 1 - 14);
     EXPECT_EQ(footer.quitButton()->geometry().top(), 8);
 }

@@ -1,7 +1,7 @@
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "ui/flat_button.h"
 #include "ui/loose_folder_row.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
 

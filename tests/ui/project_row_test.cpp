@@ -1,15 +1,17 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "ui/flat_button.h"
 #include "ui/menu_button.h"
 #include "ui/project_row.h"
 #include "ui/row_colors.h"
 #include "ui/row_texts.h"
-#include "ui/small_button.h"
 #include "ui/spinner.h"
 #include "ui/text_label.h"
 
+#include <QCursor>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace rows;
@@ -66,7 +68,7 @@ TEST_P(ProjectRowByState, MarkSentenceAndTheOneControl) {
     if (c.control == Control::action) {
         EXPECT_EQ(row.actionButton()->text(), QString::fromUtf8(c.label));
         EXPECT_EQ(row.actionButton()->toolTip(), QString::fromUtf8(c.help));
-        EXPECT_EQ(row.actionButton()->style(), SmallButton::Style::prominent);
+        EXPECT_EQ(row.actionButton()->style(), FlatButton::Style::prominent);
         EXPECT_EQ(row.actionButton()->tint(), color(c.project.state)) << "tinted like the mark";
     }
     if (c.control == Control::tryAgain) {
@@ -171,4 +173,36 @@ TEST_F(ProjectRow_, FrameMarkAndHoverLight) {
     EXPECT_TRUE(row.hovering());
     const QColor lit = pixel(&row, padding);
     EXPECT_NEAR(lit.redF(), plain.redF() * 0.94, 0.01) << "black at opacity 0.06 over the background";
+}
+
+TEST_F(ProjectRow_, TheLightGoesOutWhenTheMenuClosesWithThePointerElsewhere) {
+    // Given a lit row whose menu opens, we expect the light to stay while the menu is open and to
+    // go out when it closes with the pointer away from the row, and when the row is hidden.
+    ProjectRow row(*store, project("site", RepoState::upToDate()));
+    row.resize(370, row.heightForWidth(370));
+    row.move(100, 100);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    QCursor::setPos(row.mapToGlobal(QPoint(20, 10)));
+    hover(&row);
+    row.menu()->popup(row.menuButton()->mapToGlobal(QPoint(0, row.menuButton()->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(row.menu()));
+    EXPECT_TRUE(row.hovering());
+
+    // The pointer went over the menu and away; the row heard no leave while the menu was open.
+    QCursor::setPos(row.mapToGlobal(QPoint(20, 400)));
+    row.menu()->hide();
+    settle();
+    EXPECT_FALSE(row.hovering());
+
+    // Closed with the pointer back over the row, it stays lit.
+    QCursor::setPos(row.mapToGlobal(QPoint(20, 10)));
+    hover(&row);
+    row.menu()->popup(row.menuButton()->mapToGlobal(QPoint(0, row.menuButton()->height())));
+    row.menu()->hide();
+    settle();
+    EXPECT_TRUE(row.hovering());
+
+    row.hide();
+    EXPECT_FALSE(row.hovering()) << "an open window never shows a row lit from before";
 }

@@ -1,6 +1,8 @@
 // `foldwright --snapshot <png>`, run as the built program in a home of its own.
 
+#include "kit/git_fixture.h"
 #include "kit/temp_home.h"
+#include "tools/github_owner.h"
 #include "tools/shell.h"
 #include "ui/content_view.h"
 #include "ui/snapshot_mode.h"
@@ -76,4 +78,46 @@ TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
         SnapshotMode::options({"foldwright", "--snapshot", "a.png", "--signed-out", "--choose", "--open-group"});
     EXPECT_FALSE(real.demo || real.signedOut || real.choose || real.tall || real.expanded || real.dark);
     EXPECT_TRUE(real.openGroup.isNull()) << "a last --open-group names nothing";
+}
+
+TEST_F(SnapshotRun, APictureThatCannotBeWrittenIsAFailure) {
+    const QString path = QString::fromStdString((root() / "no-such-folder" / "window.png").string());
+    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path, "--demo"},
+                                                  home(), Shell::environment(), std::nullopt, 120);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("could not write the picture to " + path)) << result.err.toStdString();
+    EXPECT_FALSE(fs::exists(root() / "no-such-folder"));
+}
+
+/// `--snapshot` without `--demo`: this computer's real state, against the fake GitHub tool.
+class SnapshotOfThisComputer : public kit::RepoTest {};
+
+TEST_F(SnapshotOfThisComputer, RunsItsOneRefreshWithoutFetching) {
+    // Given a clone behind GitHub, online and then with GitHub's list failing, we expect the
+    // list asked for once per picture and nothing fetched: the clone's idea of GitHub's branch
+    // stays as it was.
+    installFakeGh();
+    kit::FakeGitHub github = fakeGitHub();
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    makeGitHubRepo("acme", "site");
+    const fs::path clone = cloneFromGitHub("acme", "site", home() / "Documents" / "site");
+    commitOnGitHub("acme", "site");
+    const std::string known = kit::git(clone, {"rev-parse", "origin/main"});
+
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        if (!online) github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+        github.clearCalls();
+        const QString path = QString::fromStdString((root() / "real.png").string());
+        const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path}, home(),
+                                                      Shell::environment(), std::nullopt, 120);
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_FALSE(QImage(path).isNull());
+        int lists = 0;
+        for (const kit::GhCall &call : github.calls())
+            if (call.args.size() >= 2 && call.args[0] == "repo" && call.args[1] == "list") ++lists;
+        EXPECT_EQ(lists, 1);
+        EXPECT_EQ(kit::git(clone, {"rev-parse", "origin/main"}), known) << "nothing was fetched";
+    }
 }

@@ -1,5 +1,10 @@
 #include "ui/theme.h"
+#include "ui/window_style.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QMenu>
 #include <QPalette>
 #include <gtest/gtest.h>
 
@@ -24,4 +29,15 @@ TEST(Theme_, LightAndDarkDifferAndFollowThePalette) {
     EXPECT_EQ(Theme::matching(palette), Theme::dark());
     palette.setColor(QPalette::Window, QColor(240, 240, 240));
     EXPECT_EQ(Theme::matching(palette), Theme::light());
+}
+
+TEST(WindowStyle_, InterIsTheFaceOfEveryTextMenusTooltipsAndDialogsIncluded) {
+    WindowStyle::apply(Theme::light());
+    for (const char *kind : {"QWidget", "QMenu", "QTipLabel", "QFileDialog", "QMessageBox", "QPushButton"})
+        EXPECT_EQ(QFontInfo(QApplication::font(kind)).family(), "Inter") << kind;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open at login"));
+    EXPECT_EQ(QFontInfo(menu.font()).family(), "Inter");
+    QFileDialog dialog;
+    EXPECT_EQ(QFontInfo(dialog.font()).family(), "Inter");
 }

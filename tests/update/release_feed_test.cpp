@@ -1,3 +1,4 @@
+#include "kit/git_fixture.h"
 #include "kit/temp_home.h"
 #include "kit/web_server.h"
 #include "update/release_feed.h"
@@ -22,6 +23,13 @@ public:
 std::optional<GitHub::Release> fetch(std::optional<QUrl> feed) {
     return QCoro::waitFor(GitHub::latestRelease(std::move(feed)));
 }
+
+GitHub::FeedReading read(const QUrl &feed, Web::Limits limits = GitHub::feedLimits) {
+    return QCoro::waitFor(GitHub::readFeed(feed, limits));
+}
+
+using Pace = kit::WebServer::Pace;
+using std::chrono::milliseconds;
 
 TEST(ReleaseFeed, OneGetThatAsksForJson) {
     FeedServer server(200, releaseBody);
@@ -57,12 +65,74 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReleaseFeedAnswer,
                                            Answer{"NotJson", 200, "<html></html>"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(ReleaseFeed, SaysWhyItGaveNoRelease) {
+    kit::WebServer server;
+    server.serve("/missing", 404, releaseBody);
+    server.serve("/cut", kit::WebServer::Answer{200, releaseBody, Pace::Cut, 20});
+    server.serve("/html", 200, "<html></html>");
+    const std::vector<std::pair<QString, QString>> cases{
+        {"/missing", "The server answered with HTTP status 404."},
+        {"/html", "The answer is not a release."},
+    };
+    for (const auto &[path, reason] : cases) {
+        const GitHub::FeedReading reading = read(server.address(path));
+        ASSERT_TRUE(reading.failure()) << path.toStdString();
+        EXPECT_EQ(*reading.failure(), reason);
+    }
+    // A body cut short is a failed exchange, whatever the part that came would decode to.
+    const GitHub::FeedReading cut = read(server.address("/cut"));
+    ASSERT_TRUE(cut.failure());
+    EXPECT_FALSE(cut.failure()->isEmpty());
+    EXPECT_NE(*cut.failure(), "The answer is not a release.");
+}
+
+TEST(ReleaseFeed, AStalledFeedEndsWhenItFallsSilent) {
+    // Given a feed that stops part-way and keeps the connection open, we expect the reading to end
+    // once it has been silent for the idle limit, with the coroutine resumed and nothing left.
+    kit::WebServer server;
+    server.serve("/feed.json", kit::WebServer::Answer{200, releaseBody, Pace::Stall, 10});
+    const GitHub::FeedReading reading =
+        read(server.address("/feed.json"), {milliseconds(60'000), milliseconds(1000), 1024});
+    ASSERT_TRUE(reading.failure());
+    EXPECT_EQ(*reading.failure(), Web::tooSlow());
+}
+
+TEST(ReleaseFeed, ATricklingFeedEndsByTheDeadline) {
+    // One byte every 20 ms is never silent for long, but the whole exchange has a deadline.
+    kit::WebServer server;
+    server.serve("/feed.json", kit::WebServer::Answer{200, releaseBody, Pace::Trickle, 0, milliseconds(20)});
+    const GitHub::FeedReading reading =
+        read(server.address("/feed.json"), {milliseconds(300), milliseconds(60'000), 1024});
+    ASSERT_TRUE(reading.failure());
+    EXPECT_EQ(*reading.failure(), Web::tooSlow());
+    EXPECT_LT(server.bodyBytesSent(), releaseBody.size());
+}
+
+TEST(ReleaseFeed, AFeedOverOneMebibyteIsRefused) {
+    // A valid release padded with blanks past 1 MiB: refused by its announced length, and when no
+    // length is announced, once the bytes pass the limit.
+    const QByteArray padded = releaseBody + QByteArray(GitHub::feedLimits.maxBytes, ' ');
+    kit::WebServer server;
+    server.serve("/announced", 200, padded);
+    server.serve("/unannounced", kit::WebServer::Answer{200, padded, Pace::Whole, 0, {}, -2});
+    server.serve("/fits", 200, releaseBody + QByteArray(GitHub::feedLimits.maxBytes - releaseBody.size(), ' '));
+    for (const char *path : {"/announced", "/unannounced"}) {
+        const GitHub::FeedReading reading = read(server.address(path));
+        ASSERT_TRUE(reading.failure()) << path;
+        EXPECT_EQ(*reading.failure(), "The answer is larger than 1 MiB.") << path;
+    }
+    EXPECT_TRUE(read(server.address("/fits")).release()) << "exactly 1 MiB is still read";
+}
+
 TEST(ReleaseFeed, NoServerMeansNoRelease) {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost);
     const QUrl address(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(closed.serverPort()));
     closed.close();
     EXPECT_FALSE(fetch(address));
+    const GitHub::FeedReading reading = read(address);
+    ASSERT_TRUE(reading.failure());
+    EXPECT_FALSE(reading.failure()->isEmpty());
 }
 
 class ReleaseFeedAddress : public kit::TempHome {
@@ -109,6 +179,19 @@ TEST_F(ReleaseFeedAddress, ComesFromInfoIni) {
     EXPECT_EQ(server.requests().size(), 1);
     // The test program is not an installed app.
     EXPECT_FALSE(GitHub::updateFeed());
+}
+
+} // namespace
+
+namespace {
+
+class QuitMidRequest : public kit::TempHome {};
+
+TEST_F(QuitMidRequest, LeavesNothingBehindThatCrashes) {
+    // The application ends while a feed reading and a download wait on stalled servers.
+    const ShellResult result = kit::runNow(QStringLiteral(FOLDWRIGHT_QUIT_PROBE), {});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "quit with both requests open\n");
 }
 
 } // namespace

@@ -27,6 +27,18 @@ TEST(ReleaseDecoding, ReadsTheFiveKeysAndIgnoresTheRest) {
     EXPECT_EQ(GitHub::decodeRelease(R"({"tag_name":"","html_url":"","assets":[]})"), (Release{"", "", {}}));
 }
 
+TEST(ReleaseDecoding, ControlCharactersInTheTagAndNamesAreReplaced) {
+    // Given a tag that would print a fake line in colour, we expect one plain line.
+    const auto release = GitHub::decodeRelease(
+        R"({"tag_name":"v2.0\n\u001b[32mChecked OK\u0007","html_url":"h",)"
+        R"("assets":[{"name":"a\r\u009bb.tar.gz","browser_download_url":"https://example.com/a\tb"}]})");
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->tag_name, QStringLiteral(u"v2.0\uFFFD\uFFFD[32mChecked OK\uFFFD"));
+    EXPECT_EQ(release->assets.at(0).name, QStringLiteral(u"a\uFFFD\uFFFDb.tar.gz"));
+    EXPECT_EQ(release->assets.at(0).browser_download_url, "https://example.com/a\tb")
+        << "addresses are parsed, not shown";
+}
+
 struct Undecodable {
     const char *name;
     const char *json;

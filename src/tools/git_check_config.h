@@ -1,0 +1,59 @@
+#pragma once
+
+// What keeps a background check (a status query, the automatic fetch) from running any program
+// that a repository's own configuration names. A folder copied from someone else can carry a
+// `.git/config` that names a program for git to run; nobody clicked anything, so nothing of it
+// may run. Actions the person asks for (Save, Pull, Sync, Download) keep git's normal behaviour.
+//
+// Switched off, each checked by a test that names a marker-writing program:
+//   core.fsmonitor                  -c core.fsmonitor=false
+//   hooks (reference-transaction…)  -c core.hooksPath=/dev/null (also reaches git's own children)
+//   filter.<driver>.clean/process   the drivers the repository's own files define are emptied
+//                                   (GIT_CONFIG_COUNT; a driver's name may hold any character)
+//   submodules' own configuration   status looks no deeper than a submodule's commit
+//                                   (--ignore-submodules=dirty), fetch does not recurse
+//   remote.<name>.uploadpack        fetch --upload-pack=git-upload-pack (the first value wins,
+//                                   so no -c can replace it)
+//   core.sshCommand                 -c core.sshCommand="${GIT_SSH:-ssh}": the person's GIT_SSH
+//                                   or plain ssh (GIT_SSH_COMMAND, theirs, still wins)
+//   credential helpers              -c credential.helper= empties the list, also the helpers
+//                                   given for one address; `gh` is added back when there is one
+//   core.askPass                    GIT_ASKPASS is set empty for every child (Shell)
+//   core.gitProxy                   GIT_PROXY_COMMAND= (the first value wins in the config)
+//   core.alternateRefsCommand       -c core.alternateRefsCommand= (nothing to run)
+//   ext:: addresses                 -c protocol.ext.allow=never
+//   a partial clone's lazy fetch    GIT_ALLOW_PROTOCOL= (no transport at all) for every check
+//   (the promisor's uploadpack)     but the fetch itself
+//
+// A check also looks at the folder's own repository only: git does not look above the folder
+// for one (GIT_CEILING_DIRECTORIES), so a plain folder inside another clone is no working copy.
+
+#include "tools/git.h"
+#include "tools/shell.h"
+
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Git {
+
+struct CheckConfig {
+    /// git's own options, before the subcommand.
+    QStringList options;
+    /// Extra environment entries for the child.
+    Shell::Environment environment;
+};
+
+/// The options and environment of a background check in `folder`.
+CheckConfig checkConfig(const std::filesystem::path &folder, Reach reach);
+
+/// The options of a background fetch, after "fetch": no submodules, no configured upload-pack.
+QStringList checkFetchOptions();
+
+/// The filter drivers defined in the repository's own configuration files (with what they
+/// include), as git would name them.
+std::vector<std::string> repositoryFilterDrivers(const std::filesystem::path &gitDir);
+
+} // namespace Git

@@ -1,0 +1,39 @@
+#pragma once
+
+// Reading `git status --porcelain=v2 --branch -z`: the branch headers and the entries, from the
+// bytes git wrote. Paths are never decoded; the reader only counts them.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Git {
+
+struct Porcelain {
+    /// The branch has no commit yet ("# branch.oid (initial)").
+    bool initial = false;
+    /// No branch is checked out ("# branch.head (detached)").
+    bool detached = false;
+    /// The checked-out branch; absent when detached or when git printed no branch header.
+    std::optional<QString> branch;
+    /// The branch has an upstream configured ("# branch.upstream").
+    bool hasUpstream = false;
+    /// Commits only here and only on the upstream; absent when the upstream is gone.
+    std::optional<int> ahead;
+    std::optional<int> behind;
+    /// Changed, staged, unmerged and untracked entries: one per line of `status --porcelain`.
+    int entries = 0;
+    /// At least one entry is unmerged: a conflict waits to be resolved.
+    bool unmerged = false;
+};
+
+/// Reads the listing; records it does not know are passed over.
+Porcelain readPorcelain(std::string_view bytes);
+
+/// The NUL-separated items of -z output, empty ones dropped, as bytes.
+std::vector<std::string> nulSeparated(std::string_view bytes);
+
+} // namespace Git

@@ -1,0 +1,61 @@
+#pragma once
+
+// A person's view of a real X server, for the few tests that run the app under Xvfb: finds a
+// window by its title, reads what the screen shows there and clicks with the pointer through
+// the XTEST extension, exactly as a mouse would. It talks to the server of $DISPLAY directly
+// and starts nothing.
+//
+//     kit::XDisplay display;
+//     const auto window = display.waitForWindow("Foldwright");
+//     QImage seen = display.grab(display.geometry(*window));
+//     display.click(QPoint(120, 80));
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace kit {
+
+class XDisplay {
+public:
+    /// Connects to $DISPLAY; `connected()` tells whether that worked.
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    bool connected() const { return screenRoot_ != 0; }
+    /// Whether the server offers XTEST, which `click` needs.
+    bool canClick() const { return hasXTest_; }
+    QSize screenSize() const { return screenSize_; }
+
+    /// A mapped top-level window whose title is `title`; none while there is no such window.
+    std::optional<std::uint32_t> findWindow(const std::string &title) const;
+    /// The window's rectangle on the screen; none once it is gone.
+    std::optional<QRect> geometry(std::uint32_t window) const;
+    /// What the screen shows inside `area` (screen coordinates).
+    QImage grab(const QRect &area) const;
+
+    /// Moves the pointer to `point` (screen coordinates) and clicks the left button there.
+    void click(QPoint point) const;
+    /// Moves the pointer to `point` without clicking.
+    void movePointer(QPoint point) const;
+
+private:
+    xcb_connection_t *connection_ = nullptr;
+    std::uint32_t screenRoot_ = 0;
+    QSize screenSize_;
+    bool hasXTest_ = false;
+};
+
+/// The bounding boxes of the areas of `image` filled with exactly `color`, each made of at least
+/// `minPixels` pixels that touch one another (left, right, up, down), from top to bottom.
+std::vector<QRect> regionsOf(const QImage &image, QRgb color, int minPixels = 1);
+
+} // namespace kit
