@@ -35,7 +35,7 @@ void TempHome::setEnv(const char *name, std::optional<std::string> value) {
 void TempHome::SetUp() {
     root_ = makeRoot();
     for (const char *sub : {"home", "home/.config", "home/.local/share", "home/.cache", "home/.local/state", "runtime",
-                            "tmp", "github", "gh-state", "git-template"})
+                            "tmp", "github", "gh-state", "git-template/hooks"})
         std::filesystem::create_directories(root_ / sub);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
@@ -66,8 +66,8 @@ void TempHome::SetUp() {
 void TempHome::writeGitConfig() {
     writeFile(home() / ".gitconfig", "[user]\n\tname = Test Person\n\temail = test@example.com\n"
                                      "[init]\n\tdefaultBranch = main\n"
-                                     // An empty template: new repositories get no sample hooks,
-                                     // a dozen fewer files to write and to copy per repository.
+                                     // A template of an empty hooks folder: new repositories get no
+                                     // sample hooks, a dozen fewer files to write and to copy.
                                      "\ttemplateDir = " +
                                          (root_ / "git-template").string() +
                                          "\n"

@@ -440,6 +440,13 @@ TEST_F(Updates, NoServerIsADownloadFailure) {
 
 class Swap : public Updates {
 protected:
+    void SetUp() override {
+        Updates::SetUp();
+        // The swap script runs with the person's own environment and finds mv and sleep through
+        // its PATH; the test home's PATH alone holds no programs.
+        setEnv("PATH", (home() / ".local/bin").string() + ":/usr/bin:/bin");
+    }
+
     /// A process that has ended but is not yet reaped, so it still counts as running.
     pid_t endedButNotReaped() {
         const pid_t pid = ::fork();
