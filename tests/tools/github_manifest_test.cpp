@@ -191,7 +191,11 @@ TEST_F(ManifestRoad, ATimedOutReadKeepsTheOlderNameAndNeverCreatesARepository) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300))
         << "the read's time-out is 30 seconds";
     changeTimings([](Timings &timings) { timings.childTimeoutScale = 1; });
-    EXPECT_EQ(argsOf(github.calls()), (std::vector<Args>{get(currentPath)}));
+    // At most the one read: the short time-out may end the fake before it notes its call.
+    const std::vector<Args> calls = argsOf(github.calls());
+    EXPECT_LE(calls.size(), 1u);
+    for (const Args &call : calls)
+        EXPECT_EQ(call, get(currentPath));
     EXPECT_EQ(GitHub::manifestRepo(), "sync-manifest");
 
     github.clearCalls();
