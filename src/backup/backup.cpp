@@ -3,6 +3,7 @@
 #include "backup/backup_checks.h"
 #include "backup/backup_marker.h"
 #include "backup/backup_sentences.h"
+#include "platform/byte_text.h"
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
@@ -54,8 +55,6 @@ const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
 const QStringList originArgs{"remote", "get-url", "origin"};
-
-fs::path fromText(const QString &text) { return fs::path(QFile::encodeName(text).toStdString()); }
 
 std::string_view viewOf(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
@@ -294,7 +293,7 @@ std::optional<QString> sizeRefusal(const fs::path &folder, const QStringList &pa
     std::int64_t total = 0;
     for (const QString &path : paths) {
         struct stat info {};
-        const fs::path item = folder / fromText(path);
+        const fs::path item = folder / ByteText::toPath(path);
         const std::int64_t size = ::lstat(item.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
         if (size > maxFileBytes) return BackupSentences::fileTooBig(path);
         total += size;

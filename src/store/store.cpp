@@ -4,7 +4,7 @@
 #include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/login_item.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 
 #include <QThread>
 
@@ -68,7 +68,7 @@ QString Store::version() {
 
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
-std::filesystem::path Store::documents() const { return ProjectsFolder::url(); }
+std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
 
 std::set<QString> Store::hiddenLooseFolders() const {
     const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());

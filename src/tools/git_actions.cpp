@@ -1,6 +1,6 @@
 #include "tools/git_actions.h"
 
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
@@ -33,9 +33,6 @@ const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
-
-/// A path as an argument: its bytes travel unchanged (see ByteText).
-QString toArgument(const std::filesystem::path &path) { return ByteText::fromBytes(path.string()); }
 
 /// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
 std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
@@ -123,7 +120,7 @@ QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch,
     // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
     std::filesystem::remove(to / ".DS_Store", ec);
     QStringList clone;
-    clone << QString("clone") << QString("--quiet") << QString("--") << url << toArgument(to);
+    clone << QString("clone") << QString("--quiet") << QString("--") << url << ByteText::fromPath(to);
     ShellResult cloned = co_await run(clone, parent, downloadTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     co_return Outcome::success();

@@ -1,6 +1,6 @@
 #include "tools/shell.h"
 
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/child_process.h"
 
 #include <QCoreApplication>

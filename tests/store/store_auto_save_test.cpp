@@ -1,7 +1,7 @@
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
 #include "platform/claude_turn.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "kit/temp_home.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "conflicts.h"
 #include "kit/git_fixture.h"
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/git_actions.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "platform/projects_folder.h"
 #include "rows_kit.h"
-#include "store/projects_folder.h"
 #include "ui/disclosure.h"
 #include "ui/flat_button.h"
 #include "ui/group_row.h"
