@@ -7,6 +7,7 @@
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
+#include "tools/git_sentences.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
@@ -329,6 +330,11 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     const QByteArray toBeWritten = ignoreThere ? QByteArray() : ignore.toUtf8();
     const std::optional<QString> nested = co_await BackupChecks::nestedRepository(folder, run.hadGit, toBeWritten);
     if (nested) co_return Outcome::failure(*nested);
+    // Staging everything would mark a conflict as resolved and the backup would publish the markers.
+    if (run.hadGit) {
+        const bool halfDone = co_await Git::isHalfDone(folder);
+        if (halfDone) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    }
 
     if (!run.hadGit) {
         const std::optional<QString> failed = co_await makeRepository(folder, run.madeIgnore);

@@ -126,7 +126,14 @@ QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch,
     co_return Outcome::success();
 }
 
+QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
+    if (hasHalfDoneMarker(folder)) co_return true;
+    ShellResult listed = co_await query(listChangesArgs, folder, 60);
+    co_return listed.ok() && readPorcelain(listed.outBytes).unmerged;
+}
+
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
@@ -134,6 +141,7 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
@@ -168,6 +176,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 }
 
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
     ShellResult pushed = co_await run(args, folder, stepTimeout);
     if (pushed.ok()) co_return Outcome::success();
