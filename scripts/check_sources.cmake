@@ -1,5 +1,4 @@
-# Checks two rules of the source tree. CTest runs it as the test "sources.LayersAndLists"; by
-# hand:
+# Checks two rules of the source tree. Every build runs it (the target check_sources); by hand:
 #
 #     cmake -P scripts/check_sources.cmake
 #
