@@ -3,9 +3,11 @@
 #include "backup/backup_checks.h"
 #include "backup/backup_marker.h"
 #include "backup/backup_sentences.h"
+#include "platform/byte_text.h"
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
+#include "tools/git_sentences.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
@@ -54,8 +56,6 @@ const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
 const QStringList originArgs{"remote", "get-url", "origin"};
-
-fs::path fromText(const QString &text) { return fs::path(QFile::encodeName(text).toStdString()); }
 
 std::string_view viewOf(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
@@ -294,7 +294,7 @@ std::optional<QString> sizeRefusal(const fs::path &folder, const QStringList &pa
     std::int64_t total = 0;
     for (const QString &path : paths) {
         struct stat info {};
-        const fs::path item = folder / fromText(path);
+        const fs::path item = folder / ByteText::toPath(path);
         const std::int64_t size = ::lstat(item.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
         if (size > maxFileBytes) return BackupSentences::fileTooBig(path);
         total += size;
@@ -330,6 +330,11 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     const QByteArray toBeWritten = ignoreThere ? QByteArray() : ignore.toUtf8();
     const std::optional<QString> nested = co_await BackupChecks::nestedRepository(folder, run.hadGit, toBeWritten);
     if (nested) co_return Outcome::failure(*nested);
+    // Staging everything would mark a conflict as resolved and the backup would publish the markers.
+    if (run.hadGit) {
+        const bool halfDone = co_await Git::isHalfDone(folder);
+        if (halfDone) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    }
 
     if (!run.hadGit) {
         const std::optional<QString> failed = co_await makeRepository(folder, run.madeIgnore);

@@ -1,6 +1,7 @@
 #include "backup/backup_checks.h"
 
 #include "backup/backup_sentences.h"
+#include "platform/byte_text.h"
 #include "platform/safe_files.h"
 #include "tools/git.h"
 
@@ -33,13 +34,9 @@ const QStringList stageArgs{"ls-files", "--stage", "-z"};
 /// A repository inside another is held in the index as this kind of entry.
 const QString pointerMode = QStringLiteral("160000 ");
 
-QString nameOf(const fs::path &folder) { return QFile::decodeName(folder.filename().c_str()); }
-QString textOf(const fs::path &path) { return QFile::decodeName(path.c_str()); }
-fs::path pathOf(const QString &text) { return fs::path(QFile::encodeName(text).toStdString()); }
-
 bool samePlace(const QString &reported, const fs::path &expected) {
     std::error_code ec;
-    return fs::equivalent(pathOf(reported), expected, ec);
+    return fs::equivalent(ByteText::toPath(reported), expected, ec);
 }
 
 /// A fresh folder of our own in the temporary folder; the system's reason when none could be made.
@@ -51,7 +48,7 @@ struct Scratch {
 Scratch makeScratch() {
     const QString name =
         QStringLiteral("foldwright-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
-    const fs::path folder = pathOf(QDir::tempPath()) / pathOf(name);
+    const fs::path folder = ByteText::toPath(QDir::tempPath()) / ByteText::toPath(name);
     if (::mkdir(folder.c_str(), 0700) != 0) return {{}, QString::fromLocal8Bit(std::strerror(errno))};
     return {folder, {}};
 }
@@ -82,14 +79,15 @@ bool writeExcludes(fs::path scratch, fs::path folder, bool hadGit, QByteArray ex
 } // namespace
 
 QCoro::Task<std::optional<QString>> foreignHistory(fs::path folder) {
-    if (!SafeFiles::isFolder(folder / ".git")) co_return BackupSentences::historyElsewhere(nameOf(folder));
+    if (!SafeFiles::isFolder(folder / ".git"))
+        co_return BackupSentences::historyElsewhere(ByteText::fromPath(folder.filename()));
     const ShellResult where = co_await Git::query(whereArgs, folder, queryTimeout);
     if (!where.ok()) co_return where.message();
     const QStringList lines = where.out.split(u'\n', Qt::SkipEmptyParts);
     if (lines.size() == 3 && samePlace(lines[0], folder) && samePlace(lines[1], folder / ".git") &&
         samePlace(lines[2], folder / ".git"))
         co_return std::nullopt;
-    co_return BackupSentences::historyElsewhere(nameOf(folder));
+    co_return BackupSentences::historyElsewhere(ByteText::fromPath(folder.filename()));
 }
 
 QCoro::Task<std::optional<QString>> nestedRepository(fs::path folder, bool hadGit, QByteArray extraIgnore) {
@@ -99,7 +97,7 @@ QCoro::Task<std::optional<QString>> nestedRepository(fs::path folder, bool hadGi
     // An empty index of our own: every file of the folder counts as new, so a repository that
     // the folder's own index already holds is found too.
     QStringList init;
-    init << QString("init") << QString("--quiet") << QString("--bare") << textOf(scratch.folder);
+    init << QString("init") << QString("--quiet") << QString("--bare") << ByteText::fromPath(scratch.folder);
     const ShellResult made = co_await Git::run(init, scratch.folder, setUpTimeout);
     bool excluded = false;
     if (made.ok()) excluded = co_await QtConcurrent::run(writeExcludes, scratch.folder, folder, hadGit, extraIgnore);
@@ -108,9 +106,10 @@ QCoro::Task<std::optional<QString>> nestedRepository(fs::path folder, bool hadGi
         listed = ShellResult{-1, QString(), QStringLiteral("The temporary folder can't be written.")};
     if (excluded) {
         QStringList list;
-        list << QString("-c") << QString("core.bare=false") << QString("--git-dir=") + textOf(scratch.folder)
-             << QString("--work-tree=") + textOf(folder) << QString("ls-files") << QString("-z") << QString("--others")
-             << QString("--exclude-standard");
+        list << QString("-c") << QString("core.bare=false")
+             << QString("--git-dir=") + ByteText::fromPath(scratch.folder)
+             << QString("--work-tree=") + ByteText::fromPath(folder) << QString("ls-files") << QString("-z")
+             << QString("--others") << QString("--exclude-standard");
         listed = co_await Git::query(list, folder, listingTimeout);
     }
     co_await QtConcurrent::run(removeScratch, scratch.folder);
@@ -119,7 +118,8 @@ QCoro::Task<std::optional<QString>> nestedRepository(fs::path folder, bool hadGi
     // git lists a repository inside the folder as its folder, with a "/" at the end, and does
     // not go into it.
     for (const QString &path : listed.out.split(QChar(u'\0'), Qt::SkipEmptyParts))
-        if (path.endsWith(u'/')) co_return BackupSentences::holdsAnotherProject(nameOf(folder), path.chopped(1));
+        if (path.endsWith(u'/'))
+            co_return BackupSentences::holdsAnotherProject(ByteText::fromPath(folder.filename()), path.chopped(1));
     co_return std::nullopt;
 }
 
@@ -128,7 +128,8 @@ QCoro::Task<std::optional<QString>> stagedRepository(fs::path folder) {
     for (const QString &entry : staged.out.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
         if (!entry.startsWith(pointerMode)) continue;
         const qsizetype tab = entry.indexOf(u'\t');
-        if (tab >= 0) co_return BackupSentences::holdsAnotherProject(nameOf(folder), entry.mid(tab + 1));
+        if (tab >= 0)
+            co_return BackupSentences::holdsAnotherProject(ByteText::fromPath(folder.filename()), entry.mid(tab + 1));
     }
     co_return std::nullopt;
 }

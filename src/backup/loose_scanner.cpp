@@ -1,6 +1,7 @@
 #include "backup/loose_scanner.h"
 
 #include "backup/backup_marker.h"
+#include "platform/byte_text.h"
 #include "platform/finder_order.h"
 #include "platform/package_folder.h"
 #include "platform/safe_files.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr double sizeTimeout = 300;
 const QString duTool = QStringLiteral("/usr/bin/du");
-
-QString nameOf(const fs::path &path) { return QFile::decodeName(path.filename().c_str()); }
 
 bool isHidden(const fs::path &path) { return path.filename().string().starts_with('.'); }
 
@@ -54,7 +53,7 @@ std::vector<LooseFolder> find(const fs::path &folder, const std::set<QString> &c
 
     std::vector<LooseFolder> found;
     for (const fs::path &child : children) {
-        const QString name = nameOf(child);
+        const QString name = ByteText::fromPath(child.filename());
         if (name.startsWith(u'_') || covered.count(name) || hidden.count(name)) continue;
         std::error_code statusError;
         const fs::file_status status = fs::symlink_status(child, statusError);
@@ -88,7 +87,7 @@ std::vector<LooseFolder> find(const fs::path &folder, const std::set<QString> &c
 
 QCoro::Task<std::optional<std::int64_t>> sizeKB(fs::path folder) {
     QStringList args;
-    args << QString("-sk") << QString("--") << QFile::decodeName(folder.c_str());
+    args << QString("-sk") << QString("--") << ByteText::fromPath(folder);
     // A run that could not read every file still prints its total: the exit status is not read.
     const ShellResult measured =
         co_await Shell::run(duTool, args, std::nullopt, Shell::Environment(), std::nullopt, sizeTimeout);

@@ -3,7 +3,7 @@
 // Finds the loose folders of the projects folder and measures them. `find` is blocking
 // file-system work for a background thread; `sizeKB` awaits the disk-usage tool.
 //
-//     std::vector<LooseFolder> found = LooseScanner::find(ProjectsFolder::url(), covered, hidden);
+//     std::vector<LooseFolder> found = LooseScanner::find(ProjectsFolder::path(), covered, hidden);
 //     std::optional<std::int64_t> kb = co_await LooseScanner::sizeKB(folder);
 
 #include "backup/loose_folder.h"

@@ -1,6 +1,7 @@
 #include "claude/claude_config.h"
 
-#include "store/projects_folder.h"
+#include "platform/byte_text.h"
+#include "platform/projects_folder.h"
 
 #include <QDir>
 #include <QTextBoundaryFinder>
@@ -24,7 +25,7 @@ bool isAsciiLetterOrDigit(QChar c) {
 ClaudeConfig::ClaudeConfig(fs::path home_, std::optional<fs::path> projectsRoot_)
     : home(std::move(home_)), projectsRoot(projectsRoot_ ? std::move(*projectsRoot_) : home / "Documents") {}
 
-ClaudeConfig ClaudeConfig::shared() { return ClaudeConfig(ProjectsFolder::home(), ProjectsFolder::url()); }
+ClaudeConfig ClaudeConfig::shared() { return ClaudeConfig(ProjectsFolder::home(), ProjectsFolder::path()); }
 
 fs::path ClaudeConfig::claudeDir() const { return home / ".claude"; }
 
@@ -54,9 +55,9 @@ QString ClaudeConfig::slug(const QString &text) {
     return out;
 }
 
-QString ClaudeConfig::homeSlug() const { return slug(QString::fromStdString(home.string())); }
+QString ClaudeConfig::homeSlug() const { return slug(ByteText::fromPath(home)); }
 
-QString ClaudeConfig::rootSlug() const { return slug(QDir::cleanPath(QString::fromStdString(projectsRoot.string()))); }
+QString ClaudeConfig::rootSlug() const { return slug(QDir::cleanPath(ByteText::fromPath(projectsRoot))); }
 
 std::optional<QString> ClaudeConfig::memoryKey(const QString &folder) const {
     // The slugs are plain ASCII, one character per character of the path, so their lengths

@@ -4,6 +4,8 @@
 // after a fresh check that the clone holds the same.
 
 #include "claude/claude_config.h"
+
+#include "platform/byte_text.h"
 #include "platform/safe_files.h"
 
 #include <QDateTime>
@@ -20,9 +22,6 @@ namespace {
 
 /// The local date and time of a run, for the names of what it sets aside.
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")); }
-
-fs::path pathOf(const QString &text) { return fs::path(text.toStdString()); }
-QString textOf(const fs::path &path) { return QString::fromStdString(path.string()); }
 
 void makeFolders(const fs::path &folder) {
     std::error_code ec;
@@ -63,7 +62,7 @@ void pruneSetAsideCopies(const fs::path &backups) {
     std::map<QString, std::vector<QString>> copies;
     std::error_code ec;
     for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
-        const QString name = textOf(it->path().filename());
+        const QString name = ByteText::fromPath(it->path().filename());
         for (const char *file : sharedFiles) {
             const QString prefix = QString::fromLatin1(file) + copyMark;
             if (name.startsWith(prefix) && isStamp(name.mid(prefix.size())) && SafeFiles::isFile(it->path()))
@@ -75,7 +74,7 @@ void pruneSetAsideCopies(const fs::path &backups) {
         // The stamps sort as the times they name.
         std::sort(names.begin(), names.end());
         for (std::size_t i = 0; i + keptCopies < names.size(); ++i)
-            ::unlink((backups / pathOf(names[i])).c_str());
+            ::unlink((backups / ByteText::toPath(names[i])).c_str());
     }
 }
 
@@ -117,13 +116,13 @@ void Run::sharedFile(const char *name) {
                 // clone's copy is set aside rather than removed: it may hold changes not yet
                 // committed.
                 makeFolders(backups);
-                const fs::path aside = backups / pathOf(QString::fromLatin1(name) + copyMark + stamp);
+                const fs::path aside = backups / ByteText::toPath(QString::fromLatin1(name) + copyMark + stamp);
                 if (!SafeFiles::move(shared, aside)) return;
                 if (!SafeFiles::move(local, shared)) SafeFiles::move(aside, shared);
             } else {
                 makeFolders(backups);
                 const QString asideName = QString::fromLatin1(name) + QStringLiteral(".before-claude-config-") + stamp;
-                if (SafeFiles::move(local, backups / pathOf(asideName)))
+                if (SafeFiles::move(local, backups / ByteText::toPath(asideName)))
                     notes << QStringLiteral("This Mac's old ") + QString::fromLatin1(name) +
                                  QStringLiteral(" was saved to ~/.claude/backups/") + asideName + u'.';
             }
@@ -171,10 +170,10 @@ void Run::memoryIntoClone() {
     const fs::path memory = repoDir / "memory";
     std::error_code ec;
     for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto key = config.memoryKey(textOf(it->path().filename()));
+        const auto key = config.memoryKey(ByteText::fromPath(it->path().filename()));
         if (!key || !usableKey(*key)) continue;
         const fs::path local = it->path() / "memory";
-        const fs::path shared = memory / pathOf(*key);
+        const fs::path shared = memory / ByteText::toPath(*key);
         if (SafeFiles::isLink(local) || !SafeFiles::exists(local)) continue;
         if (!SafeFiles::exists(shared)) {
             SafeFiles::move(local, shared);
@@ -187,7 +186,7 @@ void Run::memoryIntoClone() {
              entry.increment(listError))
             entries.push_back(entry->path());
         bool allHandled = !listError;
-        const fs::path aside = backups / pathOf(QStringLiteral("memory-") + *key + u'-' + stamp);
+        const fs::path aside = backups / ByteText::toPath(QStringLiteral("memory-") + *key + u'-' + stamp);
         for (const fs::path &entry : entries) {
             const fs::path target = shared / entry.filename();
             if (!SafeFiles::exists(target)) {
@@ -214,7 +213,8 @@ void Run::memoryOntoThisComputer() {
     for (fs::directory_iterator it(memory, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!fs::is_directory(it->path(), typeError)) continue;
-        const fs::path folder = projects / pathOf(config.projectFolder(textOf(it->path().filename())));
+        const fs::path folder =
+            projects / ByteText::toPath(config.projectFolder(ByteText::fromPath(it->path().filename())));
         const fs::path local = folder / "memory";
         if (SafeFiles::exists(local)) continue;
         makeFolders(folder);

@@ -4,6 +4,7 @@
 
 #include "claude/claude_config.h"
 
+#include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 #include "tools/github.h"
@@ -39,7 +40,7 @@ QCoro::Task<QStringList> linkInBackground(ClaudeConfig config) {
 
 /// Replaces `path` with `bytes` in one step; an error is left for the commit to show.
 void writeWhole(const fs::path &path, const QByteArray &bytes) {
-    QSaveFile out(QFile::decodeName(path.c_str()));
+    QSaveFile out(ByteText::fromPath(path));
     if (!out.open(QIODevice::WriteOnly)) return;
     out.write(bytes);
     out.commit();
@@ -81,7 +82,7 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url, QStringList *not
     }
     QStringList args = Git::credentialArgs();
     args << QStringLiteral("clone") << QStringLiteral("--quiet") << QStringLiteral("--") << url
-         << QFile::decodeName(self.repoDir().c_str());
+         << ByteText::fromPath(self.repoDir());
     const ShellResult cloned = co_await Shell::run(QString::fromLatin1(Tools::git), args, self.home,
                                                    Shell::Environment(), std::nullopt, cloneTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());

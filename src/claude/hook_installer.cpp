@@ -1,5 +1,6 @@
 #include "claude/hook_installer.h"
 
+#include "platform/byte_text.h"
 #include "platform/install_location.h"
 #include "platform/safe_files.h"
 #include "tools/shell_quote.h"
@@ -158,7 +159,7 @@ void change(json &settings, bool enabled, const std::string &hookCommand) {
 
 } // namespace
 
-fs::path settingsFile() { return fs::path(QDir::homePath().toStdString()) / ".claude" / "settings.json"; }
+fs::path settingsFile() { return ByteText::toPath(QDir::homePath()) / ".claude" / "settings.json"; }
 
 QString command() {
     const QString tail = QString::fromLatin1(InstallLocation::appTail);

@@ -27,17 +27,4 @@ Choice decide(const QStringList &args) {
     return {Mode::App, {}, true};
 }
 
-QString optionName(Mode mode) {
-    switch (mode) {
-    case Mode::MenubarIcon: return QStringLiteral("--menubar-icon");
-    case Mode::AutosaveHook: return QStringLiteral("--autosave-hook");
-    case Mode::UpdateNow: return QStringLiteral("--update-now");
-    case Mode::SelfTest: return QStringLiteral("--selftest");
-    case Mode::Snapshot: return QStringLiteral("--snapshot");
-    case Mode::Status: return QStringLiteral("--status");
-    case Mode::App: return QString();
-    }
-    return QString();
-}
-
 } // namespace Dispatch

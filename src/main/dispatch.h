@@ -24,7 +24,4 @@ struct Choice {
 /// option that needs a value and has none is passed over; unknown arguments are ignored.
 Choice decide(const QStringList &arguments);
 
-/// The option's own spelling, for messages.
-QString optionName(Mode mode);
-
 } // namespace Dispatch

@@ -4,6 +4,7 @@
 #include "main/dispatch.h"
 #include "main/status_mode.h"
 #include "main/update_mode.h"
+#include "platform/byte_text.h"
 #include "platform/start_environment.h"
 #include "selftest/self_test_mode.h"
 #include "tools/tools.h"
@@ -14,21 +15,14 @@
 #include <QStringList>
 
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
 QStringList argumentList(int argc, char **argv) {
     QStringList list;
     for (int i = 0; i < argc; ++i)
-        list << QString::fromLocal8Bit(argv[i]);
+        list << ByteText::fromBytes(argv[i]);
     return list;
-}
-
-int notInThisBuild(Dispatch::Mode mode) {
-    std::fprintf(stderr, "foldwright: %s is not in this build yet.\n",
-                 Dispatch::optionName(mode).toLocal8Bit().constData());
-    return 2;
 }
 
 } // namespace
@@ -49,6 +43,6 @@ int main(int argc, char **argv) {
     case Dispatch::Mode::UpdateNow: return UpdateMode::run(argc, argv);
     case Dispatch::Mode::Snapshot: return SnapshotMode::run(argc, argv, choice.path);
     case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
-    default: return notInThisBuild(choice.mode);
     }
+    return 2; // not reached: every mode returns above, and -Wswitch names a mode added later
 }

@@ -1,5 +1,7 @@
 #include "platform/computer_name.h"
 
+#include "platform/byte_text.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -37,7 +39,7 @@ QString unquote(const QString &raw) {
 } // namespace
 
 std::optional<QString> prettyName(const std::filesystem::path &file) {
-    QFile in(QString::fromStdString(file.string()));
+    QFile in(ByteText::fromPath(file));
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
     const QString text = QString::fromUtf8(in.readAll());
     for (const QString &rawLine : text.split(u'\n')) {

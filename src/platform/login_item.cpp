@@ -1,5 +1,6 @@
 #include "platform/login_item.h"
 
+#include "platform/byte_text.h"
 #include "platform/defaults.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ std::optional<QString> enable(const std::optional<QString> &program) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
     if (ec) return QString::fromStdString(ec.message());
-    QSaveFile out(QString::fromStdString(target.string()));
+    QSaveFile out(ByteText::fromPath(target));
     if (!out.open(QIODevice::WriteOnly)) return out.errorString();
     out.write(entryText(*exec).toUtf8());
     if (!out.commit()) return out.errorString();
@@ -69,7 +70,7 @@ std::optional<QString> disable() {
 }
 
 bool isEnabled() {
-    QFile in(QString::fromStdString(file().string()));
+    QFile in(ByteText::fromPath(file()));
     if (!in.open(QIODevice::ReadOnly)) return false;
     bool inEntry = false;
     for (const QString &raw : QString::fromUtf8(in.readAll()).split(u'\n')) {

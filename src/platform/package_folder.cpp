@@ -1,5 +1,7 @@
 #include "platform/package_folder.h"
 
+#include "platform/byte_text.h"
+
 #include <QString>
 
 #include <set>
@@ -12,7 +14,7 @@ bool is(const std::filesystem::path &folder) {
         "pkg",           "mpkg",         "xcodeproj",     "xcworkspace", "playground", "xcarchive",   "xcassets",
         "rtfd",          "pages",        "numbers",       "key",         "logicx",     "band",        "fcpbundle",
         "photoslibrary", "musiclibrary", "imovielibrary", "tvlibrary",   "scriptd",    "sparsebundle"};
-    const QString extension = QString::fromStdString(folder.extension().string()).mid(1).toLower();
+    const QString extension = ByteText::fromPath(folder.extension()).mid(1).toLower();
     return !extension.isEmpty() && extensions.count(extension) > 0;
 }
 

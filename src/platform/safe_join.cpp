@@ -1,5 +1,7 @@
 #include "platform/safe_join.h"
 
+#include "platform/byte_text.h"
+
 #include <QStringList>
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ std::optional<fs::path> joinInside(const fs::path &root, const QStringList &part
     fs::path resolved = base;
     bool existing = true;
     for (const QString &part : parts) {
-        resolved /= part.toStdString();
+        resolved /= ByteText::toPath(part);
         if (!existing) continue;
         const fs::file_status status = fs::symlink_status(resolved, ec);
         if (status.type() == fs::file_type::not_found) {
@@ -56,7 +58,7 @@ std::optional<fs::path> joinInside(const fs::path &root, const QStringList &part
     if (!isStrictlyInside(resolved, base)) return std::nullopt;
     fs::path joined = root;
     for (const QString &part : parts)
-        joined /= part.toStdString();
+        joined /= ByteText::toPath(part);
     return joined;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/start_environment.h"
 
+#include "platform/byte_text.h"
+
 #include <mutex>
 #include <optional>
 
@@ -14,7 +16,7 @@ std::optional<QMap<QString, QString>> kept;
 QMap<QString, QString> current() {
     QMap<QString, QString> env;
     for (char **entry = environ; entry && *entry; ++entry) {
-        const QString text = QString::fromLocal8Bit(*entry);
+        const QString text = ByteText::fromBytes(*entry);
         const qsizetype eq = text.indexOf(u'=');
         if (eq <= 0) continue;
         env.insert(text.left(eq), text.mid(eq + 1));

@@ -3,6 +3,7 @@
 #include "backup/backup.h"
 #include "backup/loose_folder.h"
 #include "claude/auto_save_queue.h"
+#include "platform/byte_text.h"
 #include "tools/shell.h"
 #include "tools/tools.h"
 
@@ -21,8 +22,6 @@ constexpr long long hundredMiB = 104'857'600;
 constexpr int nonstopTurns = 41;
 
 const QString codeFile = QStringLiteral("main.cpp");
-
-QString toText(const fs::path &path) { return QString::fromStdString(path.string()); }
 
 /// Stands in for publishing when nothing may be published: notes that it ran.
 QCoro::Task<Outcome> recordOnly(bool *published, fs::path) {
@@ -100,14 +99,14 @@ QCoro::Task<> backupChecks(PushStep pushTo, Run &run) {
     const fs::path loose = run.root() / "loose.git";
     const fs::path laptop = documents / "My Laptop Project";
     co_await Run::makeBare(loose);
-    Run::put(laptop / codeFile.toStdString(), QString("int main() { return 0; }"));
+    Run::put(laptop / ByteText::toPath(codeFile), QString("int main() { return 0; }"));
     Run::put(laptop / ".env", QString("API_KEY=quince"));
     Run::put(laptop / "build" / "out.o", QString("junk"));
     Outcome backedUp = co_await Backup::run(laptop, QString("first"), identity, pushTo(loose));
     run.outcome(QString("backup: a normal folder is backed up"), backedUp);
     QStringList listArgs;
-    listArgs << QString("--git-dir") << toText(loose) << QString("ls-tree") << QString("-r") << QString("--name-only")
-             << QString("main");
+    listArgs << QString("--git-dir") << ByteText::fromPath(loose) << QString("ls-tree") << QString("-r")
+             << QString("--name-only") << QString("main");
     const ShellResult listing = co_await Shell::run(QString::fromLatin1(Tools::git), listArgs);
     run.check(QString("backup: code is on GitHub"), listing.out.contains(codeFile), listing.trimmedOut());
     run.check(QString("backup: password files stay on the Mac"), !listing.out.contains(QString(".env")),

@@ -1,6 +1,7 @@
 #include "selftest/claude_checks.h"
 
 #include "claude/claude_config.h"
+#include "platform/byte_text.h"
 
 #include <algorithm>
 
@@ -15,16 +16,13 @@ const char *const secondUser = "jane.doe";
 const char *const thirdUser = "sam";
 const QString skillText = QStringLiteral("Sketchbook skill");
 
-QString toText(const fs::path &path) { return QString::fromStdString(path.string()); }
-fs::path fromText(const QString &text) { return fs::path(text.toStdString()); }
-
 /// The names in `folder` as "[\"a\", \"b\"]", in the order the listing gives them; "[]" when it
 /// cannot be listed.
 QStringList namesIn(const fs::path &folder) {
     QStringList names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names << toText(it->path().filename());
+        names << ByteText::fromPath(it->path().filename());
     return names;
 }
 
@@ -64,7 +62,7 @@ QStringList claudeCheckNames() {
 QCoro::Task<> claudeChecks(PushStep pushTo, Run &run) {
     const fs::path users = run.root() / "Users";
     const fs::path settingsRepo = run.root() / "claude-config.git";
-    const QString settingsUrl = toText(settingsRepo);
+    const QString settingsUrl = ByteText::fromPath(settingsRepo);
     const std::optional<Git::Identity> identity = run.identity();
 
     // The first computer shares what it has.
@@ -134,16 +132,16 @@ QCoro::Task<> claudeChecks(PushStep pushTo, Run &run) {
     const fs::path home3 = users / thirdUser;
     const fs::path projects3 = home3 / "Projects";
     const ClaudeConfig mac3(home3, projects3);
-    const QString slug3 = ClaudeConfig::slug(toText(projects3));
+    const QString slug3 = ClaudeConfig::slug(ByteText::fromPath(projects3));
     fs::create_directories(projects3, ec);
     Outcome mac3Joined = co_await mac3.setUpFromGitHub(settingsUrl);
     run.outcomeOnFailure(QString("claude: Mac with a Projects folder joins"), mac3Joined);
     const fs::path followed =
-        mac3.claudeDir() / fromText(QString("projects/") + slug3 + QString("-PROJ/memory/MEMORY.md"));
+        mac3.claudeDir() / ByteText::toPath(QString("projects/") + slug3 + QString("-PROJ/memory/MEMORY.md"));
     run.content(QString("claude: memory follows the project into a different projects folder"), followed,
-                QString("- note A"), toText(followed));
+                QString("- note A"), ByteText::fromPath(followed));
 
-    Run::put(mac3.claudeDir() / fromText(QString("projects/") + slug3 + QString("-FRESH/memory/MEMORY.md")),
+    Run::put(mac3.claudeDir() / ByteText::toPath(QString("projects/") + slug3 + QString("-FRESH/memory/MEMORY.md")),
              QString("- from projects folder"));
     mac3.link();
     run.content(QString::fromUtf8("claude: memory made in a Projects folder is shared as Documents-\u2026"),

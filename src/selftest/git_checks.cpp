@@ -1,5 +1,6 @@
 #include "selftest/git_checks.h"
 
+#include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 
@@ -10,8 +11,6 @@ namespace {
 constexpr long long hundredMiB = 104'857'600;
 
 const QStringList stagedNamesArgs{"diff", "--cached", "--name-only"};
-
-QString toText(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
 
 } // namespace
 
@@ -56,7 +55,7 @@ QCoro::Task<> gitChecks(Run &run) {
     co_await run.state(QString("after Save it's up to date"), home, RepoState::upToDate());
 
     // The second computer downloads it.
-    Outcome downloaded = co_await Git::download(toText(github), mainBranch, work);
+    Outcome downloaded = co_await Git::download(ByteText::fromPath(github), mainBranch, work);
     run.outcome(QString("download"), downloaded);
     co_await run.state(QString("downloaded copy is up to date"), work, RepoState::upToDate());
 
@@ -111,8 +110,8 @@ QCoro::Task<> gitChecks(Run &run) {
     Run::put(seed / "README.md", QString("parent\n"));
     co_await Git::commitAll(seed, QString("parent"), identity);
     co_await Git::push(seed, true);
-    co_await Git::download(toText(github), mainBranch, newMac / "child");
-    Outcome around = co_await Git::download(toText(parent), mainBranch, newMac);
+    co_await Git::download(ByteText::fromPath(github), mainBranch, newMac / "child");
+    Outcome around = co_await Git::download(ByteText::fromPath(parent), mainBranch, newMac);
     run.outcomeOnFailure(QString("download around a nested project"), around);
     std::error_code ec;
     const bool bothThere = std::filesystem::exists(newMac / "README.md", ec) &&

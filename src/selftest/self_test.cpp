@@ -1,5 +1,6 @@
 #include "selftest/self_test.h"
 
+#include "platform/byte_text.h"
 #include "selftest/auto_save_backup_checks.h"
 #include "selftest/claude_checks.h"
 #include "selftest/git_checks.h"
@@ -71,7 +72,7 @@ QCoro::Task<bool> run() {
 }
 
 QCoro::Task<bool> run(std::vector<CheckGroup> groups, Printer print) {
-    RunFolder folder = RunFolder::make(std::filesystem::path(QDir::tempPath().toStdString()));
+    RunFolder folder = RunFolder::make(ByteText::toPath(QDir::tempPath()));
     const std::filesystem::path root = folder.path();
 
     ScopedEnvironment environment;

@@ -1,6 +1,7 @@
 #include "selftest/self_test_run.h"
 
 #include "claude/claude_config.h"
+#include "platform/byte_text.h"
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
@@ -17,8 +18,6 @@ namespace {
 
 const QStringList initArgs{"init", "--quiet", "-b", "main"};
 const QString emDash = QString::fromUtf8("\u2014");
-
-QString toText(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
 
 } // namespace
 
@@ -79,7 +78,7 @@ QCoro::Task<> Run::state(QString name, std::filesystem::path folder, RepoState e
 QCoro::Task<> Run::makeBare(std::filesystem::path path) {
     QStringList args;
     args << QString("init") << QString("--quiet") << QString("--bare") << QString("-b") << QString("main")
-         << toText(path);
+         << ByteText::fromPath(path);
     co_await Shell::run(QString::fromLatin1(Tools::git), args);
 }
 
@@ -88,7 +87,7 @@ QCoro::Task<> Run::makeWorkingCopy(std::filesystem::path folder, std::filesystem
     std::filesystem::create_directories(folder, ec);
     co_await Git::run(initArgs, folder);
     QStringList remote;
-    remote << QString("remote") << QString("add") << QString("origin") << toText(origin);
+    remote << QString("remote") << QString("add") << QString("origin") << ByteText::fromPath(origin);
     co_await Git::run(remote, folder);
 }
 
@@ -96,7 +95,7 @@ Publish Run::pushTo(std::filesystem::path bare) {
     // A coroutine lambda must not capture: the bound argument reaches it as a parameter.
     auto publish = [](std::filesystem::path origin, std::filesystem::path folder) -> QCoro::Task<Outcome> {
         QStringList remote;
-        remote << QString("remote") << QString("add") << QString("origin") << toText(origin);
+        remote << QString("remote") << QString("add") << QString("origin") << ByteText::fromPath(origin);
         co_await Git::run(remote, folder);
         Outcome pushed = co_await Git::push(folder, true);
         co_return pushed;
@@ -107,14 +106,14 @@ Publish Run::pushTo(std::filesystem::path bare) {
 void Run::put(const std::filesystem::path &file, const QString &text) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    QSaveFile out(toText(file));
+    QSaveFile out(ByteText::fromPath(file));
     if (!out.open(QIODevice::WriteOnly)) return;
     out.write(text.toUtf8());
     out.commit();
 }
 
 std::optional<QString> Run::read(const std::filesystem::path &file) {
-    QFile in(toText(file));
+    QFile in(ByteText::fromPath(file));
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
     return QString::fromUtf8(in.readAll());
 }
@@ -125,7 +124,7 @@ bool Run::reads(const std::filesystem::path &file, const QString &text) {
 }
 
 void Run::makeLargeFile(const std::filesystem::path &file, long long bytes) {
-    QFile out(toText(file));
+    QFile out(ByteText::fromPath(file));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     out.resize(bytes); // sparse: no data is written
 }
@@ -135,7 +134,7 @@ bool Run::isLink(const std::filesystem::path &item) { return SafeFiles::isLink(i
 std::filesystem::path Run::memory(const ClaudeConfig &config, const QString &name) {
     const QString relative = QStringLiteral("projects/") + config.homeSlug() + QStringLiteral("-Documents-") + name +
                              QStringLiteral("/memory");
-    return config.claudeDir() / relative.toStdString();
+    return config.claudeDir() / ByteText::toPath(relative);
 }
 
 } // namespace SelfTest

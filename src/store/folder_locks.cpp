@@ -1,5 +1,7 @@
 #include "store/folder_locks.h"
 
+#include "platform/byte_text.h"
+
 #include <QTimer>
 
 namespace {
@@ -15,7 +17,7 @@ struct WaitTurn {
 } // namespace
 
 QString FolderLocks::keyOf(const std::filesystem::path &folder) {
-    QString key = QString::fromStdString(folder.lexically_normal().string());
+    QString key = ByteText::fromPath(folder.lexically_normal());
     while (key.size() > 1 && key.endsWith(u'/'))
         key.chop(1);
     return key;

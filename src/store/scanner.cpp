@@ -1,5 +1,6 @@
 #include "store/scanner.h"
 
+#include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/github_owner.h"
 
@@ -106,7 +107,7 @@ struct Walk {
             if (ec) return;
             const std::string name = it->path().filename().string();
             if (name.empty() || name[0] == '.' || name[0] == '_') continue;
-            const QString child = QString::fromStdString(name);
+            const QString child = ByteText::fromBytes(name);
             if (skipNames().count(child)) continue;
             std::error_code statusError;
             const fs::file_status status = it->symlink_status(statusError);

@@ -3,7 +3,7 @@
 // Finds the owner's project clones below a folder by reading each folder's .git/config. Blocking
 // file-system work: run it off the main thread.
 //
-//     std::map<QString, QString> found = Scanner::scan(ProjectsFolder::url());
+//     std::map<QString, QString> found = Scanner::scan(ProjectsFolder::path());
 //     // found["site"] == "Clients/site"
 
 #include <QString>

@@ -4,8 +4,8 @@
 #include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/login_item.h"
+#include "platform/projects_folder.h"
 #include "platform/timings.h"
-#include "store/projects_folder.h"
 
 #include <QThread>
 
@@ -67,7 +67,7 @@ QString Store::version() {
 
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
-std::filesystem::path Store::documents() const { return ProjectsFolder::url(); }
+std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
 
 std::set<QString> Store::hiddenLooseFolders() const {
     const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());

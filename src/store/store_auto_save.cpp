@@ -165,6 +165,7 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
         // noted again, so only the next Claude Code turn there tries once more.
         setState(RepoState::checking(), key);
         const LocalStatus waiting = co_await Git::status(*folder, false);
+        if (stale()) co_return;
         apply(waiting, key);
         co_return;
     }

@@ -5,7 +5,7 @@
 #include "store/store.h"
 
 #include "platform/desktop.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "tools/github_owner.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ void Store::chooseProjectsFolder() {
     auto standardized = [](const std::filesystem::path &p) {
         return QDir::cleanPath(QString::fromStdString(p.string()));
     };
-    if (standardized(*picked) == standardized(ProjectsFolder::defaultURL()))
+    if (standardized(*picked) == standardized(ProjectsFolder::defaultPath()))
         ProjectsFolder::set(std::nullopt);
     else
         ProjectsFolder::set(*picked);
@@ -54,6 +54,6 @@ void Store::chooseProjectsFolder() {
     setProjects({});
     setLooseFolders({});
     setNotice(noticeWith(std::nullopt));
-    showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::url()));
+    showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::path()));
     requestRefresh(false);
 }

@@ -39,8 +39,11 @@ QCoro::Task<> Store::refreshLooseFolders(std::map<QString, QString> scanned) {
         covered.insert(topFolder(path));
     const std::set<QString> hidden = hiddenLooseFolders();
     const fs::path folder = documents();
+    // Once the owner or the projects folder changed, what was found belongs to a list that is gone.
+    const std::uint64_t generation = generation_;
 
     const std::vector<LooseFolder> fresh = co_await QtConcurrent::run(LooseScanner::find, folder, covered, hidden);
+    if (generation_ != generation) co_return;
 
     // A kept row keeps its size and a running backup; a failure goes with every rescan.
     std::vector<LooseFolder> list;
@@ -62,6 +65,7 @@ QCoro::Task<> Store::refreshLooseFolders(std::map<QString, QString> scanned) {
         const std::optional<fs::path> path = safeChild(folder, row.name);
         if (!path) continue;
         const std::optional<std::int64_t> size = co_await LooseScanner::sizeKB(*path);
+        if (generation_ != generation) co_return;
         const auto now = firstNamed(looseFolders_, row.name);
         if (now == looseFolders_.end()) continue;
         std::vector<LooseFolder> updated = looseFolders_;

@@ -8,7 +8,7 @@
 #include "store/store.h"
 
 #include "platform/error_text.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/scanner.h"
 #include "tools/github.h"
 #include "tools/github_manifest.h"
@@ -98,7 +98,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
     // thread from the start. It reads the owner and the projects folder now; a change of either
     // drops this refresh, scan and all.
     std::optional<QFuture<Scanner::Findings>> scanning;
-    const std::filesystem::path folder = ProjectsFolder::url();
+    const std::filesystem::path folder = ProjectsFolder::path();
     if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, folder);
 
     // The two checks are asked side by side; their answers are taken in order.

@@ -1,6 +1,6 @@
 #include "tools/child_process.h"
 
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 
 #include <cerrno>
 #include <csignal>

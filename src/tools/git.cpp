@@ -3,6 +3,7 @@
 #include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
 #include "tools/shell.h"
+#include "tools/shell_quote.h"
 #include "tools/tools.h"
 
 #include <QStringDecoder>
@@ -25,23 +26,11 @@ const QStringList changesArgs{"status", "--porcelain=v2", "-z", "--untracked-fil
 QStringList credentialArgs() {
     const std::optional<QString> gh = Tools::gh();
     if (!gh) return {};
-    // git hands a helper that starts with "!" to the shell. Double quotes keep a path with
-    // spaces together; a path holding characters the shell still reads inside double quotes
-    // goes in single quotes instead, so it can never run anything but `gh`.
-    static const QString shellActive = QStringLiteral("$`\"\\");
-    bool plain = true;
-    for (QChar c : *gh)
-        if (shellActive.contains(c)) plain = false;
-    QString quotedPath;
-    if (plain) {
-        quotedPath = u'"' + *gh + u'"';
-    } else {
-        QString escaped = *gh;
-        escaped.replace(u'\'', QStringLiteral("'\\''"));
-        quotedPath = u'\'' + escaped + u'\'';
-    }
+    // git hands a helper that starts with "!" to the shell: the quoted path stays one word and
+    // nothing in it is expanded, so the helper can never run anything but `gh`.
     return {QStringLiteral("-c"), QStringLiteral("credential.helper="), QStringLiteral("-c"),
-            QStringLiteral("credential.helper=!") + quotedPath + QStringLiteral(" auth git-credential")};
+            QStringLiteral("credential.helper=!") + ShellQuote::doubleQuoted(*gh) +
+                QStringLiteral(" auth git-credential")};
 }
 
 QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, double timeoutSeconds) {

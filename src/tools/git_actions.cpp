@@ -1,6 +1,6 @@
 #include "tools/git_actions.h"
 
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
@@ -33,9 +33,6 @@ const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
-
-/// A path as an argument: its bytes travel unchanged (see ByteText).
-QString toArgument(const std::filesystem::path &path) { return ByteText::fromBytes(path.string()); }
 
 /// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
 std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
@@ -123,13 +120,20 @@ QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch,
     // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
     std::filesystem::remove(to / ".DS_Store", ec);
     QStringList clone;
-    clone << QString("clone") << QString("--quiet") << QString("--") << url << toArgument(to);
+    clone << QString("clone") << QString("--quiet") << QString("--") << url << ByteText::fromPath(to);
     ShellResult cloned = co_await run(clone, parent, downloadTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     co_return Outcome::success();
 }
 
+QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
+    if (hasHalfDoneMarker(folder)) co_return true;
+    ShellResult listed = co_await query(listChangesArgs, folder, 60);
+    co_return listed.ok() && readPorcelain(listed.outBytes).unmerged;
+}
+
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
@@ -137,6 +141,7 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
@@ -171,6 +176,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 }
 
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
+    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
     ShellResult pushed = co_await run(args, folder, stepTimeout);
     if (pushed.ok()) co_return Outcome::success();

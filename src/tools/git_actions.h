@@ -26,6 +26,13 @@ namespace Git {
 /// copy made in place around the files already there, on `defaultBranch` ("main" when absent).
 QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to);
 
+// Pull, Save, Push and Sync act only on a folder that is the top of a repository of its own: in a
+// plain folder git would find the repository of a folder above it and act on that instead.
+
+/// A merge, rebase, cherry-pick, revert or `am` waits for a person, or an entry is unmerged (a
+/// conflicted `stash pop` leaves no other trace): a commit now would save the conflict markers.
+QCoro::Task<bool> isHalfDone(std::filesystem::path folder);
+
 /// Fast-forwards to GitHub's commits; never merges or rebases.
 QCoro::Task<Outcome> pull(std::filesystem::path folder);
 

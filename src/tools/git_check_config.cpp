@@ -1,6 +1,6 @@
 #include "tools/git_check_config.h"
 
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/git.h"
 
 #include <cctype>

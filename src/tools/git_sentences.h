@@ -15,6 +15,8 @@ inline const QString unreadableGitData =
     QStringLiteral("Can't read this project's git data. Check the permissions of its .git folder.");
 
 // Actions.
+inline const QString noRepositoryOfItsOwn =
+    QStringLiteral("This folder has no git data of its own, so nothing was changed. Open it in Claude to sort it out.");
 inline const QString alreadyOtherProject = QStringLiteral("That folder is already a different project.");
 inline const QString pullWouldOverwrite =
     QStringLiteral("Files you changed here were also changed on GitHub. Use Sync, or open it in Claude.");

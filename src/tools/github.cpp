@@ -1,5 +1,6 @@
 #include "tools/github.h"
 
+#include "platform/byte_text.h"
 #include "tools/github_decode.h"
 #include "tools/tools.h"
 
@@ -70,7 +71,7 @@ QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::opti
     QStringList args;
     args << repoWord << createWord << owner + u'/' + name << QStringLiteral("--private");
     if (description) args << QStringLiteral("--description") << *description;
-    args << QStringLiteral("--source") << QFile::decodeName(source.c_str()) << QStringLiteral("--remote")
+    args << QStringLiteral("--source") << ByteText::fromPath(source) << QStringLiteral("--remote")
          << QStringLiteral("origin") << QStringLiteral("--push");
     ShellResult created = co_await gh(args, std::nullopt, Shell::Environment(), timeoutSeconds);
     co_return created;

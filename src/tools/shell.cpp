@@ -1,7 +1,7 @@
 #include "tools/shell.h"
 
+#include "platform/byte_text.h"
 #include "platform/timings.h"
-#include "tools/byte_text.h"
 #include "tools/child_process.h"
 
 #include <QCoreApplication>

@@ -31,7 +31,7 @@ namespace Shell {
 using Environment = QMap<QString, QString>;
 
 /// The PATH of every child.
-inline constexpr const char *basePath = "/usr/bin:/bin:/usr/sbin:/sbin:/opt/homebrew/bin:/usr/local/bin";
+inline constexpr const char *basePath = "/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin";
 
 /// The complete environment for a child: this process's own, less the variables that could point
 /// git at another repository or host, plus the fixed entries, plus `extra` (which wins).

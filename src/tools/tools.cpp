@@ -1,5 +1,6 @@
 #include "tools/tools.h"
 
+#include "platform/byte_text.h"
 #include "tools/shell.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 bool isRunnableFile(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return false; // follows links; a folder never qualifies
-    return ::access(QFile::encodeName(path).constData(), X_OK) == 0;
+    return ::access(ByteText::toBytes(path).c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -22,7 +23,7 @@ std::optional<QString> ownExecutableFolder() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty()) return std::nullopt;
-    return QString::fromStdString(self.parent_path().string());
+    return ByteText::fromPath(self.parent_path());
 }
 
 std::optional<QStringList> searchPathOverride() {

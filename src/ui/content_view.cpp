@@ -3,7 +3,7 @@
 #include "ui/footer.h"
 #include "ui/project_list_view.h"
 
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/flat_button.h"
@@ -14,6 +14,7 @@
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
 #include "ui/theme.h"
+#include "update/version.h"
 
 #include <QAction>
 #include <QEvent>
@@ -106,14 +107,6 @@ QFrame *divider(QWidget *parent) {
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
     return line;
-}
-
-QString trimmedTag(QString tag) {
-    while (!tag.isEmpty() && (tag.front() == u'v' || tag.front() == u'V'))
-        tag.remove(0, 1);
-    while (!tag.isEmpty() && (tag.back() == u'v' || tag.back() == u'V'))
-        tag.chop(1);
-    return tag;
 }
 
 QAction *textEntry(QMenu &menu, const QString &text) {
@@ -508,7 +501,7 @@ void ContentView::fillGearMenu(QMenu &menu) {
     textEntry(menu, QStringLiteral("Foldwright ") + Store::version());
     if (store->update()) {
         QAction *update =
-            menu.addAction(menuText(QStringLiteral("Update to ") + trimmedTag(store->update()->tag_name)));
+            menu.addAction(menuText(QStringLiteral("Update to ") + GitHub::bareVersion(store->update()->tag_name)));
         update->setEnabled(!store->updating());
         connect(update, &QAction::triggered, this, [store] { store->installUpdate(); });
     } else {

@@ -1,6 +1,6 @@
 #include "ui/project_list_view.h"
 
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
 #include "ui/fonts.h"

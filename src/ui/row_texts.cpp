@@ -1,6 +1,6 @@
 #include "ui/row_texts.h"
 
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 
 #include <QStringList>
 

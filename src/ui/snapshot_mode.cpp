@@ -1,5 +1,6 @@
 #include "ui/snapshot_mode.h"
 
+#include "platform/byte_text.h"
 #include "store/store.h"
 #include "ui/content_view.h"
 #include "ui/window_style.h"
@@ -96,7 +97,7 @@ QCoro::Task<bool> snapshot(Options options, QString path) {
         co_return false;
     }
     if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "foldwright: could not write the picture to %s\n", path.toLocal8Bit().constData());
+        std::fprintf(stderr, "foldwright: could not write the picture to %s\n", ByteText::toBytes(path).c_str());
         co_return false;
     }
     co_return true;

@@ -1,5 +1,7 @@
 #include "ui/system_desktop.h"
 
+#include "platform/byte_text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
@@ -12,7 +14,7 @@
 
 namespace {
 
-QUrl fileUrl(const std::filesystem::path &path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+QUrl fileUrl(const std::filesystem::path &path) { return QUrl::fromLocalFile(ByteText::fromPath(path)); }
 
 } // namespace
 
@@ -41,7 +43,7 @@ void SystemDesktop::copyText(const QString &text) {
 
 std::optional<std::filesystem::path> SystemDesktop::pickFolder(const FolderRequest &request) {
     // Qt's own dialog, so that the message and the button text show on every desktop.
-    QFileDialog dialog(nullptr, request.title, QString::fromStdString(request.startFolder.string()));
+    QFileDialog dialog(nullptr, request.title, ByteText::fromPath(request.startFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setFileMode(QFileDialog::Directory);
@@ -58,7 +60,7 @@ std::optional<std::filesystem::path> SystemDesktop::pickFolder(const FolderReque
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return std::filesystem::path(chosen.first().toStdString());
+    return ByteText::toPath(chosen.first());
 }
 
 void SystemDesktop::quit() { QApplication::quit(); }

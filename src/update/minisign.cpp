@@ -1,5 +1,7 @@
 #include "update/minisign.h"
 
+#include "platform/byte_text.h"
+
 #include <QFile>
 #include <QList>
 
@@ -30,7 +32,7 @@ template <std::size_t N> void copyInto(std::array<unsigned char, N> &into, const
 
 /// BLAKE2b-512 of the file, read in pieces; none when it cannot be read.
 std::optional<std::array<unsigned char, crypto_generichash_BYTES_MAX>> fileHash(const std::filesystem::path &path) {
-    QFile file(QString::fromStdString(path.string()));
+    QFile file(ByteText::fromPath(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);

@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include "platform/byte_text.h"
 #include "platform/install_location.h"
 #include "platform/start_environment.h"
 #include "tools/plain_text.h"
@@ -40,15 +41,13 @@ const QString versionPrefix = QStringLiteral("version:");
 /// the null device so that nothing ties it to us, and returns at once.
 const QString launcher = QStringLiteral("/bin/sh -c \"$1\" sh \"$2\" \"$3\" \"$4\" </dev/null >/dev/null 2>&1 &");
 
-QString pathText(const fs::path &path) { return QString::fromStdString(path.string()); }
-
 /// The sentence may carry a tool's or a server's words: nothing in it may steer a terminal.
 Preparation failure(const QString &sentence) { return Preparation{UpdateError(PlainText::printable(sentence))}; }
 Preparation success(const fs::path &app) { return Preparation{app}; }
 
 fs::path makeWorkFolder() {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
-    const fs::path folder = fs::path(QDir::tempPath().toStdString()) / ("foldwright-update-" + id.toStdString());
+    const fs::path folder = ByteText::toPath(QDir::tempPath()) / ("foldwright-update-" + id.toStdString());
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     return folder;
@@ -68,7 +67,7 @@ QString badStatus(int status) { return QStringLiteral("The server answered with 
 /// Downloads `address` into `target` within `limits`; `target` appears only complete. The
 /// failure's description, or none.
 QCoro::Task<std::optional<QString>> download(QUrl address, fs::path target, Web::Limits limits) {
-    QSaveFile file(pathText(target));
+    QSaveFile file(ByteText::fromPath(target));
     if (!file.open(QIODevice::WriteOnly)) co_return file.errorString();
     const Web::Answer answer = co_await Web::get(QNetworkRequest(address), limits, &file);
     if (answer.status != 0 && answer.status != 200) {
@@ -122,7 +121,8 @@ bool staysInside(const fs::path &root, const fs::path &relative) {
 }
 
 std::optional<Minisign::PublicKey> publicKey(const fs::path &bundle) {
-    const auto text = InstallLocation::infoValue(pathText(bundle / "Info.ini"), QString::fromLatin1(publicKeyKey));
+    const auto text =
+        InstallLocation::infoValue(ByteText::fromPath(bundle / "Info.ini"), QString::fromLatin1(publicKeyKey));
     if (!text) return std::nullopt;
     return Minisign::decodePublicKey(*text);
 }
@@ -140,7 +140,7 @@ std::optional<QString> signedVersion(const QByteArray &trustedComment) {
 /// names the release's version. Reads the whole archive, so it runs off the caller's thread.
 bool signatureHolds(const Minisign::PublicKey &key, const fs::path &archive, const fs::path &signatureFile,
                     const QString &tag) {
-    QFile file(pathText(signatureFile));
+    QFile file(ByteText::fromPath(signatureFile));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const auto signature = Minisign::decodeSignature(file.read(signatureLimit));
     if (!signature || Minisign::verify(key, *signature, archive) != Minisign::Check::Valid) return false;
@@ -174,7 +174,7 @@ std::optional<fs::path> runningBundle() {
     if (!executable) return std::nullopt;
     const auto bundle = InstallLocation::bundle(*executable);
     if (!bundle) return std::nullopt;
-    const fs::path folder = bundle->toStdString();
+    const fs::path folder = ByteText::toPath(*bundle);
     if (folder.extension() != ".app") return std::nullopt;
     return folder;
 }
@@ -209,8 +209,8 @@ QCoro::Task<Preparation> prepare(GitHub::Release release, std::optional<fs::path
     std::error_code ignored;
     fs::create_directories(mount, ignored);
     QStringList unpack;
-    unpack << QString::fromLatin1("-x") << QString::fromLatin1("-z") << QString::fromLatin1("-f") << pathText(archive)
-           << QString::fromLatin1("-C") << pathText(mount);
+    unpack << QString::fromLatin1("-x") << QString::fromLatin1("-z") << QString::fromLatin1("-f")
+           << ByteText::fromPath(archive) << QString::fromLatin1("-C") << ByteText::fromPath(mount);
     const ShellResult opened =
         co_await Shell::run(tar, unpack, std::nullopt, Shell::Environment(), std::nullopt, unpackSeconds);
     if (!opened.ok()) {
@@ -220,7 +220,8 @@ QCoro::Task<Preparation> prepare(GitHub::Release release, std::optional<fs::path
 
     const fs::path app = work / appName;
     QStringList copy;
-    copy << QString::fromLatin1("-a") << QString::fromLatin1("--") << pathText(mount / appName) << pathText(app);
+    copy << QString::fromLatin1("-a") << QString::fromLatin1("--") << ByteText::fromPath(mount / appName)
+         << ByteText::fromPath(app);
     const ShellResult copied =
         co_await Shell::run(cp, copy, std::nullopt, Shell::Environment(), std::nullopt, copySeconds);
     emptyFolder(mount);
@@ -267,8 +268,9 @@ QString swapScript(qint64 pid) {
 
 QCoro::Task<bool> startSwap(fs::path installed, fs::path prepared, qint64 pid, QMap<QString, QString> env) {
     QStringList args;
-    args << QString::fromLatin1("-c") << launcher << QString::fromLatin1("sh") << swapScript(pid) << pathText(installed)
-         << pathText(prepared) << pathText(prepared.parent_path() / previousName);
+    args << QString::fromLatin1("-c") << launcher << QString::fromLatin1("sh") << swapScript(pid)
+         << ByteText::fromPath(installed) << ByteText::fromPath(prepared)
+         << ByteText::fromPath(prepared.parent_path() / previousName);
     // Not the tool environment of Shell::run: the new app must see the person's own locale and PATH.
     // Named, not a temporary of the co_await expression: g++ 12 destroys such temporaries twice.
     QFuture<ShellResult> launch = QtConcurrent::run(

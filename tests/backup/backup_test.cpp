@@ -1,4 +1,5 @@
 #include "backup/backup.h"
+#include "kit/conflicts.h"
 #include "kit/git_fixture.h"
 
 #include <QCoroTask>
@@ -447,3 +448,29 @@ INSTANTIATE_TEST_SUITE_P(Limits, BackupSizes,
                                                     fileTooBig("z-huge")},
                                            SizeCase{"AMissingFileCountsNothing", {{"deleted.txt", 0}}, std::nullopt}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+class BackupHalfDone : public BackupRun, public ::testing::WithParamInterface<conflicts::How> {};
+
+TEST_P(BackupHalfDone, NothingIsStagedCommittedOrPublished) {
+    git(folder, {"init", "--quiet", "-b", "main"});
+    commitFile(folder, "README.md", "base\n", "mine");
+    conflicts::leave(folder, GetParam());
+    const std::string head = git(folder, {"rev-parse", "HEAD"});
+    const std::string listed = git(folder, {"status", "--porcelain"});
+    const std::string readme = kit::readFile(folder / "README.md");
+
+    EXPECT_EQ(backUp(publisher.answering(Outcome::success())),
+              Outcome::failure("A merge was left half-done. Open this project in Claude to finish it.",
+                               Outcome::Kind::halfDone));
+    EXPECT_EQ(publisher.calls, 0);
+    EXPECT_EQ(git(folder, {"rev-parse", "HEAD"}), head);
+    EXPECT_EQ(git(folder, {"diff", "--name-only", "--diff-filter=U"}), "README.md") << "still unmerged";
+    EXPECT_EQ(git(folder, {"status", "--porcelain"}), listed);
+    EXPECT_EQ(kit::readFile(folder / "README.md"), readme);
+    EXPECT_FALSE(present(folder / ".gitignore"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Conflicts, BackupHalfDone,
+                         ::testing::Values(conflicts::How::stashPop, conflicts::How::stashApply,
+                                           conflicts::How::mergeSquash, conflicts::How::merge),
+                         [](const auto &info) { return std::string(conflicts::name(info.param)); });

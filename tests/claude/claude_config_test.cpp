@@ -1,6 +1,6 @@
 #include "claude/claude_config.h"
 #include "kit/temp_home.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "platform/byte_text.h"
 #include "platform/safe_join.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeJoinFound,
                              {"LinkInside", "in/inner", true},
                          }),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SafeJoin, ANameThatIsNotUtf8LeadsToItsOwnFolder) {
+    // File names are bytes: a name listed on disk comes back to the very folder it names, never
+    // to a look-alike with the replacement character in its place.
+    const std::string latin1 = "caf\xe9";
+    fs::create_directories(root / "Clients" / latin1);
+    fs::create_directories(root / "Clients" / "caf\xef\xbf\xbd");
+    const QString name = ByteText::fromPath(latin1);
+    EXPECT_EQ(safeJoinFound(root, "Clients/" + name), root / "Clients" / latin1);
+    EXPECT_EQ(safeJoin(root, "Clients/" + name), root / "Clients" / latin1);
+    EXPECT_EQ(safeChild(root / "Clients", name), root / "Clients" / latin1);
+}
 
 TEST_F(SafeJoin, AcceptsARootReachedThroughALink) {
     fs::create_directory_symlink(root, home() / "Docs");

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "platform/safe_join.h"
 #include "store/scanner.h"
 #include "tools/github_owner.h"
 
@@ -83,6 +84,17 @@ TEST_F(Scanner_, OfTwoClonesAtEqualDepthTheFirstMetStays) {
         break;
     }
     EXPECT_EQ(Scanner::scan(root), (std::map<QString, QString>{{"same", first + "/same"}}));
+}
+
+TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
+    // File names are bytes: the relative path of a clone below a Latin-1 name must join back to
+    // that very folder, not to a look-alike with the replacement character.
+    const std::string latin1 = "Entw\xfcrfe";
+    makeClone(root / latin1 / "site", acme("site"));
+    fs::create_directories(root / "Entw\xef\xbf\xbdrfe" / "site");
+    const std::map<QString, QString> found = Scanner::scan(root);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(safeJoinFound(root, found.at("site")), root / latin1 / "site");
 }
 
 TEST_F(Scanner_, NoOwnerNoClones) {

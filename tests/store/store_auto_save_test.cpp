@@ -2,7 +2,7 @@
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
 #include "platform/claude_turn.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 #include "kit/wait.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/scanner.h"
 #include "store/store.h"
 #include "tools/git_sentences.h"
@@ -468,7 +468,7 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     QCoro::waitFor(running);
     settle(store);
 
-    EXPECT_EQ(ProjectsFolder::url(), home() / "Code");
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Code");
     ASSERT_NE(find(store, "alpha"), nullptr);
     EXPECT_FALSE(find(store, "alpha")->isLocal);
     EXPECT_EQ(find(store, "alpha")->state, RepoState::notOnMac());

@@ -2,8 +2,8 @@
 #include "kit/wait.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
+#include "platform/projects_folder.h"
 #include "platform/timings.h"
-#include "store/projects_folder.h"
 #include "store/store.h"
 
 #include <QDate>

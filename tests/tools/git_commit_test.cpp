@@ -1,6 +1,6 @@
-#include "conflicts.h"
+#include "kit/conflicts.h"
 #include "kit/git_fixture.h"
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/git_actions.h"
 
 #include <QCoroTask>
@@ -282,3 +282,17 @@ INSTANTIATE_TEST_SUITE_P(Waiting, GitCommitHalfDone,
                                            HalfDoneCase{"Revert", stopped({"revert", "--no-edit", "HEAD~1"})},
                                            HalfDoneCase{"Am", stopped({"am", "-3", "{patch}"})}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GitCommitAll, NoActionReachesTheRepositoryOfAFolderAbove) {
+    // A plain folder inside the clone: git alone would act on the clone around it.
+    const fs::path plain = work / "notes";
+    kit::writeFile(plain / "todo.txt", "x\n");
+    const Outcome refused = Outcome::failure(
+        "This folder has no git data of its own, so nothing was changed. Open it in Claude to sort it out.");
+    EXPECT_EQ(save(plain, "Saved"), refused);
+    EXPECT_EQ(QCoro::waitFor(Git::pull(plain)), refused);
+    EXPECT_EQ(QCoro::waitFor(Git::push(plain, true)), refused);
+    EXPECT_EQ(QCoro::waitFor(Git::sync(plain, "Synced", std::nullopt)), refused);
+    EXPECT_EQ(head(), before);
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "?? notes/");
+}

@@ -2,7 +2,7 @@
 // values were first taken from the earlier reader (five git commands per check) and are kept
 // here as the oracle for the one-command reader.
 
-#include "conflicts.h"
+#include "kit/conflicts.h"
 #include "kit/git_fixture.h"
 #include "tools/git.h"
 

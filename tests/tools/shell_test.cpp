@@ -1,6 +1,6 @@
 #include "kit/temp_home.h"
 #include "kit/wait.h"
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 #include "tools/shell.h"
 
 #include <QCoroTask>
@@ -170,7 +170,7 @@ TEST_F(Shell_, EnvironmentHasFixedEntriesRemovesRedirectionsAndLetsExtrasWin) {
 
     const Shell::Environment env = Shell::environment();
     EXPECT_EQ(env.value("PATH"), QString::fromLatin1(Shell::basePath));
-    EXPECT_EQ(QString::fromLatin1(Shell::basePath).size(), 62);
+    EXPECT_EQ(QString::fromLatin1(Shell::basePath), "/usr/bin:/bin:/usr/sbin:/sbin:/usr/local/bin");
     EXPECT_EQ(env.value("GIT_TERMINAL_PROMPT"), "0");
     EXPECT_EQ(env.value("GH_NO_UPDATE_NOTIFIER"), "1");
     EXPECT_EQ(env.value("GH_PROMPT_DISABLED"), "1");

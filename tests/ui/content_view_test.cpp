@@ -5,7 +5,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/content_view.h"

@@ -1,7 +1,7 @@
 #include "ui/row_texts.h"
 
 #include "kit/temp_home.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 #include "ui/row_colors.h"
 
 #include <gtest/gtest.h>

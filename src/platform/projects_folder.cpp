@@ -1,5 +1,6 @@
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 
+#include "platform/byte_text.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -10,24 +11,22 @@ namespace {
 
 const QString settingKey = QStringLiteral("projectsFolder");
 
-QString text(const std::filesystem::path &path) { return QString::fromStdString(path.string()); }
-
 /// "." and ".." resolved, no doubled or trailing "/".
-QString standardized(const std::filesystem::path &path) { return QDir::cleanPath(text(path)); }
+QString standardized(const std::filesystem::path &path) { return QDir::cleanPath(ByteText::fromPath(path)); }
 
 } // namespace
 
-std::filesystem::path home() { return QDir::homePath().toStdString(); }
+std::filesystem::path home() { return ByteText::toPath(QDir::homePath()); }
 
-std::filesystem::path defaultURL() { return home() / "Documents"; }
+std::filesystem::path defaultPath() { return home() / "Documents"; }
 
-std::filesystem::path url() {
+std::filesystem::path path() {
     const std::optional<QString> chosen = Defaults::string(settingKey);
-    if (!chosen || chosen->isEmpty()) return defaultURL();
-    return chosen->toStdString();
+    if (!chosen || chosen->isEmpty()) return defaultPath();
+    return ByteText::toPath(*chosen);
 }
 
-QString displayName() { return display(url()); }
+QString displayName() { return display(path()); }
 
 QString display(const std::filesystem::path &folder) {
     const QString p = standardized(folder);
@@ -62,7 +61,7 @@ std::optional<std::filesystem::path> pick(Desktop &desktop) {
     request.message =
         QStringLiteral("Pick the folder on this Mac that holds your projects. Other Macs can use a different folder.");
     request.prompt = QStringLiteral("Use This Folder");
-    request.startFolder = url();
+    request.startFolder = path();
     return desktop.pickFolder(request);
 }
 

@@ -1,4 +1,4 @@
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 
 namespace ByteText {
 namespace {
@@ -94,5 +94,9 @@ std::string toBytes(const QString &text) {
     }
     return out;
 }
+
+QString fromPath(const std::filesystem::path &path) { return fromBytes(path.native()); }
+
+std::filesystem::path toPath(const QString &text) { return std::filesystem::path(toBytes(text)); }
 
 } // namespace ByteText

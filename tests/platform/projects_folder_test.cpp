@@ -1,7 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "platform/defaults.h"
-#include "store/projects_folder.h"
+#include "platform/projects_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,20 +17,20 @@ protected:
 
 TEST_F(ProjectsFolder_, WithoutAChoiceItIsDocuments) {
     EXPECT_EQ(ProjectsFolder::home(), home());
-    EXPECT_EQ(ProjectsFolder::url(), home() / "Documents");
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Documents");
     EXPECT_EQ(ProjectsFolder::displayName(), "~/Documents");
     Defaults::set("projectsFolder", "");
-    EXPECT_EQ(ProjectsFolder::url(), home() / "Documents") << "an empty text is no choice";
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Documents") << "an empty text is no choice";
 }
 
 TEST_F(ProjectsFolder_, SetStoresTheStandardizedPathOrRemovesTheChoice) {
     ProjectsFolder::set(home() / "Code" / ".." / "Projects" / "");
     EXPECT_EQ(Defaults::string("projectsFolder"), h() + "/Projects");
-    EXPECT_EQ(ProjectsFolder::url(), home() / "Projects");
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Projects");
     EXPECT_EQ(ProjectsFolder::displayName(), "~/Projects");
     ProjectsFolder::set(std::nullopt);
     EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt);
-    EXPECT_EQ(ProjectsFolder::url(), home() / "Documents");
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Documents");
 }
 
 TEST_F(ProjectsFolder_, DisplayWritesTheHomeFolderAsTilde) {

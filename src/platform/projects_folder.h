@@ -17,10 +17,10 @@ namespace ProjectsFolder {
 /// The current user's home folder.
 std::filesystem::path home();
 /// ~/Documents.
-std::filesystem::path defaultURL();
+std::filesystem::path defaultPath();
 /// The chosen folder, else ~/Documents.
-std::filesystem::path url();
-/// `display(url())`.
+std::filesystem::path path();
+/// `display(path())`.
 QString displayName();
 
 /// The folder's path with the home folder written as "~".

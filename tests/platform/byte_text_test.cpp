@@ -1,4 +1,4 @@
-#include "tools/byte_text.h"
+#include "platform/byte_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@ TEST_P(ByteTextRoundTrip, GivesBackTheVeryBytes) {
     if (GetParam().utf8) {
         EXPECT_EQ(text, QString::fromUtf8(GetParam().bytes));
     }
+    // A path the same way: the folder named by these bytes is the one named again.
+    const std::filesystem::path path = "/home/a/" + GetParam().bytes;
+    EXPECT_EQ(ByteText::fromPath(path), "/home/a/" + text);
+    EXPECT_EQ(ByteText::toPath(ByteText::fromPath(path)).native(), path.native());
 }
 
 INSTANTIATE_TEST_SUITE_P(
