@@ -173,8 +173,19 @@ void PrintTo(const ClaudeConfig &config, std::ostream *out) {
 
 namespace Dispatch {
 void PrintTo(const Choice &choice, std::ostream *out) {
-    const QString mode = choice.mode == Mode::App ? QStringLiteral("app") : optionName(choice.mode);
-    put(out, record("Choice", {{"mode", mode}, {"path", quoted(choice.path)}, {"fetch", boolean(choice.fetch)}}));
+    const char *mode = "app";
+    switch (choice.mode) {
+    case Mode::MenubarIcon: mode = "--menubar-icon"; break;
+    case Mode::AutosaveHook: mode = "--autosave-hook"; break;
+    case Mode::UpdateNow: mode = "--update-now"; break;
+    case Mode::SelfTest: mode = "--selftest"; break;
+    case Mode::Snapshot: mode = "--snapshot"; break;
+    case Mode::Status: mode = "--status"; break;
+    case Mode::App: break;
+    }
+    put(out,
+        record("Choice",
+               {{"mode", QString::fromLatin1(mode)}, {"path", quoted(choice.path)}, {"fetch", boolean(choice.fetch)}}));
 }
 } // namespace Dispatch
 
