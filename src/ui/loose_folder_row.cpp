@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
@@ -13,8 +14,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-LooseFolderRow::LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent)
-    : RowFrame(parent), store_(store), folder_(std::move(folder)),
+LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *parent)
+    : RowFrame(parent), app_(app), store_(app.store()), folder_(std::move(folder)),
       name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       status_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
       backUp_(new FlatButton(QStringLiteral("Back up"), FlatButton::Style::prominent)) {

@@ -11,6 +11,7 @@
 class QAction;
 class FlatButton;
 class Spinner;
+class Application;
 class Store;
 class TextLabel;
 
@@ -18,7 +19,7 @@ class LooseFolderRow : public RowFrame {
     Q_OBJECT
 
 public:
-    LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent = nullptr);
+    LooseFolderRow(Application &app, LooseFolder folder, QWidget *parent = nullptr);
 
     void setFolder(LooseFolder folder);
     const LooseFolder &folder() const { return folder_; }
@@ -31,6 +32,7 @@ public:
 private:
     void refresh();
 
+    Application &app_;
     Store &store_;
     LooseFolder folder_;
     TextLabel *name_;

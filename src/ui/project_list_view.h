@@ -19,6 +19,7 @@
 
 class Disclosure;
 class SectionHeader;
+class Application;
 class Store;
 class SymbolLabel;
 class TextLabel;
@@ -27,7 +28,7 @@ class ProjectListView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProjectListView(Store &store, QWidget *parent = nullptr);
+    explicit ProjectListView(Application &app, QWidget *parent = nullptr);
 
     /// The full height of the list, its padding included, at its present width.
     int measuredHeight() const;
@@ -56,6 +57,7 @@ private:
     void syncRows(KeyedWidgets<RowView> &rows, QWidget *area, const std::vector<StoreRow> &list);
     void measure();
 
+    Application &app_;
     Store &store_;
     SymbolLabel *notice_;
     TextLabel *hint_;
