@@ -2,18 +2,26 @@
 
 // Application: owns the one store and the services that work on it, makes them and wires them
 // together. The app and the command-line modes use `Application::shared()`; tests make their own
-// in a temporary home.
+// in a temporary home, handing in recording fakes of what lies outside the process.
 //
 //     Application &app = Application::shared();
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
 #include "store/store.h"
+#include "store/updates.h"
+#include "update/releases.h"
 
 class Application final {
 public:
+    /// What the services reach beyond the process through; each defaults to the system's.
+    struct Outside {
+        Releases *releases = &Releases::system();
+    };
+
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     Application();
+    explicit Application(Outside outside);
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
@@ -23,7 +31,9 @@ public:
     /// What the window shows.
     Store &store() { return store_; }
     const Store &store() const { return store_; }
+    Updates &updates() { return updates_; }
 
 private:
     Store store_;
+    Updates updates_;
 };
