@@ -2,8 +2,12 @@
 
 Application::Application() : Application(Outside{}) {}
 
-Application::Application(Outside outside) : updates_(store_, *outside.releases) {
+Application::Application(Outside outside)
+    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller) {
     store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
+    QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
+        if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
+    });
 }
 
 Application &Application::shared() {

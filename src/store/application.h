@@ -8,6 +8,8 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "platform/package_installer.h"
+#include "store/github_sign_in.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
@@ -17,6 +19,7 @@ public:
     /// What the services reach beyond the process through; each defaults to the system's.
     struct Outside {
         Releases *releases = &Releases::system();
+        GitInstaller *gitInstaller = &GitInstaller::system();
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -32,8 +35,10 @@ public:
     Store &store() { return store_; }
     const Store &store() const { return store_; }
     Updates &updates() { return updates_; }
+    GitHubSignIn &signIn() { return signIn_; }
 
 private:
     Store store_;
     Updates updates_;
+    GitHubSignIn signIn_;
 };
