@@ -3,8 +3,10 @@
 Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
-    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller) {
+    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock) {
     store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
+    store_.hooks.listenForClaude = [this](Store &) { autoSave_.listenForClaude(); };
+    store_.hooks.replayWaitingTurns = [this](Store &) { autoSave_.replayWaitingTurns(); };
     QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
         if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
     });

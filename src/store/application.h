@@ -8,7 +8,9 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "platform/clock.h"
 #include "platform/package_installer.h"
+#include "store/auto_save.h"
 #include "store/github_sign_in.h"
 #include "store/store.h"
 #include "store/updates.h"
@@ -20,6 +22,7 @@ public:
     struct Outside {
         Releases *releases = &Releases::system();
         GitInstaller *gitInstaller = &GitInstaller::system();
+        Clock *clock = &Clock::system();
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -36,9 +39,11 @@ public:
     const Store &store() const { return store_; }
     Updates &updates() { return updates_; }
     GitHubSignIn &signIn() { return signIn_; }
+    AutoSave &autoSave() { return autoSave_; }
 
 private:
     Store store_;
     Updates updates_;
     GitHubSignIn signIn_;
+    AutoSave autoSave_;
 };

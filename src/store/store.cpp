@@ -13,16 +13,13 @@ namespace {
 
 const QString autoSaveKey = QStringLiteral("autoSave");
 const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
-const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
-const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
 const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
 
 } // namespace
 
 Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
-      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
-      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
+      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {
     // Sign-in and backups ask for a refresh through this; tests may watch it instead.
     onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     claudeActions = &Store::claudeSettingsAction;

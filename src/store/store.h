@@ -21,8 +21,6 @@
 // project list: every change of it goes through `setProjects` or `editProjects`.
 
 #include "backup/loose_folder.h"
-#include "claude/auto_save_queue.h"
-#include "platform/claude_turn_listener.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
@@ -234,24 +232,6 @@ public:
     /// it. Connected to the refresh, which keeps a request that comes while one runs.
     std::function<void(bool fetch)> onRefreshRequested;
 
-    // Auto-save after Claude Code turns: a turn notes the projects it worked in, and a 15-second
-    // tick, alive only while something is noted, commits and pushes each one once Claude Code has
-    // been quiet in it long enough. Never pulls, never downloads; nothing while `autoSave` is off.
-
-    /// Starts listening for finished Claude Code turns, once; each turn's folders reach
-    /// `claudeFinishedTurn` on a later turn of the main loop.
-    void listenForClaude();
-    /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
-    /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
-    void claudeFinishedTurn(const QStringList &dirs);
-    /// One tick: saves the due projects one after another, and ends the tick once the queue is
-    /// empty.
-    QCoro::Task<> runDueAutoSaves();
-    /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
-    void replayWaitingTurns();
-    /// The time auto-save goes by. Replaceable so tests move it on instead of waiting.
-    std::function<AutoSaveQueue::Time()> autoSaveClock = [] { return AutoSaveQueue::Clock::now(); };
-
     // Published fields.
 
     const std::vector<Project> &projects() const { return projects_; }
@@ -330,12 +310,6 @@ private:
         emit changed();
     }
     void updateRowLists() const;
-    /// Commits and pushes one due project, then checks it again from GitHub.
-    QCoro::Task<> autoSaveProject(QString key);
-    /// Starts the auto-save tick when something is queued and no tick runs.
-    void startAutoSaveTick();
-    /// Queues a due project again that an action owns, for a later tick.
-    void noteAgain(const QString &key);
 
     // The fields, in their fixed order.
     std::vector<Project> projects_;
@@ -371,11 +345,6 @@ private:
     std::optional<QString> lastAutoSave_;
 
 public:
-    AutoSaveQueue autoSaveQueue;
-    /// The auto-save tick, alive only while the queue is not empty.
-    std::unique_ptr<QTimer> autoSaveTimer;
-    /// Folders of Claude Code turns that arrived before the project list existed.
-    QStringList waitingDirs;
     /// Demo data is showing; refreshes do nothing.
     bool isDemo = false;
     /// The list's greatest height in points.
@@ -424,7 +393,4 @@ private:
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;
-
-    /// Where finished Claude Code turns arrive, once `listenForClaude` made it.
-    std::unique_ptr<ClaudeTurnListener> claudeListener_;
 };
