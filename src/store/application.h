@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/package_installer.h"
 #include "store/auto_save.h"
+#include "store/demo.h"
 #include "store/github_sign_in.h"
 #include "store/store.h"
 #include "store/updates.h"
@@ -40,10 +41,12 @@ public:
     Updates &updates() { return updates_; }
     GitHubSignIn &signIn() { return signIn_; }
     AutoSave &autoSave() { return autoSave_; }
+    Demo &demo() { return demo_; }
 
 private:
     Store store_;
     Updates updates_;
     GitHubSignIn signIn_;
     AutoSave autoSave_;
+    Demo demo_;
 };

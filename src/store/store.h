@@ -124,11 +124,6 @@ public:
     /// The most status checks that run at once.
     static constexpr int maxStatusChecks = 6;
 
-    /// The plain text report of `--status`.
-    QString report() const;
-    /// Fills the store with fixed sample data and stops all refreshing for good.
-    void loadDemo(bool signedOut);
-
     /// The signed-in GitHub user as last read; kept until a sign-in clears it.
     const std::optional<GitHubUser> &user() const { return user_; }
     void setUser(std::optional<GitHubUser> user);
@@ -347,8 +342,6 @@ private:
 public:
     /// Demo data is showing; refreshes do nothing.
     bool isDemo = false;
-    /// The list's greatest height in points.
-    double listMaxHeight = 520;
 
 private:
     /// The signed-in GitHub user, fetched once per sign-in.

@@ -220,6 +220,11 @@ void ContentView::setListHeight(int height) {
     scheduleRedraw();
 }
 
+void ContentView::setListMaxHeight(double height) {
+    listMaxHeight_ = height;
+    scheduleRedraw();
+}
+
 void ContentView::scheduleRedraw() {
     if (redrawPending_) return;
     redrawPending_ = true;
@@ -255,7 +260,7 @@ int ContentView::contentHeight() const {
 }
 
 void ContentView::fitHeight() {
-    int area = listAreaHeight(store_.listMaxHeight, listHeight_);
+    int area = listAreaHeight(listMaxHeight_, listHeight_);
     if (heightLimit_ > 0 && !listArea_->isHidden()) {
         // What the rest of the column takes stays; the list area gives up what passes the limit.
         const int rest = contentHeight() - listArea_->minimumHeight();

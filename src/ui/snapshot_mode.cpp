@@ -30,9 +30,10 @@ std::vector<GitHub::Account> sampleAccounts() {
             {QStringLiteral("paper-lantern-studio"), false}};
 }
 
-QCoro::Task<> fill(Store *store, Options options) {
+QCoro::Task<> fill(Application &app, Options options) {
+    Store *store = &app.store();
     if (options.demo) {
-        store->loadDemo(options.signedOut);
+        app.demo().loadDemo(options.signedOut);
         if (options.choose) {
             store->setNeedsOwner(true);
             store->setProjects({});
@@ -42,7 +43,6 @@ QCoro::Task<> fill(Store *store, Options options) {
         co_await store->refresh(false);
     }
     store->setShowNotOnMac(options.expanded);
-    if (options.tall) store->listMaxHeight = 2000;
     if (!options.openGroup.isNull()) {
         std::set<QString> groups = store->expandedGroups();
         groups.insert(groupPrefix + options.openGroup);
@@ -75,12 +75,12 @@ QImage render(ContentView &view) {
 /// picture could be made or written.
 QCoro::Task<bool> snapshot(Options options, QString path) {
     Application &app = Application::shared();
-    Store *store = &app.store();
-    co_await fill(store, options);
+    co_await fill(app, options);
 
     const Theme theme = options.dark ? Theme::dark() : Theme::light();
     WindowStyle::apply(theme);
     auto view = std::make_unique<ContentView>(app);
+    if (options.tall) view->setListMaxHeight(2000);
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->move(-4000, 0);

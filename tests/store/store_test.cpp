@@ -5,6 +5,7 @@
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "store/application.h"
+#include "store/status_report.h"
 #include "store/store.h"
 
 #include <QDate>
@@ -31,7 +32,6 @@ TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
     EXPECT_EQ(store.auth(), Store::Auth::unknown());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.launchAtLogin());
-    EXPECT_EQ(store.listMaxHeight, 520);
     EXPECT_FALSE(store.isDemo);
     EXPECT_EQ(app.autoSave().autoSaveTimer(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(Defaults::file())) << "reading the settings writes nothing";
@@ -246,7 +246,7 @@ TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
         EXPECT_TRUE(store.autoSyncClaude());
         EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
         EXPECT_TRUE(store.hiddenLooseFolders().empty());
-        EXPECT_EQ(store.report().split(u'\n').first(), "Signed in: unknown");
+        EXPECT_EQ(StatusReport(store).report().split(u'\n').first(), "Signed in: unknown");
     }
 }
 

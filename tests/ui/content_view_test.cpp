@@ -462,7 +462,8 @@ TEST_P(ListAreaHeight, FollowsTheMeasuredListBetween60AndTheMaximum) {
         },
         ContentView::standardFooter);
     store->setAuth(Store::Auth::signedIn("alice"));
-    store->listMaxHeight = GetParam().maxHeight;
+    EXPECT_EQ(view->listMaxHeight(), 520) << "until told otherwise";
+    view->setListMaxHeight(GetParam().maxHeight);
     view->redraw();
     EXPECT_EQ(find("listArea")->height(), 120) << "before the first measurement";
 
