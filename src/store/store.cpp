@@ -15,7 +15,6 @@ const QString autoSaveKey = QStringLiteral("autoSave");
 const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
 const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
 const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
-const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
 
 } // namespace
 
@@ -68,22 +67,6 @@ QString Store::version() {
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
 std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
-
-std::set<QString> Store::hiddenLooseFolders() const {
-    const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());
-    return std::set<QString>(stored.begin(), stored.end());
-}
-
-void Store::setHiddenLooseFolders(const std::set<QString> &names) {
-    // A std::set of QString is already in plain text order.
-    Defaults::set(hiddenLooseFoldersKey, QStringList(names.begin(), names.end()));
-}
-
-void Store::insertHiddenLooseFolder(const QString &name) {
-    std::set<QString> names = hiddenLooseFolders();
-    names.insert(name);
-    setHiddenLooseFolders(names);
-}
 
 void Store::setLaunchAtLogin(bool on) {
     assertMainThread();

@@ -2,12 +2,14 @@
 
 #include "claude/claude_config.h"
 #include "claude/hook_installer.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 
 namespace {
 
 QCoro::Task<> looseFolders(Store &store, std::map<QString, QString> scanned) {
-    co_await store.refreshLooseFolders(std::move(scanned));
+    LooseFolders loose(store);
+    co_await loose.refreshLooseFolders(std::move(scanned));
 }
 
 QCoro::Task<> updates(Store &store, bool manual) { co_await store.checkForUpdates(manual); }

@@ -10,6 +10,7 @@
 
 class QAction;
 class FlatButton;
+class LooseFolders;
 class Spinner;
 class Store;
 class TextLabel;
@@ -18,7 +19,7 @@ class LooseFolderRow : public RowFrame {
     Q_OBJECT
 
 public:
-    LooseFolderRow(Store &store, LooseFolder folder, QWidget *parent = nullptr);
+    LooseFolderRow(Store &store, LooseFolders &loose, LooseFolder folder, QWidget *parent = nullptr);
 
     void setFolder(LooseFolder folder);
     const LooseFolder &folder() const { return folder_; }
@@ -32,6 +33,7 @@ private:
     void refresh();
 
     Store &store_;
+    LooseFolders &loose_;
     LooseFolder folder_;
     TextLabel *name_;
     TextLabel *status_;

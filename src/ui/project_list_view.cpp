@@ -25,8 +25,9 @@ QVBoxLayout *rowStack(QWidget *area) {
 } // namespace
 
 ProjectListView::ProjectListView(Store &store, QWidget *parent)
-    : QWidget(parent), store_(store), notice_(new SymbolLabel(QStringLiteral("wifi.exclamationmark"), Fonts::system(11),
-                                                              Tone::secondary(), TextLabel::Lines::wrapping)),
+    : QWidget(parent), store_(store), looseFolders_(store),
+      notice_(new SymbolLabel(QStringLiteral("wifi.exclamationmark"), Fonts::system(11), Tone::secondary(),
+                              TextLabel::Lines::wrapping)),
       hint_(new TextLabel(Fonts::system(12), Tone::secondary(), TextLabel::Lines::wrapping)), localArea_(new QWidget),
       local_(rowStack(localArea_)), notOnMacHeader_(new SectionHeader), notOnMacSection_(new Disclosure),
       notOnMac_(notOnMacSection_->rows()), looseHeader_(new SectionHeader), looseSection_(new Disclosure),
@@ -118,7 +119,9 @@ void ProjectListView::sync() {
     if (looseSection_->showsRows()) {
         loose_.sync(
             loose, [](const LooseFolder &folder) { return folder.id(); },
-            [this](const LooseFolder &folder) { return new LooseFolderRow(store_, folder, looseSection_); },
+            [this](const LooseFolder &folder) {
+                return new LooseFolderRow(store_, looseFolders_, folder, looseSection_);
+            },
             [](LooseFolderRow &row, const LooseFolder &folder) { row.setFolder(folder); });
     } else {
         loose_.clear();

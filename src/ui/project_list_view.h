@@ -10,6 +10,7 @@
 //     connect(list, &ProjectListView::heightChanged, window, [window](int h) { window->fitList(h); });
 
 #include "backup/loose_folder.h"
+#include "store/loose_folders.h"
 #include "store/store_row.h"
 #include "ui/keyed_widgets.h"
 #include "ui/loose_folder_row.h"
@@ -57,6 +58,7 @@ private:
     void measure();
 
     Store &store_;
+    LooseFolders looseFolders_;
     SymbolLabel *notice_;
     TextLabel *hint_;
     QWidget *localArea_;

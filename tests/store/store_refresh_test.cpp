@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/loose_folders.h"
 #include "store/scanner.h"
 #include "store/store.h"
 #include "tools/git_sentences.h"
@@ -632,7 +633,8 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     fs::create_directories(clone / ".git" / "config");
     Store store;
     QCoro::waitFor(store.refresh(false));
-    QCoro::waitFor(store.refreshLooseFolders(Scanner::scan(docs())));
+    LooseFolders loose(store);
+    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);

@@ -1,5 +1,6 @@
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "store/loose_folders.h"
 #include "ui/flat_button.h"
 #include "ui/loose_folder_row.h"
 #include "ui/spinner.h"
@@ -22,8 +23,9 @@ class LooseFolderRow_ : public kit::TempHome, public ::testing::WithParamInterfa
 
 TEST_P(LooseFolderRow_, StatusLineAndControlByState) {
     Store store;
+    LooseFolders loose(store);
     const LooseCase &c = GetParam();
-    LooseFolderRow row(store, c.folder);
+    LooseFolderRow row(store, loose, c.folder);
     ASSERT_TRUE(row.mark().symbol);
     EXPECT_EQ(row.mark().symbol->name, QStringLiteral("exclamationmark.circle"));
     EXPECT_EQ(row.mark().tone, Tone::named(NamedColor::orange));
