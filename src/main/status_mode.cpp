@@ -1,5 +1,6 @@
 #include "main/status_mode.h"
 
+#include "store/application.h"
 #include "store/scanner.h"
 #include "store/store.h"
 #include "tools/plain_text.h"
@@ -42,7 +43,7 @@ QCoro::Task<QString> produce(Store *store, bool fetch) {
 int run(int argc, char **argv, bool fetch) {
     QCoreApplication app(argc, argv);
     QTimer::singleShot(0, &app, [fetch] {
-        QCoro::connect(produce(&Store::shared(), fetch), qApp, [](const QString &text) {
+        QCoro::connect(produce(&Application::shared().store(), fetch), qApp, [](const QString &text) {
             const QByteArray bytes = text.toUtf8();
             std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
             std::fflush(stdout);

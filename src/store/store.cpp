@@ -52,12 +52,6 @@ std::optional<QString> Store::noticeWith(std::optional<QString> base) const {
     return parts.join(u' ');
 }
 
-Store &Store::shared() {
-    // Never destroyed: it lives as long as the process.
-    static Store *store = new Store;
-    return *store;
-}
-
 QString Store::version() {
     static const QString version =
         InstallLocation::infoValue(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("dev"));

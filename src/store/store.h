@@ -12,7 +12,7 @@
 // the one in-memory settings object (`Defaults::shared()`), which reads the file again only when
 // it changed on disk.
 //
-//     Store &store = Store::shared();
+//     Store &store = Application::shared().store();
 //     QObject::connect(&store, &Store::changed, view, [view] { view->redraw(); });
 //     store.setShowNotOnMac(true);   // emits changed()
 //     int badge = store.needsCount();
@@ -69,9 +69,6 @@ public:
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
-
-    /// The store of the process, made on first use and kept until the process ends.
-    static Store &shared();
 
     /// The running app's version (Info.ini's CFBundleShortVersionString), else "dev".
     static QString version();

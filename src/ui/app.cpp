@@ -1,7 +1,7 @@
 #include "ui/app.h"
 
 #include "platform/color_scheme.h"
-#include "store/store.h"
+#include "store/application.h"
 #include "ui/content_view.h"
 #include "ui/menu_bar_label.h"
 #include "ui/system_desktop.h"
@@ -26,8 +26,9 @@ int run(int argc, char **argv) {
     Desktop::install(&desktop);
     WindowStyle::apply(WindowStyle::desktopTheme());
 
-    Store &store = Store::shared();
-    auto view = std::make_unique<ContentView>(store);
+    Application &application = Application::shared();
+    Store &store = application.store();
+    auto view = std::make_unique<ContentView>(application);
     std::unique_ptr<QSystemTrayIcon> tray;
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

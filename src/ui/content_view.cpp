@@ -4,6 +4,7 @@
 #include "ui/project_list_view.h"
 
 #include "platform/projects_folder.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/flat_button.h"
@@ -117,16 +118,16 @@ QAction *textEntry(QMenu &menu, const QString &text) {
 
 } // namespace
 
-QWidget *ContentView::standardList(Store &store, QWidget *parent) { return new ProjectListView(store, parent); }
+QWidget *ContentView::standardList(Application &app, QWidget *parent) { return new ProjectListView(app, parent); }
 
-QWidget *ContentView::standardFooter(Store &store, QWidget *parent) { return new Footer(store, parent); }
+QWidget *ContentView::standardFooter(Application &app, QWidget *parent) { return new Footer(app, parent); }
 
 int ContentView::listAreaHeight(double maxHeight, double listHeight) {
     return qRound(std::min(maxHeight, std::max(60.0, listHeight)));
 }
 
-ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, QWidget *parent)
-    : QWidget(parent), store_(store) {
+ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFooter, QWidget *parent)
+    : QWidget(parent), app_(app), store_(app.store()) {
     setObjectName(QStringLiteral("contentView"));
     setFixedWidth(columnWidth);
     setAutoFillBackground(true);
@@ -195,7 +196,7 @@ ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, Q
     // The scroll bar shows only while the list is higher than its area, and is thin.
     listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(theme));
-    QWidget *list = makeList(store_, listArea_);
+    QWidget *list = makeList(app_, listArea_);
     listArea_->setWidget(list);
     // A list that measures itself tells us its height; anything else keeps the first guess.
     if (list->metaObject()->indexOfSignal("heightChanged(int)") >= 0)
@@ -203,7 +204,7 @@ ContentView::ContentView(Store &store, MakePart makeList, MakePart makeFooter, Q
     column->addWidget(listArea_);
 
     column->addWidget(divider(this));
-    column->addWidget(makeFooter(store_, this));
+    column->addWidget(makeFooter(app_, this));
 
     connect(&store_, &Store::changed, this, &ContentView::scheduleRedraw);
     // The relative time in the status line moves on even when nothing else changes.

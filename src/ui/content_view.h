@@ -13,7 +13,7 @@
 // window takes the height of its content again, on the same turn of the event loop that lays the
 // content out.
 //
-//     ContentView view(Store::shared());
+//     ContentView view(Application::shared());
 //     view.show(); // runs Store::quickRefresh()
 
 #include <QWidget>
@@ -26,6 +26,7 @@ class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 class QLabel;
+class Application;
 class Store;
 class SymbolButton;
 
@@ -33,15 +34,15 @@ class ContentView final : public QWidget {
     Q_OBJECT
 
 public:
-    /// Makes one part of the window (the project list, the footer) for the store.
-    using MakePart = std::function<QWidget *(Store &store, QWidget *parent)>;
+    /// Makes one part of the window (the project list, the footer) for the application.
+    using MakePart = std::function<QWidget *(Application &app, QWidget *parent)>;
     /// The parts the app and --snapshot use.
-    static QWidget *standardList(Store &store, QWidget *parent);
-    static QWidget *standardFooter(Store &store, QWidget *parent);
+    static QWidget *standardList(Application &app, QWidget *parent);
+    static QWidget *standardFooter(Application &app, QWidget *parent);
 
     /// A list that reports its content height through a `heightChanged(int)` signal sizes the
     /// list area.
-    explicit ContentView(Store &store, MakePart makeList = standardList, MakePart makeFooter = standardFooter,
+    explicit ContentView(Application &app, MakePart makeList = standardList, MakePart makeFooter = standardFooter,
                          QWidget *parent = nullptr);
 
     static constexpr int columnWidth = 390;
@@ -90,6 +91,7 @@ private:
     QWidget *ownerChooser();
     QWidget *spinnerArea();
 
+    Application &app_;
     Store &store_;
     double listHeight_ = 120;
     int heightLimit_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/footer.h"
 
 #include "platform/desktop.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
@@ -11,9 +12,10 @@
 
 #include <QHBoxLayout>
 
-Footer::Footer(Store &store, QWidget *parent)
-    : QWidget(parent), store_(store), login_(new SymbolLabel(QStringLiteral("person.crop.circle"), Fonts::system(11),
-                                                             Tone::secondary(), TextLabel::Lines::one)),
+Footer::Footer(Application &app, QWidget *parent)
+    : QWidget(parent), app_(app), store_(app.store()),
+      login_(new SymbolLabel(QStringLiteral("person.crop.circle"), Fonts::system(11), Tone::secondary(),
+                             TextLabel::Lines::one)),
       spinner_(new Spinner), updating_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::one)),
       update_(new FlatButton(QString(), FlatButton::Style::prominent)),
       getIt_(new FlatButton(QStringLiteral("Get it on GitHub"), FlatButton::Style::standard)),

@@ -9,6 +9,7 @@
 
 class FlatButton;
 class Spinner;
+class Application;
 class Store;
 class SymbolLabel;
 class TextLabel;
@@ -17,7 +18,7 @@ class Footer : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Footer(Store &store, QWidget *parent = nullptr);
+    explicit Footer(Application &app, QWidget *parent = nullptr);
 
     SymbolLabel *login() const { return login_; }
     Spinner *spinner() const { return spinner_; }
@@ -30,6 +31,7 @@ public:
 private:
     void sync();
 
+    Application &app_;
     Store &store_;
     SymbolLabel *login_;
     Spinner *spinner_;

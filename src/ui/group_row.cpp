@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
 #include "ui/flat_button.h"
@@ -25,8 +26,9 @@ constexpr int partIndent = 18;
 
 } // namespace
 
-GroupRow::GroupRow(Store &store, ProjectGroup group, QWidget *parent)
-    : QWidget(parent), store_(store), group_(std::move(group)), head_(new RowFrame), expand_(new PlainButton),
+GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
+    : QWidget(parent), app_(app), store_(app.store()), group_(std::move(group)), head_(new RowFrame),
+      expand_(new PlainButton),
       name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       chevron_(new SymbolView(QStringLiteral("chevron.right"), 9, Symbols::Weight::semibold, Tone::secondary(), true)),
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
@@ -124,7 +126,7 @@ void GroupRow::syncParts() {
     parts_.sync(
         group_.children, [](const Project &child) { return child.key; },
         [this, &group](const Project &child) {
-            return new ProjectRow(store_, child, group.partTitle(child), partsArea_);
+            return new ProjectRow(app_, child, group.partTitle(child), partsArea_);
         },
         [&group](ProjectRow &row, const Project &child) { row.setProject(child, group.partTitle(child)); });
 }

@@ -20,6 +20,7 @@ class QAction;
 class RowFrame;
 class FlatButton;
 class Spinner;
+class Application;
 class Store;
 class SymbolView;
 class TextLabel;
@@ -28,7 +29,7 @@ class GroupRow : public QWidget {
     Q_OBJECT
 
 public:
-    GroupRow(Store &store, ProjectGroup group, QWidget *parent = nullptr);
+    GroupRow(Application &app, ProjectGroup group, QWidget *parent = nullptr);
 
     void setGroup(ProjectGroup group);
     const ProjectGroup &group() const { return group_; }
@@ -50,6 +51,7 @@ private:
     void refresh();
     void syncParts();
 
+    Application &app_;
     Store &store_;
     ProjectGroup group_;
     RowFrame *head_;

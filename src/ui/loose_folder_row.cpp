@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
+#include "store/application.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
@@ -14,8 +15,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-LooseFolderRow::LooseFolderRow(Store &store, LooseFolders &loose, LooseFolder folder, QWidget *parent)
-    : RowFrame(parent), store_(store), loose_(loose), folder_(std::move(folder)),
+LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *parent)
+    : RowFrame(parent), app_(app), store_(app.store()), folder_(std::move(folder)),
       name_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       status_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
       backUp_(new FlatButton(QStringLiteral("Back up"), FlatButton::Style::prominent)) {
@@ -28,14 +29,15 @@ LooseFolderRow::LooseFolderRow(Store &store, LooseFolders &loose, LooseFolder fo
     backUp_->setToolTip(QStringLiteral("Make a private GitHub repo for this folder and save it there"));
 
     // The store sets the row working and then its outcome; the row changes nothing itself.
-    connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(loose_.backUp(folder_)); });
+    connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(app_.looseFolders().backUp(folder_)); });
 
     QMenu *entries = menu();
     entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
         // The name was found on disk by a scan: only a folder inside the projects folder.
         if (const auto path = safeJoin(store_.documents(), folder_.name)) Desktop::current().revealFile(*path);
     });
-    entries->addAction(QStringLiteral("Hide from this list"), this, [this] { loose_.hideLooseFolder(folder_); });
+    entries->addAction(QStringLiteral("Hide from this list"), this,
+                       [this] { app_.looseFolders().hideLooseFolder(folder_); });
 
     refresh();
 }

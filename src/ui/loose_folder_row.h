@@ -10,8 +10,8 @@
 
 class QAction;
 class FlatButton;
-class LooseFolders;
 class Spinner;
+class Application;
 class Store;
 class TextLabel;
 
@@ -19,7 +19,7 @@ class LooseFolderRow : public RowFrame {
     Q_OBJECT
 
 public:
-    LooseFolderRow(Store &store, LooseFolders &loose, LooseFolder folder, QWidget *parent = nullptr);
+    LooseFolderRow(Application &app, LooseFolder folder, QWidget *parent = nullptr);
 
     void setFolder(LooseFolder folder);
     const LooseFolder &folder() const { return folder_; }
@@ -32,8 +32,8 @@ public:
 private:
     void refresh();
 
+    Application &app_;
     Store &store_;
-    LooseFolders &loose_;
     LooseFolder folder_;
     TextLabel *name_;
     TextLabel *status_;

@@ -1,6 +1,7 @@
 #include "ui/project_list_view.h"
 
 #include "platform/projects_folder.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
 #include "ui/fonts.h"
@@ -24,8 +25,8 @@ QVBoxLayout *rowStack(QWidget *area) {
 
 } // namespace
 
-ProjectListView::ProjectListView(Store &store, QWidget *parent)
-    : QWidget(parent), store_(store), looseFolders_(store),
+ProjectListView::ProjectListView(Application &app, QWidget *parent)
+    : QWidget(parent), app_(app), store_(app.store()),
       notice_(new SymbolLabel(QStringLiteral("wifi.exclamationmark"), Fonts::system(11), Tone::secondary(),
                               TextLabel::Lines::wrapping)),
       hint_(new TextLabel(Fonts::system(12), Tone::secondary(), TextLabel::Lines::wrapping)), localArea_(new QWidget),
@@ -119,9 +120,7 @@ void ProjectListView::sync() {
     if (looseSection_->showsRows()) {
         loose_.sync(
             loose, [](const LooseFolder &folder) { return folder.id(); },
-            [this](const LooseFolder &folder) {
-                return new LooseFolderRow(store_, looseFolders_, folder, looseSection_);
-            },
+            [this](const LooseFolder &folder) { return new LooseFolderRow(app_, folder, looseSection_); },
             [](LooseFolderRow &row, const LooseFolder &folder) { row.setFolder(folder); });
     } else {
         loose_.clear();
@@ -132,7 +131,7 @@ void ProjectListView::sync() {
 void ProjectListView::syncRows(KeyedWidgets<RowView> &rows, QWidget *area, const std::vector<StoreRow> &list) {
     rows.sync(
         list, [](const StoreRow &row) { return row.id(); },
-        [this, area](const StoreRow &row) { return new RowView(store_, row, area); },
+        [this, area](const StoreRow &row) { return new RowView(app_, row, area); },
         [](RowView &view, const StoreRow &row) { view.setRow(row); });
 }
 

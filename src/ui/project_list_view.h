@@ -10,7 +10,6 @@
 //     connect(list, &ProjectListView::heightChanged, window, [window](int h) { window->fitList(h); });
 
 #include "backup/loose_folder.h"
-#include "store/loose_folders.h"
 #include "store/store_row.h"
 #include "ui/keyed_widgets.h"
 #include "ui/loose_folder_row.h"
@@ -20,6 +19,7 @@
 
 class Disclosure;
 class SectionHeader;
+class Application;
 class Store;
 class SymbolLabel;
 class TextLabel;
@@ -28,7 +28,7 @@ class ProjectListView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProjectListView(Store &store, QWidget *parent = nullptr);
+    explicit ProjectListView(Application &app, QWidget *parent = nullptr);
 
     /// The full height of the list, its padding included, at its present width.
     int measuredHeight() const;
@@ -57,8 +57,8 @@ private:
     void syncRows(KeyedWidgets<RowView> &rows, QWidget *area, const std::vector<StoreRow> &list);
     void measure();
 
+    Application &app_;
     Store &store_;
-    LooseFolders looseFolders_;
     SymbolLabel *notice_;
     TextLabel *hint_;
     QWidget *localArea_;

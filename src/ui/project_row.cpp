@@ -1,5 +1,6 @@
 #include "ui/project_row.h"
 
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
@@ -12,8 +13,9 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-ProjectRow::ProjectRow(Store &store, Project project, std::optional<QString> titleOverride, QWidget *parent)
-    : RowFrame(parent), store_(store), project_(std::move(project)), titleOverride_(std::move(titleOverride)),
+ProjectRow::ProjectRow(Application &app, Project project, std::optional<QString> titleOverride, QWidget *parent)
+    : RowFrame(parent), app_(app), store_(app.store()), project_(std::move(project)),
+      titleOverride_(std::move(titleOverride)),
       title_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
       tryAgain_(new FlatButton(QStringLiteral("Try again"), FlatButton::Style::standard)),

@@ -13,6 +13,7 @@
 class QAction;
 class FlatButton;
 class Spinner;
+class Application;
 class Store;
 class TextLabel;
 
@@ -21,7 +22,7 @@ class ProjectRow : public RowFrame {
 
 public:
     /// `titleOverride` replaces the project's title: a part of a group is titled within it.
-    ProjectRow(Store &store, Project project, std::optional<QString> titleOverride = std::nullopt,
+    ProjectRow(Application &app, Project project, std::optional<QString> titleOverride = std::nullopt,
                QWidget *parent = nullptr);
 
     void setProject(Project project, std::optional<QString> titleOverride = std::nullopt);
@@ -37,6 +38,7 @@ public:
 private:
     void refresh();
 
+    Application &app_;
     Store &store_;
     Project project_;
     std::optional<QString> titleOverride_;

@@ -1,11 +1,13 @@
 #include "ui/row_view.h"
 
+#include "store/application.h"
 #include "ui/group_row.h"
 #include "ui/project_row.h"
 
 #include <QVBoxLayout>
 
-RowView::RowView(Store &store, StoreRow row, QWidget *parent) : QWidget(parent), store_(store), row_(std::move(row)) {
+RowView::RowView(Application &app, StoreRow row, QWidget *parent)
+    : QWidget(parent), app_(app), store_(app.store()), row_(std::move(row)) {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -29,7 +31,7 @@ void RowView::present(const StoreRow &row) {
             group_->deleteLater();
             group_ = nullptr;
         }
-        project_ = new ProjectRow(store_, *project);
+        project_ = new ProjectRow(app_, *project);
         layout()->addWidget(project_);
         return;
     }
@@ -43,6 +45,6 @@ void RowView::present(const StoreRow &row) {
         project_->deleteLater();
         project_ = nullptr;
     }
-    group_ = new GroupRow(store_, group);
+    group_ = new GroupRow(app_, group);
     layout()->addWidget(group_);
 }

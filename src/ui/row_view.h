@@ -9,13 +9,14 @@
 
 class GroupRow;
 class ProjectRow;
+class Application;
 class Store;
 
 class RowView : public QWidget {
     Q_OBJECT
 
 public:
-    RowView(Store &store, StoreRow row, QWidget *parent = nullptr);
+    RowView(Application &app, StoreRow row, QWidget *parent = nullptr);
 
     void setRow(StoreRow row);
     const StoreRow &row() const { return row_; }
@@ -27,6 +28,7 @@ public:
 private:
     void present(const StoreRow &row);
 
+    Application &app_;
     Store &store_;
     StoreRow row_;
     ProjectRow *project_ = nullptr;

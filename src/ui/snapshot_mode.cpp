@@ -1,7 +1,7 @@
 #include "ui/snapshot_mode.h"
 
 #include "platform/byte_text.h"
-#include "store/store.h"
+#include "store/application.h"
 #include "ui/content_view.h"
 #include "ui/window_style.h"
 
@@ -74,12 +74,13 @@ QImage render(ContentView &view) {
 /// Draws the window and writes the picture; false, with a line on standard error, when no
 /// picture could be made or written.
 QCoro::Task<bool> snapshot(Options options, QString path) {
-    Store *store = &Store::shared();
+    Application &app = Application::shared();
+    Store *store = &app.store();
     co_await fill(store, options);
 
     const Theme theme = options.dark ? Theme::dark() : Theme::light();
     WindowStyle::apply(theme);
-    auto view = std::make_unique<ContentView>(*store);
+    auto view = std::make_unique<ContentView>(app);
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->move(-4000, 0);

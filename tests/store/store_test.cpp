@@ -116,7 +116,6 @@ TEST_F(Store_, MachineValues) {
     EXPECT_EQ(store.documents(), home() / "Documents");
     ProjectsFolder::set(home() / "Code");
     EXPECT_EQ(store.documents(), home() / "Code") << "read again at every use";
-    EXPECT_EQ(&Store::shared(), &Store::shared());
 }
 
 TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {

@@ -6,6 +6,7 @@
 #include "kit/temp_home.h"
 #include "kit/wait.h"
 #include "platform/projects_folder.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/content_view.h"
@@ -108,17 +109,18 @@ class ContentViewTest : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
         store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
         store->requestGitTools = [this] {
             ++gitRequests;
             return true;
         };
-        view = std::make_unique<ContentView>(*store);
+        view = std::make_unique<ContentView>(*app);
     }
     void TearDown() override {
         view.reset();
-        store.reset();
+        app.reset();
         TempHome::TearDown();
     }
 
@@ -142,7 +144,8 @@ protected:
     }
 
     kit::FakeDesktop desktop;
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
     std::unique_ptr<ContentView> view;
     std::vector<bool> refreshes;
     int gitRequests = 0;
@@ -453,8 +456,8 @@ TEST_P(ListAreaHeight, FollowsTheMeasuredListBetween60AndTheMaximum) {
     view.reset();
     MeasuredList *list = nullptr;
     view = std::make_unique<ContentView>(
-        *store,
-        [&list](Store &, QWidget *parent) {
+        *app,
+        [&list](Application &, QWidget *parent) {
             list = new MeasuredList(parent);
             return list;
         },
@@ -590,10 +593,11 @@ TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
     github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
     GitHub::setOwner(QString("acme"));
     kit::FakeDesktop desktop;
-    Store store;
+    Application app;
+    Store &store = app.store();
     store.hooks.listenForClaude = nullptr;
     store.hooks.installHook = nullptr;
-    ContentView window(store);
+    ContentView window(app);
     window.show();
     store.start();
 

@@ -1,6 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "store/application.h"
 #include "ui/flat_button.h"
 #include "ui/footer.h"
 #include "ui/spinner.h"
@@ -25,19 +26,21 @@ class Footer_ : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
         store->setAutoSave(false);
     }
     void TearDown() override {
-        store.reset();
+        app.reset();
         TempHome::TearDown();
     }
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
 };
 
 TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
     kit::FakeDesktop desktop;
-    Footer footer(*store);
+    Footer footer(*app);
     EXPECT_FALSE(shows(footer.login()));
     EXPECT_FALSE(shows(footer.autoSave()));
     EXPECT_FALSE(shows(footer.updateButton()));
@@ -49,7 +52,7 @@ TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
 }
 
 TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
-    Footer footer(*store);
+    Footer footer(*app);
     store->setAuth(Store::Auth::signedIn("ann"));
     store->setAutoSave(true);
     ASSERT_TRUE(shows(footer.login()));
@@ -74,7 +77,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
         ++preparations;
         return refused(std::move(offered));
     };
-    Footer footer(*store);
+    Footer footer(*app);
     store->setUpdate(release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
     ASSERT_TRUE(shows(footer.updateButton()));
     EXPECT_EQ(footer.updateButton()->text(), QStringLiteral("Update to v2.1.0"));
@@ -107,7 +110,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
 }
 
 TEST_F(Footer_, ItsLineIsPaddedAndCentred) {
-    Footer footer(*store);
+    Footer footer(*app);
     footer.resize(390, footer.sizeHint().height());
     footer.show();
     settle();

@@ -2,6 +2,7 @@
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
 #include "rows_kit.h"
+#include "store/application.h"
 #include "ui/disclosure.h"
 #include "ui/flat_button.h"
 #include "ui/group_row.h"
@@ -26,24 +27,26 @@ class GroupRow_ : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
         documents = home() / "Documents";
         fs::create_directories(documents);
     }
     void TearDown() override {
-        store.reset();
+        app.reset();
         RepoTest::TearDown();
     }
     /// The group row of the list's first row.
     static GroupRow *firstGroup(const ProjectListView &list) { return list.localRows().front()->groupRow(); }
 
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
     fs::path documents;
 };
 
 TEST_F(GroupRow_, AGroupNotOnThisMacOffersToDownloadAllItsParts) {
     const ProjectGroup group{"Alpha", {notHere("Alpha"), notHere("Alpha/b"), notHere("Alpha/c")}};
-    GroupRow row(*store, group);
+    GroupRow row(*app, group);
     EXPECT_EQ(row.head()->mark().tone, Tone::named(NamedColor::dimmed));
     EXPECT_EQ(row.nameLabel()->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(row.subtitleLabel()->text(), subtitle(group));
@@ -60,7 +63,7 @@ TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
     kit::FakeDesktop desktop;
     fs::create_directories(documents / "Alpha" / "a");
     ProjectGroup group{"Alpha", {project("Alpha/a", RepoState::working("Saving to GitHub…")), notHere("Alpha/b")}};
-    GroupRow row(*store, group);
+    GroupRow row(*app, group);
     EXPECT_TRUE(shows(row.spinner()));
     EXPECT_FALSE(shows(row.actionButton()));
     EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show in Finder", "Check again", "Show the parts"}));
@@ -68,7 +71,7 @@ TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "Alpha"}));
     // A top folder from a manifest written elsewhere never leads out of the projects folder.
     GroupRow outside(
-        *store, ProjectGroup{"..", {project("../a", RepoState::upToDate()), project("../b", RepoState::upToDate())}});
+        *app, ProjectGroup{"..", {project("../a", RepoState::upToDate()), project("../b", RepoState::upToDate())}});
     menuEntry(outside.head()->menu(), "Show in Finder")->trigger();
     EXPECT_EQ(desktop.revealed.size(), 1u);
 
@@ -86,7 +89,7 @@ TEST_F(GroupRow_, TheChevronOpensThePartsInMotionAndTheMenuClosesThemAtOnce) {
     // by 90 degrees, its parts 18 points further in, titled within the group.
     store->setProjects({project("Alpha", RepoState::upToDate()), project("Alpha/tools/cli", RepoState::behind(1)),
                         project("site", RepoState::upToDate())});
-    ProjectListView list(*store);
+    ProjectListView list(*app);
     list.resize(390, 400);
     list.show();
     settle();
@@ -123,7 +126,7 @@ TEST_F(GroupRow_, TheGroupButtonDownloadsEveryPart) {
         makeGitHubRepo("acme", name);
     store->setProjects({notHere("Alpha/a"), notHere("Alpha/b")});
     store->setShowNotOnMac(true);
-    ProjectListView list(*store);
+    ProjectListView list(*app);
     list.show();
     GroupRow *row = list.notOnMacRows().front()->groupRow();
     ASSERT_TRUE(row);

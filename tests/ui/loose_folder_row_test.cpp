@@ -1,6 +1,6 @@
 #include "kit/temp_home.h"
 #include "rows_kit.h"
-#include "store/loose_folders.h"
+#include "store/application.h"
 #include "ui/flat_button.h"
 #include "ui/loose_folder_row.h"
 #include "ui/spinner.h"
@@ -22,10 +22,9 @@ struct LooseCase {
 class LooseFolderRow_ : public kit::TempHome, public ::testing::WithParamInterface<LooseCase> {};
 
 TEST_P(LooseFolderRow_, StatusLineAndControlByState) {
-    Store store;
-    LooseFolders loose(store);
+    Application app;
     const LooseCase &c = GetParam();
-    LooseFolderRow row(store, loose, c.folder);
+    LooseFolderRow row(app, c.folder);
     ASSERT_TRUE(row.mark().symbol);
     EXPECT_EQ(row.mark().symbol->name, QStringLiteral("exclamationmark.circle"));
     EXPECT_EQ(row.mark().tone, Tone::named(NamedColor::orange));

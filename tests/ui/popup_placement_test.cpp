@@ -2,6 +2,7 @@
 // the screen; and placed again as it grows while open.
 
 #include "kit/temp_home.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "ui/content_view.h"
 #include "ui/popup_placement.h"
@@ -112,21 +113,23 @@ class PopupWindow : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
         store->isDemo = true; // opening the window starts no refresh
         store->setAuth(Store::Auth::signedIn("alice"));
         std::vector<Project> projects{localProject("one"), localProject("two")};
         for (int i = 0; i < 12; ++i)
             projects.push_back(notHere(QStringLiteral("elsewhere-%1").arg(i, 2, 10, QChar(u'0'))));
         store->setProjects(projects);
-        view = std::make_unique<ContentView>(*store);
+        view = std::make_unique<ContentView>(*app);
     }
     void TearDown() override {
         view.reset();
-        store.reset();
+        app.reset();
         TempHome::TearDown();
     }
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
     std::unique_ptr<ContentView> view;
 };
 

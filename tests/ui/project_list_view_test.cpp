@@ -3,6 +3,7 @@
 #include "kit/wait.h"
 #include "platform/projects_folder.h"
 #include "rows_kit.h"
+#include "store/application.h"
 #include "store/loose_folders.h"
 #include "ui/disclosure.h"
 #include "ui/flat_button.h"
@@ -51,24 +52,26 @@ class ProjectList : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
         documents = home() / "Documents";
         fs::create_directories(documents);
     }
     void TearDown() override {
-        store.reset();
+        app.reset();
         RepoTest::TearDown();
     }
     /// Shows the list at the window's width and lets it settle.
     std::unique_ptr<ProjectListView> shownList() {
-        auto list = std::make_unique<ProjectListView>(*store);
+        auto list = std::make_unique<ProjectListView>(*app);
         list->resize(390, 400);
         list->show();
         settle();
         return list;
     }
 
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
     fs::path documents;
 };
 
@@ -193,7 +196,7 @@ TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) 
     EXPECT_EQ(list->notOnMacHeader()->chevron()->angle(), 90);
 
     // A new list of the same store shows it open: the state is the store's.
-    ProjectListView again(*store);
+    ProjectListView again(*app);
     EXPECT_TRUE(shows(again.notOnMacSection()));
     EXPECT_EQ(again.notOnMacHeader()->chevron()->angle(), 90);
     EXPECT_EQ(again.notOnMacRows().size(), 2u);
@@ -254,7 +257,7 @@ TEST_F(ProjectList, ALooseRowsBackUpAndHideGoThroughTheStore) {
 
 TEST_F(ProjectList, ReportsItsFullPaddedHeightWheneverItChanges) {
     store->setProjects({project("site", RepoState::upToDate())});
-    ProjectListView list(*store);
+    ProjectListView list(*app);
     QSignalSpy heights(&list, &ProjectListView::heightChanged);
     list.resize(390, 600);
     list.show();

@@ -1,6 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
+#include "store/application.h"
 #include "ui/flat_button.h"
 #include "ui/menu_button.h"
 #include "ui/project_row.h"
@@ -36,13 +37,15 @@ class ProjectRow_ : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        store = std::make_unique<Store>();
+        app = std::make_unique<Application>();
+        store = &app->store();
     }
     void TearDown() override {
-        store.reset();
+        app.reset();
         TempHome::TearDown();
     }
-    std::unique_ptr<Store> store;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
 };
 
 struct RowCase {
@@ -58,7 +61,7 @@ class ProjectRowByState : public ProjectRow_, public ::testing::WithParamInterfa
 
 TEST_P(ProjectRowByState, MarkSentenceAndTheOneControl) {
     const RowCase &c = GetParam();
-    ProjectRow row(*store, c.project);
+    ProjectRow row(*app, c.project);
     EXPECT_EQ(row.mark().tone, Tone::named(color(c.project.state)));
     EXPECT_FALSE(row.mark().symbol) << "a filled circle";
     EXPECT_EQ(row.titleLabel()->text(), c.project.title());
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProjectRow_, MenuOffersFolderEntriesOnlyForAProjectOnThisMac) {
     kit::FakeDesktop desktop;
     std::filesystem::create_directories(home() / "Documents" / "site");
-    ProjectRow saving(*store, project("site", RepoState::working("Saving to GitHub…")));
+    ProjectRow saving(*app, project("site", RepoState::working("Saving to GitHub…")));
     EXPECT_EQ(menuEntries(saving.menu()), QStringList({"Show in Finder", "Check again", "Open on GitHub"}));
 
     menuEntry(saving.menu(), "Show in Finder")->trigger();
@@ -108,13 +111,13 @@ TEST_F(ProjectRow_, MenuOffersFolderEntriesOnlyForAProjectOnThisMac) {
     EXPECT_EQ(desktop.revealed, std::vector<std::filesystem::path>({home() / "Documents" / "site"}));
     EXPECT_EQ(desktop.opened, std::vector<QUrl>({QUrl("https://github.com/acme/site")}));
 
-    ProjectRow missing(*store, notHere("Tools/cli"));
+    ProjectRow missing(*app, notHere("Tools/cli"));
     EXPECT_EQ(menuEntries(missing.menu()), QStringList({"Open on GitHub"}));
 }
 
 TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
     store->setAutoSyncClaude(false);
-    ProjectRow row(*store, claudeRow(RepoState::notOnMac(), false));
+    ProjectRow row(*app, claudeRow(RepoState::notOnMac(), false));
     ASSERT_TRUE(row.mark().symbol);
     EXPECT_EQ(row.mark().symbol->name, QStringLiteral("sparkles"));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Set up"));
@@ -142,8 +145,8 @@ TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
 }
 
 TEST_F(ProjectRow_, ABulkSyncDisablesTheActionButtonButNotTryAgain) {
-    ProjectRow pull(*store, project("site", RepoState::behind(1)));
-    ProjectRow failed(*store, project("blog", RepoState::failed("No.")));
+    ProjectRow pull(*app, project("site", RepoState::behind(1)));
+    ProjectRow failed(*app, project("blog", RepoState::failed("No.")));
     store->setBulkRunning(true);
     EXPECT_FALSE(pull.actionButton()->isEnabled());
     EXPECT_TRUE(failed.tryAgainButton()->isEnabled());
@@ -154,7 +157,7 @@ TEST_F(ProjectRow_, ABulkSyncDisablesTheActionButtonButNotTryAgain) {
 TEST_F(ProjectRow_, FrameMarkAndHoverLight) {
     // Given a green up-to-date row shown on the light theme, we expect its 9-point dot 10 points
     // in, vertically centred, and a faint light under the pointer.
-    ProjectRow row(*store, project("site", RepoState::upToDate()));
+    ProjectRow row(*app, project("site", RepoState::upToDate()));
     row.resize(370, row.heightForWidth(370));
     row.show();
     settle();
@@ -178,7 +181,7 @@ TEST_F(ProjectRow_, FrameMarkAndHoverLight) {
 TEST_F(ProjectRow_, TheLightGoesOutWhenTheMenuClosesWithThePointerElsewhere) {
     // Given a lit row whose menu opens, we expect the light to stay while the menu is open and to
     // go out when it closes with the pointer away from the row, and when the row is hidden.
-    ProjectRow row(*store, project("site", RepoState::upToDate()));
+    ProjectRow row(*app, project("site", RepoState::upToDate()));
     row.resize(370, row.heightForWidth(370));
     row.move(100, 100);
     row.show();
