@@ -1,6 +1,15 @@
 #include "store/application.h"
 
-Application::Application() = default;
+Application::Application() {
+    // The refresh and the row actions reach these services through the store's hooks.
+    StoreHooks &hooks = store_.hooks;
+    hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {
+        return looseFolders_.refreshLooseFolders(std::move(scanned));
+    };
+    hooks.performClaude = [this](Store &, StoreAction action) { return claudeSettings_.performClaude(action); };
+    hooks.autoSyncClaudeSettings = [this](Store &) { return claudeSettings_.autoSyncClaudeSettings(); };
+    hooks.linkClaude = [this](Store &) { return claudeSettings_.linkClaude(); };
+}
 
 Application &Application::shared() {
     // Never destroyed: it lives as long as the process.

@@ -8,6 +8,7 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "store/claude_settings.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
 
@@ -26,8 +27,11 @@ public:
     const Store &store() const { return store_; }
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
+    /// The Claude-settings row's actions and the refresh's Claude steps.
+    ClaudeSettings &claudeSettings() { return claudeSettings_; }
 
 private:
     Store store_;
     LooseFolders looseFolders_{store_};
+    ClaudeSettings claudeSettings_{store_};
 };

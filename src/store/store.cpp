@@ -24,7 +24,6 @@ Store::Store(QObject *parent)
       autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
     // Sign-in and backups ask for a refresh through this; tests may watch it instead.
     onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
-    claudeActions = &Store::claudeSettingsAction;
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this, [this] { setNotice(noticeWith(noticeBase_)); });
 }

@@ -199,18 +199,6 @@ public:
     void showInFinder(const Project &project);
     /// Opens the project's page; only an https address is opened.
     void openOnGitHub(const Project &project);
-    /// The Claude-settings row's button: hands over to `claudeActions`.
-    QCoro::Task<> performClaude(Action action);
-    /// What the Claude-settings row's actions do; installed by settings sharing. Empty: nothing.
-    std::function<QCoro::Task<>(Store &store, Action action)> claudeActions;
-    /// The app's Claude-settings action, whatever the button said: sync the clone, else set this
-    /// computer up from the settings repository on GitHub, else publish this computer's settings
-    /// as a new private repository. The row goes working → checking → its fresh state or failed.
-    /// Nothing happens without the row or while an action owns it.
-    static QCoro::Task<> claudeSettingsAction(Store &store, Action action);
-    /// After a refresh that reached GitHub, with automatic sync on: syncs a clone whose row needs
-    /// an action, or sets this computer up when the settings repository is known. Never publishes.
-    QCoro::Task<> autoSyncClaudeSettings();
 
     // Sign-in and developer tools. All return at once; the sign-in reports through the fields
     // `signingIn`, `signInCode`, `signInError` and `codeCopied`.

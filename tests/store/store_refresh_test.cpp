@@ -295,9 +295,9 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         if (it != remote.end()) found = it->second;
         co_return found;
     };
-    store.hooks.linkClaude = [](Store &) {
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
         log.steps << "link";
-        return QStringList{"One note.", "Another."};
+        co_return QStringList{"One note.", "Another."};
     };
     store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
     store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
@@ -335,7 +335,10 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     Store store;
-    store.hooks.linkClaude = [](Store &) -> QStringList { throw std::runtime_error("boom"); };
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
+        throw std::runtime_error("boom");
+        co_return QStringList();
+    };
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&store)));
     EXPECT_FALSE(store.refreshing());
 }
