@@ -1,6 +1,10 @@
 #include "store/application.h"
 
-Application::Application() {
+Application::Application() : Application(Outside{}) {}
+
+Application::Application(Outside outside)
+    : updates_(store_, *outside.releases), claudeSettings_(store_, outside.claudeActions) {
+    store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
     // The refresh and the row actions reach these services through the store's hooks.
     StoreHooks &hooks = store_.hooks;
     hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {

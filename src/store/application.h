@@ -2,7 +2,7 @@
 
 // Application: owns the one store and the services that work on it, makes them and wires them
 // together. The app and the command-line modes use `Application::shared()`; tests make their own
-// in a temporary home.
+// in a temporary home, handing in recording fakes of what lies outside the process.
 //
 //     Application &app = Application::shared();
 //     ContentView view(app);
@@ -11,11 +11,21 @@
 #include "store/claude_settings.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
+#include "store/updates.h"
+#include "update/releases.h"
 
 class Application final {
 public:
+    /// What the services reach beyond the process through; each defaults to the system's.
+    struct Outside {
+        Releases *releases = &Releases::system();
+        /// The Claude-settings row's button; none: the service's own action.
+        ClaudeActions *claudeActions = nullptr;
+    };
+
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     Application();
+    explicit Application(Outside outside);
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
@@ -25,6 +35,7 @@ public:
     /// What the window shows.
     Store &store() { return store_; }
     const Store &store() const { return store_; }
+    Updates &updates() { return updates_; }
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
@@ -32,6 +43,7 @@ public:
 
 private:
     Store store_;
+    Updates updates_;
     LooseFolders looseFolders_{store_};
-    ClaudeSettings claudeSettings_{store_};
+    ClaudeSettings claudeSettings_;
 };

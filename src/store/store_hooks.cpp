@@ -1,6 +1,7 @@
 #include "store/store_hooks.h"
 
 #include "claude/hook_installer.h"
+#include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
@@ -14,8 +15,6 @@ QCoro::Task<> looseFolders(Store &store, std::map<QString, QString> scanned) {
     LooseFolders loose(store);
     co_await loose.refreshLooseFolders(std::move(scanned));
 }
-
-QCoro::Task<> updates(Store &store, bool manual) { co_await store.checkForUpdates(manual); }
 
 QCoro::Task<> claudeAction(Store &store, StoreAction action) {
     ClaudeSettings claude(store);
@@ -46,6 +45,9 @@ StoreHooks StoreHooks::defaults() {
     hooks.performClaude = claudeAction;
     hooks.autoSyncClaudeSettings = claudeSync;
     hooks.refreshLooseFolders = looseFolders;
-    hooks.checkForUpdates = updates;
+    // The process's own updates; an application wires its store to its own.
+    hooks.checkForUpdates = [](Store &, bool manual) {
+        return Application::shared().updates().checkForUpdates(manual);
+    };
     return hooks;
 }
