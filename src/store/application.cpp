@@ -3,8 +3,12 @@
 Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
-    : updates_(store_, *outside.releases), claudeSettings_(store_, outside.claudeActions) {
+    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller),
+      claudeSettings_(store_, outside.claudeActions) {
     store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
+    QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
+        if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
+    });
     // The refresh and the row actions reach these services through the store's hooks.
     StoreHooks &hooks = store_.hooks;
     hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {

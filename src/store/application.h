@@ -8,7 +8,9 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "platform/package_installer.h"
 #include "store/claude_settings.h"
+#include "store/github_sign_in.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
 #include "store/updates.h"
@@ -19,6 +21,7 @@ public:
     /// What the services reach beyond the process through; each defaults to the system's.
     struct Outside {
         Releases *releases = &Releases::system();
+        GitInstaller *gitInstaller = &GitInstaller::system();
         /// The Claude-settings row's button; none: the service's own action.
         ClaudeActions *claudeActions = nullptr;
     };
@@ -36,6 +39,7 @@ public:
     Store &store() { return store_; }
     const Store &store() const { return store_; }
     Updates &updates() { return updates_; }
+    GitHubSignIn &signIn() { return signIn_; }
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
@@ -44,6 +48,7 @@ public:
 private:
     Store store_;
     Updates updates_;
+    GitHubSignIn signIn_;
     LooseFolders looseFolders_{store_};
     ClaudeSettings claudeSettings_;
 };

@@ -23,7 +23,6 @@
 #include "backup/loose_folder.h"
 #include "claude/auto_save_queue.h"
 #include "platform/claude_turn_listener.h"
-#include "platform/package_installer.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
@@ -35,7 +34,6 @@
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
 #include "tools/manifest.h"
-#include "tools/sign_in_runner.h"
 #include "update/release.h"
 
 #include <QCoroTask>
@@ -198,24 +196,9 @@ public:
     /// Opens the project's page; only an https address is opened.
     void openOnGitHub(const Project &project);
 
-    // Sign-in and developer tools. All return at once; the sign-in reports through the fields
-    // `signingIn`, `signInCode`, `signInError` and `codeCopied`.
-
-    /// Starts GitHub's device sign-in; does nothing while one runs.
-    void beginSignIn();
-    /// Puts the code on the clipboard and marks it copied for 2 seconds.
-    void copySignInCode();
-    /// Puts the code (if any) on the clipboard and opens GitHub's device page.
-    void openDevicePage();
-    /// Stops the sign-in; the stopped run reports nothing more.
-    void cancelSignIn();
-    /// Asks the desktop's software installer for git, without waiting for it.
-    void installGitTools();
-    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in asks through it. The app
-    /// connects it to the refresh, which keeps a request that comes while one runs.
+    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
+    /// it. Connected to the refresh, which keeps a request that comes while one runs.
     std::function<void(bool fetch)> onRefreshRequested;
-    /// Sends the request for git to the installer. Replaceable so tests record it instead.
-    std::function<bool()> requestGitTools = PackageInstaller::requestGit;
 
     // Auto-save after Claude Code turns: a turn notes the projects it worked in, and a 15-second
     // tick, alive only while something is noted, commits and pushes each one once Claude Code has
@@ -313,8 +296,6 @@ private:
         emit changed();
     }
     void updateRowLists() const;
-    /// Ends the sign-in run `run` as the runner reported it, unless the person has moved on.
-    void finishSignIn(std::uint64_t run, bool success, const QString &lastLine);
     /// Commits and pushes one due project, then checks it again from GitHub.
     QCoro::Task<> autoSaveProject(QString key);
     /// Starts the auto-save tick when something is queued and no tick runs.
@@ -409,11 +390,6 @@ private:
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;
-
-    /// The device sign-in; driven, never replaced.
-    SignInRunner signIn_;
-    /// Counts sign-ins begun and cancelled: a report of an earlier count is stale.
-    std::uint64_t signInRun_ = 0;
 
     /// Where finished Claude Code turns arrive, once `listenForClaude` made it.
     std::unique_ptr<ClaudeTurnListener> claudeListener_;
