@@ -4,13 +4,21 @@ Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
     : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock),
-      demo_(store_) {
+      demo_(store_), claudeSettings_(store_, outside.claudeActions) {
     store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
     store_.hooks.listenForClaude = [this](Store &) { autoSave_.listenForClaude(); };
     store_.hooks.replayWaitingTurns = [this](Store &) { autoSave_.replayWaitingTurns(); };
     QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
         if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
     });
+    // The refresh and the row actions reach these services through the store's hooks.
+    StoreHooks &hooks = store_.hooks;
+    hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {
+        return looseFolders_.refreshLooseFolders(std::move(scanned));
+    };
+    hooks.performClaude = [this](Store &, StoreAction action) { return claudeSettings_.performClaude(action); };
+    hooks.autoSyncClaudeSettings = [this](Store &) { return claudeSettings_.autoSyncClaudeSettings(); };
+    hooks.linkClaude = [this](Store &) { return claudeSettings_.linkClaude(); };
 }
 
 Application &Application::shared() {

@@ -11,8 +11,10 @@
 #include "platform/clock.h"
 #include "platform/package_installer.h"
 #include "store/auto_save.h"
+#include "store/claude_settings.h"
 #include "store/demo.h"
 #include "store/github_sign_in.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
@@ -24,6 +26,8 @@ public:
         Releases *releases = &Releases::system();
         GitInstaller *gitInstaller = &GitInstaller::system();
         Clock *clock = &Clock::system();
+        /// The Claude-settings row's button; none: the service's own action.
+        ClaudeActions *claudeActions = nullptr;
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -42,6 +46,10 @@ public:
     GitHubSignIn &signIn() { return signIn_; }
     AutoSave &autoSave() { return autoSave_; }
     Demo &demo() { return demo_; }
+    /// The loose folders: their list, their hiding and their backup.
+    LooseFolders &looseFolders() { return looseFolders_; }
+    /// The Claude-settings row's actions and the refresh's Claude steps.
+    ClaudeSettings &claudeSettings() { return claudeSettings_; }
 
 private:
     Store store_;
@@ -49,4 +57,6 @@ private:
     GitHubSignIn signIn_;
     AutoSave autoSave_;
     Demo demo_;
+    LooseFolders looseFolders_{store_};
+    ClaudeSettings claudeSettings_;
 };

@@ -13,7 +13,6 @@ namespace {
 
 const QString autoSaveKey = QStringLiteral("autoSave");
 const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
-const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
 
 } // namespace
 
@@ -22,7 +21,6 @@ Store::Store(QObject *parent)
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {
     // Sign-in and backups ask for a refresh through this; tests may watch it instead.
     onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
-    claudeActions = &Store::claudeSettingsAction;
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this, [this] { setNotice(noticeWith(noticeBase_)); });
 }
@@ -59,22 +57,6 @@ QString Store::version() {
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
 std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
-
-std::set<QString> Store::hiddenLooseFolders() const {
-    const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());
-    return std::set<QString>(stored.begin(), stored.end());
-}
-
-void Store::setHiddenLooseFolders(const std::set<QString> &names) {
-    // A std::set of QString is already in plain text order.
-    Defaults::set(hiddenLooseFoldersKey, QStringList(names.begin(), names.end()));
-}
-
-void Store::insertHiddenLooseFolder(const QString &name) {
-    std::set<QString> names = hiddenLooseFolders();
-    names.insert(name);
-    setHiddenLooseFolders(names);
-}
 
 void Store::setLaunchAtLogin(bool on) {
     assertMainThread();

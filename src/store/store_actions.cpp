@@ -37,7 +37,7 @@ QCoro::Task<> Store::perform(Action action, QString key) {
     const std::optional<Project> project = findProject(projects_, key);
     if (!project || project->state.is<RepoState::Working>()) co_return;
     if (project->isClaudeSettings) {
-        co_await performClaude(action);
+        if (hooks.performClaude) co_await hooks.performClaude(*this, action);
         co_return;
     }
 
@@ -186,10 +186,4 @@ void Store::openOnGitHub(const Project &project) {
     const QUrl address(project.url, QUrl::StrictMode);
     if (!address.isValid()) return;
     Desktop::current().openAddress(address); // refuses anything but https
-}
-
-QCoro::Task<> Store::performClaude(Action action) {
-    if (!claudeActions) co_return;
-    const std::function<QCoro::Task<>(Store &, Action)> handler = claudeActions;
-    co_await handler(*this, action);
 }

@@ -166,7 +166,11 @@ QCoro::Task<> Store::refresh(bool fetch) {
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;
 
-    const QStringList notes = hooks.linkClaude ? hooks.linkClaude(*this) : QStringList();
+    QStringList notes;
+    if (hooks.linkClaude) {
+        notes = co_await hooks.linkClaude(*this);
+        if (run.stale()) co_return;
+    }
     rebuild(scanned, findings.unreadable);
 
     co_await checkStatuses(fetch && listCameBack);

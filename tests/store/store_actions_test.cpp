@@ -289,12 +289,12 @@ TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
     Store store;
     store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
-    store.claudeActions = nullptr;
+    store.hooks.performClaude = nullptr;
     QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
 
     std::vector<Store::Action> asked;
-    store.claudeActions = [&asked](Store &, Store::Action action) {
+    store.hooks.performClaude = [&asked](Store &, Store::Action action) {
         asked.push_back(action);
         return nothing();
     };
@@ -468,7 +468,7 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     commitOnGitHub("acme", "b");
     Store store;
     std::vector<Store::Action> claude;
-    store.claudeActions = [&claude](Store &, Store::Action action) {
+    store.hooks.performClaude = [&claude](Store &, Store::Action action) {
         claude.push_back(action);
         return nothing();
     };

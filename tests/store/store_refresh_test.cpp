@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/loose_folders.h"
 #include "store/scanner.h"
 #include "store/status_report.h"
 #include "store/store.h"
@@ -296,9 +297,9 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         if (it != remote.end()) found = it->second;
         co_return found;
     };
-    store.hooks.linkClaude = [](Store &) {
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
         log.steps << "link";
-        return QStringList{"One note.", "Another."};
+        co_return QStringList{"One note.", "Another."};
     };
     store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
     store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
@@ -336,7 +337,10 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     Store store;
-    store.hooks.linkClaude = [](Store &) -> QStringList { throw std::runtime_error("boom"); };
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
+        throw std::runtime_error("boom");
+        co_return QStringList();
+    };
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&store)));
     EXPECT_FALSE(store.refreshing());
 }
@@ -634,7 +638,8 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     fs::create_directories(clone / ".git" / "config");
     Store store;
     QCoro::waitFor(store.refresh(false));
-    QCoro::waitFor(store.refreshLooseFolders(Scanner::scan(docs())));
+    LooseFolders loose(store);
+    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);

@@ -5,6 +5,7 @@
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "store/application.h"
+#include "store/loose_folders.h"
 #include "store/status_report.h"
 #include "store/store.h"
 
@@ -28,7 +29,7 @@ TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
     EXPECT_TRUE(store.autoSyncClaude());
     EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
     EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 900);
-    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+    EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
     EXPECT_EQ(store.auth(), Store::Auth::unknown());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.launchAtLogin());
@@ -47,7 +48,7 @@ TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
         EXPECT_FALSE(store.autoSyncClaude());
         EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 60);
         EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 1200.5);
-        EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
+        EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
     }
     kit::writeFile(Defaults::file(), R"({"autoSave": "no", "autoSyncClaude": 0,
         "autoSaveQuietSeconds": "60", "autoSaveMaxWaitSeconds": true, "hiddenLooseFolders": ["a", 1]})");
@@ -57,7 +58,7 @@ TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
     EXPECT_TRUE(store.autoSyncClaude());
     EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
     EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 900);
-    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+    EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
 }
 
 TEST_F(Store_, EveryPublishedFieldAnnouncesEveryAssignmentAlsoOfAnEqualValue) {
@@ -110,20 +111,6 @@ TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
     EXPECT_EQ(Defaults::boolean("autoSave"), false) << "an equal value is written again";
     store.setAutoSave(true);
     EXPECT_EQ(Defaults::boolean("autoSave"), true);
-}
-
-TEST_F(Store_, HiddenLooseFoldersAreStoredInPlainTextOrder) {
-    Store store;
-    store.insertHiddenLooseFolder("b");
-    store.insertHiddenLooseFolder("a");
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"a", "b"}));
-    store.insertHiddenLooseFolder("B");
-    store.insertHiddenLooseFolder("a");
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"B", "a", "b"}))
-        << "capitals first: a plain comparison, not the Finder's";
-    store.setHiddenLooseFolders({"z", "y"});
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"y", "z"}));
-    EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"y", "z"}));
 }
 
 TEST_F(Store_, MachineValues) {
@@ -245,7 +232,7 @@ TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
         EXPECT_TRUE(store.autoSave());
         EXPECT_TRUE(store.autoSyncClaude());
         EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
-        EXPECT_TRUE(store.hiddenLooseFolders().empty());
+        EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
         EXPECT_EQ(StatusReport(store).report().split(u'\n').first(), "Signed in: unknown");
     }
 }

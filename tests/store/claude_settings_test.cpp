@@ -3,6 +3,8 @@
 
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
+#include "store/application.h"
+#include "store/claude_settings.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -53,7 +55,7 @@ bool isLinkTo(const fs::path &link, const fs::path &target) {
 
 } // namespace
 
-class StoreClaude : public kit::RepoTest {
+class ClaudeRow : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
@@ -98,7 +100,7 @@ protected:
     kit::FakeGitHub hub{fs::path(), fs::path()};
 };
 
-TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
+TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     // Given settings in ~/.claude and no settings repository anywhere, we expect the button to
     // create the private repository with the fixed description, push one commit and end up to date.
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
@@ -130,7 +132,7 @@ TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) 
     EXPECT_FALSE(store.folderLocks.busy(clone()));
 }
 
-TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
+TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     {
         Store first;
         publishFromHere(first);
@@ -168,7 +170,7 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
 }
 
-TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
+TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     Store store;
     publishFromHere(store);
     kit::writeFile(home() / ".claude/settings.json", "{\"here\": true}\n");
@@ -186,7 +188,7 @@ TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
 }
 
-TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
+TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     hub.failWhen({.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 502: Server Error\n"});
     Store store;
@@ -207,7 +209,7 @@ TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) 
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
 }
 
-TEST_F(StoreClaude, AFailedCloneShowsGitsReason) {
+TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
@@ -230,31 +232,34 @@ struct AutoCase {
     std::optional<Store::Action> expected;
 };
 
-class AutoSync : public StoreClaude, public ::testing::WithParamInterface<AutoCase> {};
+class AutoSync : public ClaudeRow, public ::testing::WithParamInterface<AutoCase> {};
 
-std::vector<Store::Action> asked;
-
-QCoro::Task<> record(Store &, Store::Action action) {
-    asked.push_back(action);
-    co_return;
-}
+/// Records what the row's button was asked.
+class Recorder : public ClaudeActions {
+public:
+    QCoro::Task<> perform(StoreAction action) override {
+        asked.push_back(action);
+        co_return;
+    }
+    std::vector<Store::Action> asked;
+};
 
 TEST_P(AutoSync, ActsOnlyWhenDue) {
     const AutoCase &c = GetParam();
-    asked.clear();
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
+    Recorder recorder;
+    ClaudeSettings claude(store, &recorder);
     store.setAutoSyncClaude(c.autoSync);
-    store.claudeActions = record;
     if (c.remoteKnown)
         store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     if (c.row) store.setProjects({settingsRow(*c.row)});
 
-    QCoro::waitFor(store.autoSyncClaudeSettings());
+    QCoro::waitFor(claude.autoSyncClaudeSettings());
 
     std::vector<Store::Action> expected;
     if (c.expected) expected.push_back(*c.expected);
-    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(recorder.asked, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,29 +277,58 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCase{"NoRow", true, true, true, std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StoreClaude, AWorkingRowIsLeftToItsAction) {
-    asked.clear();
+TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     Store store;
+    ClaudeSettings claude(store);
     prepare(store, syncing);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(Store::claudeSettingsAction(store, Store::Action::download));
+    QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
     EXPECT_TRUE(hub.calls().empty());
 }
 
-TEST_F(StoreClaude, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
+TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     // Given a Claude-settings action working in the clone, we expect the refresh's linking to
     // leave ~/.claude alone until the action has let go of the clone.
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
+    ClaudeSettings claude(store);
     FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
-    EXPECT_TRUE(store.hooks.linkClaude(store).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(claude.linkClaude()).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
 
     turn.release();
-    store.hooks.linkClaude(store);
+    QCoro::waitFor(claude.linkClaude());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "my rules\n");
+}
+
+TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
+    // Given a linking under way off the main thread, we expect the clone taken until it is done,
+    // so that an action pressed meanwhile waits for it.
+    fs::create_directories(clone() / ".git");
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    Store store;
+    ClaudeSettings claude(store);
+    QCoro::Task<QStringList> linking = claude.linkClaude();
+    EXPECT_TRUE(store.folderLocks.busy(clone()));
+
+    QCoro::waitFor(std::move(linking));
+    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
+}
+
+TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {
+    fs::create_directories(clone() / ".git");
+    Recorder recorder;
+    Application app(Application::Outside{.claudeActions = &recorder});
+    app.store().setProjects({settingsRow(RepoState::unsaved(1, 0))});
+
+    QCoro::waitFor(app.store().perform(Store::Action::save, Store::claudeKey));
+    QCoro::waitFor(app.store().hooks.autoSyncClaudeSettings(app.store()));
+
+    EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
+    EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
 }
