@@ -76,7 +76,8 @@ void AutoSave::claudeFinishedTurn(const QStringList &dirs) {
     if (!store_.autoSave()) return;
     const QStringList turns = absoluteFolders(dirs);
     if (turns.isEmpty()) return;
-    if (store_.projects().empty()) {
+    // No list built yet: once one is, it holds at least the Claude-settings row.
+    if (store_.projects().empty() && !store_.claudeSettings()) {
         waitingDirs_ += turns;
         return;
     }
@@ -87,7 +88,7 @@ void AutoSave::claudeFinishedTurn(const QStringList &dirs) {
     const AutoSaveQueue::Time now = clock_.now();
 
     for (const Project &project : store_.projects()) {
-        if (!project.isLocal || project.isClaudeSettings || project.state.is<RepoState::NotOnMac>()) continue;
+        if (!project.isLocal || project.state.is<RepoState::NotOnMac>()) continue;
         const std::optional<std::filesystem::path> dir = store_.folderOf(project);
         if (!dir) continue;
         const QString folder = standardized(QString::fromStdString(dir->string()));

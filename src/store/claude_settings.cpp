@@ -5,8 +5,6 @@
 #include "tools/git.h"
 #include "tools/github.h"
 
-#include <algorithm>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,12 +17,6 @@ const QString description =
     QStringLiteral("Claude Code settings, skills and memory shared across Macs (synced by Foldwright)");
 const QString noOwner = QStringLiteral("Choose a GitHub account first.");
 const QStringList originQuery{QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")};
-
-std::optional<Project> claudeRow(const std::vector<Project> &projects) {
-    auto it = std::find_if(projects.begin(), projects.end(), [](const Project &p) { return p.isClaudeSettings; });
-    if (it == projects.end()) return std::nullopt;
-    return *it;
-}
 
 /// Creates the owner's private settings repository from the committed clone and pushes it; the
 /// new repository becomes the clone's "origin".
@@ -66,9 +58,9 @@ QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
 
 QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     Store &store = store_;
-    const std::optional<Project> row = claudeRow(store.projects());
+    const std::optional<ClaudeSettingsRow> row = store.claudeSettings();
     if (!row || row->state.is<RepoState::Working>()) co_return;
-    const QString key = row->key;
+    const QString key = Store::claudeKey;
     store.setState(RepoState::working(action == StoreAction::download ? settingUp : syncing), key);
 
     const std::optional<Git::Identity> author = store.identity();
@@ -137,7 +129,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
 
 QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
     if (!store_.autoSyncClaude()) co_return;
-    const std::optional<Project> row = claudeRow(store_.projects());
+    const std::optional<ClaudeSettingsRow> row = store_.claudeSettings();
     if (!row) co_return;
     if (ClaudeConfig::shared().isSetUp()) {
         if (row->state.needsAction()) co_await performClaude(StoreAction::sync);

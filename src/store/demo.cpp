@@ -41,22 +41,21 @@ void Demo::loadDemo(bool signedOut) {
         store_.setAuth(Store::Auth::signedOut());
         store_.setSignInCode(QStringLiteral("WXKT-HQRM"));
         store_.setProjects({});
+        store_.setClaudeSettings(std::nullopt);
         return;
     }
     store_.setAuth(Store::Auth::signedIn(sampleAccount));
 
-    std::vector<Project> list;
-    Project settings;
-    settings.key = Store::claudeKey;
+    ClaudeSettingsRow settings;
     settings.repoName = QString::fromLatin1(ClaudeConfig::repoName);
     settings.url = sampleAddress + QString::fromLatin1(ClaudeConfig::repoName);
     settings.defaultBranch = QStringLiteral("main");
-    settings.relativePath = QStringLiteral("~/.claude-config");
-    settings.isLocal = true;
+    settings.clone = "~/.claude-config";
     settings.branch = QStringLiteral("main");
     settings.state = RepoState::upToDate();
-    settings.isClaudeSettings = true;
-    list.push_back(settings);
+    store_.setClaudeSettings(std::move(settings));
+
+    std::vector<Project> list;
 
     const Sample samples[] = {
         {"Lantern", true, RepoState::unsaved(3, 0)},

@@ -1,18 +1,16 @@
 #include "store/project.h"
 
-#include "claude/claude_config.h"
 #include "platform/safe_join.h"
 
 #include <QStringList>
 
 QString Project::title() const {
-    if (isClaudeSettings) return QStringLiteral("Claude settings");
     const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
     if (parts.size() < 2) return relativePath;
     return parts.first() + QStringLiteral(" › ") + parts.mid(1).join(u'/');
 }
 
-std::optional<StoreAction> Project::primaryAction() const {
+std::optional<StoreAction> Project::actionFor(const RepoState &state) {
     struct Visitor {
         std::optional<StoreAction> operator()(const RepoState::Behind &) const { return StoreAction::pull; }
         std::optional<StoreAction> operator()(const RepoState::Unsaved &) const { return StoreAction::save; }
@@ -29,7 +27,6 @@ std::optional<StoreAction> Project::primaryAction() const {
 }
 
 std::optional<std::filesystem::path> Project::dir(const std::filesystem::path &projectsFolder) const {
-    if (isClaudeSettings) return ClaudeConfig::shared().repoDir();
     // A local row's path is the scan's, found inside the folder; any other came from the manifest.
     return isLocal ? safeJoinFound(projectsFolder, relativePath) : safeJoin(projectsFolder, relativePath);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// One row of the project list: a GitHub repository of the owner (or the Claude-settings
-// repository) with what this computer knows about it. A plain value; the store finds a project
-// by its `key`.
+// One row of the project list: a GitHub repository of the owner with what this computer knows
+// about it. A plain value; the store finds a project by its `key`.
 //
 //     Project p{.key = "site", .repoName = "Site", .url = "https://github.com/acme/Site",
 //               .relativePath = "Clients/site", .isLocal = true, .state = RepoState::behind(2)};
@@ -18,7 +17,7 @@
 #include <optional>
 
 struct Project {
-    /// The repository name in lower case; "__claude-settings" for the Claude-settings row.
+    /// The repository name in lower case.
     QString key;
     /// The name as GitHub spells it.
     QString repoName;
@@ -26,25 +25,24 @@ struct Project {
     QString url;
     std::optional<QString> defaultBranch;
     /// The folder relative to the projects folder, "/" between parts (for a project not on this
-    /// computer, where it will be downloaded to); for the Claude-settings row the absolute path
-    /// of the settings clone.
+    /// computer, where it will be downloaded to).
     QString relativePath;
     bool isLocal = false;
     /// The checked-out branch as the last status check saw it.
     std::optional<QString> branch;
     RepoState state;
-    bool isClaudeSettings = false;
 
     QString id() const { return key; }
 
-    /// "Claude settings"; otherwise the path's first part, " › ", and the rest joined by "/"
-    /// (a path of fewer than two parts as it stands).
+    /// The path's first part, " › ", and the rest joined by "/" (a path of fewer than two parts
+    /// as it stands).
     QString title() const;
     /// The one action the state offers, if any.
-    std::optional<StoreAction> primaryAction() const;
-    /// The project's folder inside `projectsFolder` (the settings clone for the Claude-settings
-    /// row); none when `relativePath` is not a safe path inside it. A local row's path was found
-    /// by the scan, so its names may hold control characters; no other path's may.
+    std::optional<StoreAction> primaryAction() const { return actionFor(state); }
+    /// The one action `state` offers, if any.
+    static std::optional<StoreAction> actionFor(const RepoState &state);
+    /// The project's folder inside `projectsFolder`; none when `relativePath` is not a safe path inside it. A local
+    /// row's path was found by the scan, so its names may hold control characters; no other path's may.
     std::optional<std::filesystem::path> dir(const std::filesystem::path &projectsFolder) const;
 
     /// The first non-empty "/"-separated part of `relativePath` (the whole path when there is none).

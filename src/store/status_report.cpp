@@ -43,12 +43,18 @@ QString StatusReport::report() const {
         lines << QStringLiteral("Projects live in: ") + escaped(GitHub::org());
     }
 
-    for (const Project &p : store_.projects()) {
-        QString line = p.isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
-        line += u' ' + column(p.relativePath, 30) + u' ' + column(p.repoName, 22) + u' ' + p.state.plainText();
-        if (p.branch) line += QStringLiteral(" [") + escaped(*p.branch) + u']';
+    const auto row = [&lines](bool isLocal, const QString &path, const QString &repoName, const RepoState &state,
+                              const std::optional<QString> &branch) {
+        QString line = isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
+        line += u' ' + column(path, 30) + u' ' + column(repoName, 22) + u' ' + state.plainText();
+        if (branch) line += QStringLiteral(" [") + escaped(*branch) + u']';
         lines << line;
-    }
+    };
+    if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings())
+        row(true, QString::fromStdString(settings->clone.string()), settings->repoName, settings->state,
+            settings->branch);
+    for (const Project &p : store_.projects())
+        row(p.isLocal, p.relativePath, p.repoName, p.state, p.branch);
 
     lines << QString() << QStringLiteral("Needs action: ") + QString::number(store_.needsCount());
     return lines.join(u'\n');

@@ -79,6 +79,12 @@ void Store::assertMainThread() const { Q_ASSERT(QThread::currentThread() == thre
 void Store::setProjects(std::vector<Project> projects) {
     editProjects([&projects](std::vector<Project> &list) { list = std::move(projects); });
 }
+void Store::setClaudeSettings(std::optional<ClaudeSettingsRow> row) {
+    assertMainThread();
+    claudeSettings_ = std::move(row);
+    ++projectsRevision_;
+    emit changed();
+}
 void Store::setAuth(Auth auth) { publish(auth_, std::move(auth)); }
 void Store::setSigningIn(bool on) { publish(signingIn_, on); }
 void Store::setSignInCode(std::optional<QString> code) { publish(signInCode_, std::move(code)); }

@@ -18,9 +18,11 @@
 //     int badge = store.needsCount();
 //
 // The row lists (`local`, `localRows`, `notOnMacRows`) are worked out once per change of the
-// project list: every change of it goes through `setProjects` or `editProjects`.
+// project list or the Claude-settings row: every change of them goes through `setProjects`,
+// `editProjects` or `setClaudeSettings`.
 
 #include "backup/loose_folder.h"
+#include "store/claude_settings_row.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
@@ -57,9 +59,9 @@ public:
     using Row = StoreRow;
     using Action = StoreAction;
 
-    /// The key of the Claude-settings row. The blank keeps it apart from every repository's key:
-    /// GitHub's names hold only letters, digits, ".", "_" and "-".
-    static inline const QString claudeKey = QStringLiteral("claude settings");
+    /// The key of the Claude-settings row: `perform`, `recheck`, `apply` and `setState` reach it
+    /// by this key.
+    static inline const QString claudeKey = ClaudeSettingsRow::key;
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
@@ -151,8 +153,8 @@ public:
     // Row lists, worked out from `projects` once per change of it; a reference stays valid only
     // until the next change.
 
-    /// The Claude-settings row, then the local projects in trouble or needing an action, then the
-    /// other local projects; each run in `projects` order.
+    /// The local projects in trouble or needing an action, then the other local projects; each
+    /// run in `projects` order.
     const std::vector<Project> &local() const;
     /// The rows of the main list: the Claude-settings row, then the urgent rows, then the rest.
     /// A group holds its parts that are not on this computer too.
@@ -184,10 +186,12 @@ public:
     QCoro::Task<> recheck(ProjectGroup group);
     /// Shows or hides the group's parts.
     void toggleExpanded(const ProjectGroup &group);
-    /// Shows the project's folder in the file manager.
+    /// Shows the project's folder (the settings clone) in the file manager.
     void showInFinder(const Project &project);
-    /// Opens the project's page; only an https address is opened.
+    void showInFinder(const ClaudeSettingsRow &row);
+    /// Opens the repository's page; only an https address is opened.
     void openOnGitHub(const Project &project);
+    void openOnGitHub(const ClaudeSettingsRow &row);
 
     /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
     /// it. Connected to the refresh, which keeps a request that comes while one runs.
@@ -197,6 +201,10 @@ public:
 
     const std::vector<Project> &projects() const { return projects_; }
     void setProjects(std::vector<Project> projects);
+    /// The Claude-settings row; none before the first list is built and once the projects are
+    /// cleared (every clearing of the projects clears it too).
+    const std::optional<ClaudeSettingsRow> &claudeSettings() const { return claudeSettings_; }
+    void setClaudeSettings(std::optional<ClaudeSettingsRow> row);
     const Auth &auth() const { return auth_; }
     void setAuth(Auth auth);
     bool signingIn() const { return signingIn_; }
@@ -274,6 +282,7 @@ private:
 
     // The fields, in their fixed order.
     std::vector<Project> projects_;
+    std::optional<ClaudeSettingsRow> claudeSettings_;
     Auth auth_ = Auth::unknown();
     bool signingIn_ = false;
     std::optional<QString> signInCode_;
@@ -349,7 +358,8 @@ private:
     std::optional<QString> noticeWith(std::optional<QString> base) const;
     void finishRefresh(bool stamp);
 
-    /// Counts the changes of `projects_`; the row lists are valid for one count.
+    /// Counts the changes of `projects_` and `claudeSettings_`; the row lists are valid for one
+    /// count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;
 };

@@ -24,6 +24,12 @@ std::optional<Project> findProject(const std::vector<Project> &projects, const Q
     return *it;
 }
 
+void openAddress(const QString &url) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid()) return;
+    Desktop::current().openAddress(address); // refuses anything but https
+}
+
 /// The action "Sync all" takes for a state that needs one.
 StoreAction bulkAction(const RepoState &state) {
     if (state.is<RepoState::Behind>()) return StoreAction::pull;
@@ -34,12 +40,13 @@ StoreAction bulkAction(const RepoState &state) {
 } // namespace
 
 QCoro::Task<> Store::perform(Action action, QString key) {
-    const std::optional<Project> project = findProject(projects_, key);
-    if (!project || project->state.is<RepoState::Working>()) co_return;
-    if (project->isClaudeSettings) {
+    if (key == claudeKey) {
+        if (!claudeSettings_ || claudeSettings_->state.is<RepoState::Working>()) co_return;
         if (hooks.performClaude) co_await hooks.performClaude(*this, action);
         co_return;
     }
+    const std::optional<Project> project = findProject(projects_, key);
+    if (!project || project->state.is<RepoState::Working>()) co_return;
 
     // Another owner or projects folder chosen while git worked: the list this action began in is
     // gone, and nothing of its result belongs in the new one (no row, no recorded location).
@@ -139,22 +146,35 @@ QCoro::Task<> Store::perform(ProjectGroup group) {
 QCoro::Task<> Store::syncAll() {
     if (bulkRunning_) co_return;
     setBulkRunning(true);
-    // The rows and their states as they are now; `perform` refuses a row that became working.
-    const std::vector<Project> rows = local();
+    // The rows and their states as they are now, the Claude-settings row first; `perform`
+    // refuses a row that became working.
+    std::vector<std::pair<QString, RepoState>> rows;
+    if (claudeSettings_) rows.emplace_back(claudeKey, claudeSettings_->state);
+    for (const Project &project : local())
+        rows.emplace_back(project.key, project.state);
     const std::uint64_t generation = generation_;
-    for (const Project &row : rows) {
+    for (const auto &[key, state] : rows) {
         if (generation_ != generation) break; // these rows belong to a list that is gone
-        if (!row.state.needsAction()) continue;
-        co_await perform(bulkAction(row.state), row.key);
+        if (!state.needsAction()) continue;
+        co_await perform(bulkAction(state), key);
     }
     setBulkRunning(false);
 }
 
 QCoro::Task<> Store::recheck(QString key) {
-    const std::optional<Project> project = findProject(projects_, key);
-    if (!project || !project->isLocal) co_return;
-    if (project->state.is<RepoState::NotOnMac>() || project->state.is<RepoState::Working>()) co_return;
-    const std::optional<std::filesystem::path> folder = folderOf(*project);
+    std::optional<RepoState> state;
+    std::optional<std::filesystem::path> folder;
+    if (key == claudeKey) {
+        if (!claudeSettings_) co_return;
+        state = claudeSettings_->state;
+        folder = claudeSettings_->clone;
+    } else {
+        const std::optional<Project> project = findProject(projects_, key);
+        if (!project || !project->isLocal) co_return;
+        state = project->state;
+        folder = folderOf(*project);
+    }
+    if (state->is<RepoState::NotOnMac>() || state->is<RepoState::Working>()) co_return;
     if (!folder) co_return;
 
     const std::uint64_t generation = generation_;
@@ -182,8 +202,8 @@ void Store::showInFinder(const Project &project) {
     if (const std::optional<std::filesystem::path> folder = folderOf(project)) Desktop::current().revealFile(*folder);
 }
 
-void Store::openOnGitHub(const Project &project) {
-    const QUrl address(project.url, QUrl::StrictMode);
-    if (!address.isValid()) return;
-    Desktop::current().openAddress(address); // refuses anything but https
-}
+void Store::showInFinder(const ClaudeSettingsRow &row) { Desktop::current().revealFile(row.clone); }
+
+void Store::openOnGitHub(const Project &project) { openAddress(project.url); }
+
+void Store::openOnGitHub(const ClaudeSettingsRow &row) { openAddress(row.url); }

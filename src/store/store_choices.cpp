@@ -19,6 +19,7 @@ void Store::chooseOwner(const QString &login) {
     manifest.reset();
     claudeRemote.reset();
     setProjects({});
+    setClaudeSettings(std::nullopt);
     setLooseFolders({});
     requestRefresh(true);
 }
@@ -52,6 +53,7 @@ void Store::chooseProjectsFolder() {
     noticeBase_.reset();
 
     setProjects({});
+    setClaudeSettings(std::nullopt);
     setLooseFolders({});
     setNotice(noticeWith(std::nullopt));
     showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::path()));

@@ -61,14 +61,12 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
 
     // The Claude-settings row.
     const ClaudeConfig claude = ClaudeConfig::shared();
-    const Project *oldClaude = oldRow(claudeKey);
-    Project settings;
-    settings.key = claudeKey;
+    const std::optional<ClaudeSettingsRow> &oldClaude = claudeSettings_;
+    ClaudeSettingsRow settings;
     settings.repoName = claudeRemote ? claudeRemote->name : QString::fromLatin1(ClaudeConfig::repoName);
     settings.url = claudeRemote ? claudeRemote->url : webAddress(owner, QString::fromLatin1(ClaudeConfig::repoName));
     settings.defaultBranch = claudeRemote ? claudeRemote->defaultBranch() : std::nullopt;
-    settings.relativePath = QString::fromStdString(claude.repoDir().string());
-    settings.isLocal = true;
+    settings.clone = claude.repoDir();
     settings.branch = oldClaude ? oldClaude->branch : std::nullopt;
     if (oldClaude && oldClaude->state.is<RepoState::Working>())
         settings.state = oldClaude->state; // a set-up under way owns the row
@@ -78,7 +76,6 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
         settings.state = oldClaude->state;
     else
         settings.state = RepoState::checking();
-    settings.isClaudeSettings = true;
 
     const std::filesystem::path folder = documents();
     std::vector<Project> rows;
@@ -127,6 +124,6 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
     std::stable_sort(rows.begin(), rows.end(), [](const Project &a, const Project &b) {
         return FinderOrder::less(a.relativePath, b.relativePath);
     });
-    rows.insert(rows.begin(), std::move(settings));
+    setClaudeSettings(std::move(settings));
     setProjects(std::move(rows));
 }

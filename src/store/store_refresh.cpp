@@ -113,6 +113,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
     if (!token) {
         setAuth(Auth::signedOut());
         setProjects(std::vector<Project>());
+        setClaudeSettings(std::nullopt);
         co_return;
     }
 
@@ -129,6 +130,7 @@ QCoro::Task<> Store::refresh(bool fetch) {
         setAccounts(std::move(choices));
         setNeedsOwner(true);
         setProjects(std::vector<Project>());
+        setClaudeSettings(std::nullopt);
         setLooseFolders(std::vector<LooseFolder>());
         co_return;
     }

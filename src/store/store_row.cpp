@@ -7,17 +7,22 @@
 
 QString StoreRow::id() const {
     if (const Project *p = asSingle()) return p->id();
+    if (const ClaudeSettingsRow *c = asClaudeSettings()) return c->id();
     return asGroup()->id();
 }
 
 bool StoreRow::needsAction() const {
     if (const Project *p = asSingle()) return p->state.needsAction();
+    if (const ClaudeSettingsRow *c = asClaudeSettings()) return c->state.needsAction();
     return !asGroup()->needing().empty();
 }
 
 bool StoreRow::isUrgent() const {
-    if (const Project *p = asSingle())
-        return p->state.is<RepoState::Attention>() || p->state.is<RepoState::Failed>() || p->state.needsAction();
+    const auto troubled = [](const RepoState &state) {
+        return state.is<RepoState::Attention>() || state.is<RepoState::Failed>() || state.needsAction();
+    };
+    if (const Project *p = asSingle()) return troubled(p->state);
+    if (const ClaudeSettingsRow *c = asClaudeSettings()) return troubled(c->state);
     const ProjectGroup *g = asGroup();
     return g->problem().has_value() || !g->needing().empty();
 }

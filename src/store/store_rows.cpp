@@ -23,13 +23,11 @@ void Store::updateRowLists() const {
     std::vector<Project> localProjects;
     std::set<QString> localTops;
     for (const Project &p : projects_) {
-        if (!p.isLocal || p.isClaudeSettings) continue;
+        if (!p.isLocal) continue;
         localProjects.push_back(p);
         localTops.insert(Project::topFolder(p.relativePath));
     }
 
-    for (const Project &p : projects_)
-        if (p.isClaudeSettings) lists.local.push_back(p);
     for (const Project &p : localProjects)
         if (isTrouble(p.state)) lists.local.push_back(p);
     for (const Project &p : localProjects)
@@ -45,8 +43,7 @@ void Store::updateRowLists() const {
             elsewhere.push_back(p);
     }
     const std::vector<Row> localGrouped = rows(grouped);
-    for (const Project &p : projects_)
-        if (p.isClaudeSettings) lists.localRows.push_back(Row::single(p));
+    if (claudeSettings_) lists.localRows.push_back(Row::claudeSettings(*claudeSettings_));
     for (const Row &row : localGrouped)
         if (row.isUrgent()) lists.localRows.push_back(row);
     for (const Row &row : localGrouped)
@@ -74,12 +71,8 @@ const std::vector<Store::Row> &Store::notOnMacRows() const {
 int Store::needsCount() const {
     int count = 0;
     for (const Row &row : localRows()) {
-        if (const ProjectGroup *group = row.asGroup()) {
-            if (!group->needing().empty()) ++count;
-        } else if (const Project *project = row.asSingle()) {
-            if (project->isClaudeSettings && autoSyncClaude_) continue;
-            if (project->state.needsAction()) ++count;
-        }
+        if (row.asClaudeSettings() && autoSyncClaude_) continue;
+        if (row.needsAction()) ++count;
     }
     return count;
 }

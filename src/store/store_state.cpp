@@ -15,6 +15,14 @@ std::optional<Git::Identity> Store::identity() const {
 std::optional<std::filesystem::path> Store::folderOf(const Project &project) const { return project.dir(documents()); }
 
 void Store::apply(const LocalStatus &status, const QString &key) {
+    if (key == claudeKey) {
+        if (!claudeSettings_ || claudeSettings_->state.is<RepoState::Working>()) return;
+        ClaudeSettingsRow row = *claudeSettings_;
+        row.state = status.state;
+        row.branch = status.branch;
+        setClaudeSettings(std::move(row));
+        return;
+    }
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });
     if (it == projects_.end() || it->state.is<RepoState::Working>()) return;
     const auto index = it - projects_.begin();
@@ -25,6 +33,13 @@ void Store::apply(const LocalStatus &status, const QString &key) {
 }
 
 void Store::setState(RepoState state, const QString &key) {
+    if (key == claudeKey) {
+        if (!claudeSettings_) return;
+        ClaudeSettingsRow row = *claudeSettings_;
+        row.state = std::move(state);
+        setClaudeSettings(std::move(row));
+        return;
+    }
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });
     if (it == projects_.end()) return;
     const auto index = it - projects_.begin();

@@ -42,6 +42,9 @@ QCoro::Task<> Store::checkStatuses(bool fetch) {
     pass->fetch = fetch;
     pass->generation = generation_;
     const std::filesystem::path projectsFolder = documents();
+    if (claudeSettings_ && !claudeSettings_->state.is<RepoState::Working>() &&
+        !claudeSettings_->state.is<RepoState::NotOnMac>())
+        pass->candidates.push_back(Candidate{claudeKey, claudeSettings_->clone});
     for (const Project &project : local()) {
         if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
         std::optional<std::filesystem::path> folder = project.dir(projectsFolder);

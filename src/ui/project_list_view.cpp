@@ -97,7 +97,7 @@ void ProjectListView::sync() {
     notice_->setVisible(notice.has_value());
     if (notice) notice_->setText(*notice);
     // During a refresh the list may be empty only for now.
-    hint_->setVisible(store_.local().empty() && !store_.refreshing());
+    hint_->setVisible(store_.localRows().empty() && !store_.refreshing());
     syncRows(local_, localArea_, store_.localRows());
     localArea_->setVisible(!store_.localRows().empty());
 

@@ -14,7 +14,13 @@
 #include <QVBoxLayout>
 
 ProjectRow::ProjectRow(Application &app, Project project, std::optional<QString> titleOverride, QWidget *parent)
-    : RowFrame(parent), app_(app), store_(app.store()), project_(std::move(project)),
+    : ProjectRow(app, Shown(std::move(project)), std::move(titleOverride), parent) {}
+
+ProjectRow::ProjectRow(Application &app, ClaudeSettingsRow row, QWidget *parent)
+    : ProjectRow(app, Shown(std::move(row)), std::nullopt, parent) {}
+
+ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> titleOverride, QWidget *parent)
+    : RowFrame(parent), app_(app), store_(app.store()), shown_(std::move(shown)),
       titleOverride_(std::move(titleOverride)),
       title_(new TextLabel(Fonts::system(13, QFont::Medium), Tone::primary(), TextLabel::Lines::one)),
       subtitle_(new TextLabel(Fonts::system(11), Tone::secondary(), TextLabel::Lines::wrapping)), spinner_(new Spinner),
@@ -25,20 +31,21 @@ ProjectRow::ProjectRow(Application &app, Project project, std::optional<QString>
     addTrailing(tryAgain_);
     addTrailing(action_);
 
-    // A click acts on the project as the row shows it.
+    // A click acts on the row as it shows it.
     connect(action_, &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<StoreAction> action = project_.primaryAction())
-            startTask(store_.perform(*action, project_.key));
+        if (const std::optional<StoreAction> action = Project::actionFor(state()))
+            startTask(store_.perform(*action, key()));
     });
-    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(store_.recheck(project_.key)); });
+    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(store_.recheck(key())); });
 
     QMenu *entries = menu();
-    showInFinder_ =
-        entries->addAction(QStringLiteral("Show in Finder"), this, [this] { store_.showInFinder(project_); });
-    checkAgain_ =
-        entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(store_.recheck(project_.key)); });
-    openOnGitHub_ =
-        entries->addAction(QStringLiteral("Open on GitHub"), this, [this] { store_.openOnGitHub(project_); });
+    showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
+        std::visit([this](const auto &shown) { store_.showInFinder(shown); }, shown_);
+    });
+    checkAgain_ = entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(store_.recheck(key())); });
+    openOnGitHub_ = entries->addAction(QStringLiteral("Open on GitHub"), this, [this] {
+        std::visit([this](const auto &shown) { store_.openOnGitHub(shown); }, shown_);
+    });
     claudeDivider_ = entries->addSeparator();
     syncAutomatically_ = entries->addAction(QStringLiteral("Sync automatically"), this,
                                             [this] { store_.setAutoSyncClaude(!store_.autoSyncClaude()); });
@@ -51,46 +58,62 @@ ProjectRow::ProjectRow(Application &app, Project project, std::optional<QString>
 }
 
 void ProjectRow::setProject(Project project, std::optional<QString> titleOverride) {
-    if (project == project_ && titleOverride == titleOverride_) return;
-    project_ = std::move(project);
+    present(Shown(std::move(project)), std::move(titleOverride));
+}
+
+void ProjectRow::setProject(ClaudeSettingsRow row) { present(Shown(std::move(row)), std::nullopt); }
+
+void ProjectRow::present(Shown shown, std::optional<QString> titleOverride) {
+    if (shown == shown_ && titleOverride == titleOverride_) return;
+    shown_ = std::move(shown);
     titleOverride_ = std::move(titleOverride);
     refresh();
+}
+
+const RepoState &ProjectRow::state() const {
+    return std::visit([](const auto &shown) -> const RepoState & { return shown.state; }, shown_);
+}
+
+QString ProjectRow::key() const {
+    return std::visit([](const auto &shown) { return shown.id(); }, shown_);
 }
 
 void ProjectRow::refresh() {
     shownBulkRunning_ = store_.bulkRunning();
     shownAutoSync_ = store_.autoSyncClaude();
-    const RepoState &state = project_.state;
-    setMark({Tone::named(color(state)),
-             project_.isClaudeSettings
-                 ? std::optional<Mark::Symbol>(Mark::Symbol{QStringLiteral("sparkles"), 11, Symbols::Weight::semibold})
-                 : std::nullopt});
+    const RepoState &state = this->state();
+    const ClaudeSettingsRow *settings = claudeSettings();
+    setMark({Tone::named(color(state)), settings ? std::optional<Mark::Symbol>(Mark::Symbol{
+                                                       QStringLiteral("sparkles"), 11, Symbols::Weight::semibold})
+                                                 : std::nullopt});
 
-    const QString title = titleOverride_.value_or(project_.title());
+    const QString title = titleOverride_.value_or(std::visit([](const auto &shown) { return shown.title(); }, shown_));
     if (title_->text() != title) title_->setText(title);
-    const QString sentence = subtitle(project_, shownAutoSync_);
+    const QString sentence = std::visit([this](const auto &shown) { return subtitle(shown, shownAutoSync_); }, shown_);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(isProblem(state) ? Tone::named(NamedColor::red) : Tone::secondary());
 
     // The one control: a spinner while work runs, "Try again" after a failure with nothing else
     // to offer, else the action button, if the state offers an action.
     const bool busy = state.is<RepoState::Working>() || state.is<RepoState::Checking>();
-    const std::optional<StoreAction> action = project_.primaryAction();
+    const std::optional<StoreAction> action = Project::actionFor(state);
     spinner_->setVisible(busy);
     tryAgain_->setVisible(!busy && !action && state.is<RepoState::Failed>());
     action_->setVisible(!busy && action);
     if (action) {
-        const QString label = actionLabel(project_, *action);
+        const QString label = std::visit([&](const auto &shown) { return actionLabel(shown, *action); }, shown_);
         if (action_->text() != label) action_->setText(label);
-        action_->setToolTip(actionHelp(project_, *action));
+        action_->setToolTip(std::visit([&](const auto &shown) { return actionHelp(shown, *action); }, shown_));
         action_->setTint(color(state));
     }
     action_->setEnabled(!shownBulkRunning_);
 
-    const bool here = project_.isLocal && !state.is<RepoState::NotOnMac>();
+    // The settings clone counts as here once it exists.
+    const Project *project = std::get_if<Project>(&shown_);
+    const bool here = (settings || project->isLocal) && !state.is<RepoState::NotOnMac>();
     showInFinder_->setVisible(here);
     checkAgain_->setVisible(here);
-    claudeDivider_->setVisible(project_.isClaudeSettings);
-    syncAutomatically_->setVisible(project_.isClaudeSettings);
+    claudeDivider_->setVisible(settings != nullptr);
+    syncAutomatically_->setVisible(settings != nullptr);
     syncAutomatically_->setChecked(shownAutoSync_);
 }

@@ -2,13 +2,15 @@
 
 // The row of one project (also the Claude-settings row, and each part of an open group): its
 // mark, its title over its state sentence, one control at the end (the action button, "Try
-// again", a spinner, or nothing) and its menu. The list hands it the project as it stands; the
+// again", a spinner, or nothing) and its menu. The list hands it the row as it stands; the
 // store's own switches (a bulk sync running, automatic Claude sync) it reads itself.
 
+#include "store/claude_settings_row.h"
 #include "store/project.h"
 #include "ui/row_frame.h"
 
 #include <optional>
+#include <variant>
 
 class QAction;
 class FlatButton;
@@ -24,9 +26,10 @@ public:
     /// `titleOverride` replaces the project's title: a part of a group is titled within it.
     ProjectRow(Application &app, Project project, std::optional<QString> titleOverride = std::nullopt,
                QWidget *parent = nullptr);
+    ProjectRow(Application &app, ClaudeSettingsRow row, QWidget *parent = nullptr);
 
     void setProject(Project project, std::optional<QString> titleOverride = std::nullopt);
-    const Project &project() const { return project_; }
+    void setProject(ClaudeSettingsRow row);
 
     TextLabel *titleLabel() const { return title_; }
     TextLabel *subtitleLabel() const { return subtitle_; }
@@ -36,11 +39,18 @@ public:
     Spinner *spinner() const { return spinner_; }
 
 private:
+    using Shown = std::variant<Project, ClaudeSettingsRow>;
+
+    ProjectRow(Application &app, Shown shown, std::optional<QString> titleOverride, QWidget *parent);
+    void present(Shown shown, std::optional<QString> titleOverride);
     void refresh();
+    const ClaudeSettingsRow *claudeSettings() const { return std::get_if<ClaudeSettingsRow>(&shown_); }
+    const RepoState &state() const;
+    QString key() const;
 
     Application &app_;
     Store &store_;
-    Project project_;
+    Shown shown_;
     std::optional<QString> titleOverride_;
     TextLabel *title_;
     TextLabel *subtitle_;

@@ -13,9 +13,10 @@ QString counted(int count, const QString &noun) {
     return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString stateText(const Project &project) {
+/// The state's sentence; `relativePath` is where a project not on this Mac would go.
+QString stateText(const RepoState &state, const QString &relativePath) {
     struct Visitor {
-        const Project &project;
+        const QString &relativePath;
         QString operator()(const RepoState::Behind &s) const {
             return counted(s.count, QStringLiteral("newer change")) + QStringLiteral(" on GitHub");
         }
@@ -33,17 +34,16 @@ QString stateText(const Project &project) {
         QString operator()(const RepoState::Failed &s) const { return s.text; }
         QString operator()(const RepoState::Checking &) const { return QStringLiteral("Checking…"); }
         QString operator()(const RepoState::NotOnMac &) const {
-            return QStringLiteral("Downloads to ") + ProjectsFolder::displayName() + u'/' + project.relativePath;
+            return QStringLiteral("Downloads to ") + ProjectsFolder::displayName() + u'/' + relativePath;
         }
         QString operator()(const RepoState::UpToDate &) const { return QStringLiteral("Up to date"); }
     };
-    return std::visit(Visitor{project}, project.state.value);
+    return std::visit(Visitor{relativePath}, state.value);
 }
 
-QString branchSuffix(const Project &project) {
-    if (!project.isLocal || !project.branch || !project.defaultBranch || *project.branch == *project.defaultBranch)
-        return QString();
-    return QStringLiteral(" · branch ") + *project.branch;
+QString branchSuffix(bool isLocal, const std::optional<QString> &branch, const std::optional<QString> &defaultBranch) {
+    if (!isLocal || !branch || !defaultBranch || *branch == *defaultBranch) return QString();
+    return QStringLiteral(" · branch ") + *branch;
 }
 
 /// The Claude-settings row's own sentence; none where it says what any project row says.
@@ -96,12 +96,21 @@ QString missingPartsSuffix(const ProjectGroup &group) {
 
 } // namespace
 
-QString subtitle(const Project &project) { return stateText(project) + branchSuffix(project); }
+QString subtitle(const Project &project) {
+    return stateText(project.state, project.relativePath) +
+           branchSuffix(project.isLocal, project.branch, project.defaultBranch);
+}
 
-QString subtitle(const Project &project, bool autoSync) {
-    if (project.isClaudeSettings)
-        if (std::optional<QString> text = claudeSettingsText(project.state, autoSync)) return *text;
-    return subtitle(project);
+QString subtitle(const Project &project, bool) { return subtitle(project); }
+
+QString subtitle(const ClaudeSettingsRow &row) {
+    return stateText(row.state, QString::fromStdString(row.clone.string())) +
+           branchSuffix(true, row.branch, row.defaultBranch);
+}
+
+QString subtitle(const ClaudeSettingsRow &row, bool autoSync) {
+    if (std::optional<QString> text = claudeSettingsText(row.state, autoSync)) return *text;
+    return subtitle(row);
 }
 
 QString subtitle(const ProjectGroup &group) {
@@ -121,17 +130,19 @@ std::optional<QString> buttonLabel(const ProjectGroup &group) {
     return label(StoreAction::sync);
 }
 
-QString actionLabel(const Project &project, StoreAction action) {
-    if (!project.isClaudeSettings) return label(action);
+QString actionLabel(const Project &, StoreAction action) { return label(action); }
+
+QString actionLabel(const ClaudeSettingsRow &, StoreAction action) {
     return action == StoreAction::download ? QStringLiteral("Set up") : label(StoreAction::sync);
 }
 
+QString actionHelp(const ClaudeSettingsRow &, StoreAction action) {
+    if (action == StoreAction::download)
+        return QStringLiteral("Share Claude's instructions, skills and memory with your other Macs");
+    return QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'");
+}
+
 QString actionHelp(const Project &project, StoreAction action) {
-    if (project.isClaudeSettings) {
-        if (action == StoreAction::download)
-            return QStringLiteral("Share Claude's instructions, skills and memory with your other Macs");
-        return QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'");
-    }
     switch (action) {
     case StoreAction::pull: return QStringLiteral("Bring this Mac up to date with GitHub");
     case StoreAction::save: return QStringLiteral("Save this Mac's changes to GitHub");

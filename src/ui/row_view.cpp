@@ -21,9 +21,14 @@ void RowView::setRow(StoreRow row) {
 }
 
 void RowView::present(const StoreRow &row) {
-    if (const Project *project = row.asSingle()) {
+    const Project *project = row.asSingle();
+    const ClaudeSettingsRow *settings = row.asClaudeSettings();
+    if (project || settings) {
         if (project_) {
-            project_->setProject(*project);
+            if (project)
+                project_->setProject(*project);
+            else
+                project_->setProject(*settings);
             return;
         }
         if (group_) {
@@ -31,7 +36,7 @@ void RowView::present(const StoreRow &row) {
             group_->deleteLater();
             group_ = nullptr;
         }
-        project_ = new ProjectRow(app_, *project);
+        project_ = project ? new ProjectRow(app_, *project) : new ProjectRow(app_, *settings);
         layout()->addWidget(project_);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One row of the project list as the store lists it: a project row for a project alone under its
-// top folder, a group row for a group.
+// top folder or for the Claude-settings row, a group row for a group.
 
 #include "store/store_row.h"
 

@@ -37,6 +37,7 @@ QCoro::Task<> fill(Application &app, Options options) {
         if (options.choose) {
             store->setNeedsOwner(true);
             store->setProjects({});
+            store->setClaudeSettings(std::nullopt);
             store->setAccounts(sampleAccounts());
         }
     } else {

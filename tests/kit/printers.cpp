@@ -34,8 +34,16 @@ QString projectText(const Project &p) {
                               {"relativePath", quoted(p.relativePath)},
                               {"isLocal", boolean(p.isLocal)},
                               {"branch", optional(p.branch)},
-                              {"state", p.state.plainText()},
-                              {"isClaudeSettings", boolean(p.isClaudeSettings)}});
+                              {"state", p.state.plainText()}});
+}
+
+QString claudeSettingsText(const ClaudeSettingsRow &row) {
+    return record("ClaudeSettingsRow", {{"repoName", quoted(row.repoName)},
+                                        {"url", quoted(row.url)},
+                                        {"defaultBranch", optional(row.defaultBranch)},
+                                        {"clone", quoted(QString::fromStdString(row.clone.string()))},
+                                        {"branch", optional(row.branch)},
+                                        {"state", row.state.plainText()}});
 }
 
 QString groupText(const ProjectGroup &group) {
@@ -125,10 +133,13 @@ void PrintTo(SignInRunner::Ending ending, std::ostream *out) {
 
 void PrintTo(const Project &project, std::ostream *out) { put(out, projectText(project)); }
 void PrintTo(const ProjectGroup &group, std::ostream *out) { put(out, groupText(group)); }
+void PrintTo(const ClaudeSettingsRow &row, std::ostream *out) { put(out, claudeSettingsText(row)); }
 
 void PrintTo(const StoreRow &row, std::ostream *out) {
     if (const Project *single = row.asSingle()) put(out, QStringLiteral("single(") + projectText(*single) + u')');
     if (const ProjectGroup *group = row.asGroup()) put(out, QStringLiteral("group(") + groupText(*group) + u')');
+    if (const ClaudeSettingsRow *settings = row.asClaudeSettings())
+        put(out, QStringLiteral("claudeSettings(") + claudeSettingsText(*settings) + u')');
 }
 
 void PrintTo(const LooseFolder::State &state, std::ostream *out) { put(out, looseStateText(state)); }

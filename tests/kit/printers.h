@@ -46,6 +46,7 @@ void PrintTo(const StoreAuth &auth, std::ostream *out);
 void PrintTo(StoreAction action, std::ostream *out);
 void PrintTo(const Project &project, std::ostream *out);
 void PrintTo(const ProjectGroup &group, std::ostream *out);
+void PrintTo(const ClaudeSettingsRow &row, std::ostream *out);
 void PrintTo(const StoreRow &row, std::ostream *out);
 void PrintTo(const LooseFolder::State &state, std::ostream *out);
 void PrintTo(const LooseFolder &folder, std::ostream *out);

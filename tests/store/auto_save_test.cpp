@@ -58,11 +58,10 @@ Project row(const QString &path, RepoState state = RepoState::upToDate(), bool i
     return p;
 }
 
-Project claudeRow() {
-    Project p = row("claude");
-    p.key = Store::claudeKey;
-    p.isClaudeSettings = true;
-    return p;
+ClaudeSettingsRow claudeRow() {
+    ClaudeSettingsRow row;
+    row.clone = ClaudeConfig::shared().repoDir();
+    return row;
 }
 
 RepoState stateOf(const Store &store, const QString &key) {
@@ -145,8 +144,9 @@ TEST_P(TurnFolders, NoteTheProjectsTheyLieInOrHold) {
         fs::create_directories(documents / folder);
     const fs::path claudeClone = ClaudeConfig::shared().repoDir();
     fs::create_directories(claudeClone);
-    store->setProjects({claudeRow(), row("Clients/site"), row("Clients/site-old"), row("blog"),
-                        row("Clients/gone", RepoState::notOnMac(), false)});
+    store->setClaudeSettings(claudeRow());
+    store->setProjects(
+        {row("Clients/site"), row("Clients/site-old"), row("blog"), row("Clients/gone", RepoState::notOnMac(), false)});
     // A relative folder is read nowhere: not even against the app's own folder, which here is the
     // projects folder and would match every project.
     const QString before = QDir::currentPath();
@@ -223,6 +223,13 @@ TEST_F(AutoSave_, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
     after(1s);
     run();
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+}
+
+TEST_F(AutoSave_, AListOfTheClaudeSettingsRowAloneIsBuiltAndTurnsDoNotWait) {
+    store->setClaudeSettings(claudeRow());
+    turn({in("site")});
+    EXPECT_TRUE(autoSave->waitingDirs().isEmpty()) << "an owner without projects: nothing to note";
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
 }
 
 // Saving.

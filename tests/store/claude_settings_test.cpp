@@ -22,21 +22,17 @@ const std::string description = "Claude Code settings, skills and memory shared 
 const RepoState settingUp = RepoState::working("Setting up Claude settings…");
 const RepoState syncing = RepoState::working("Syncing Claude settings…");
 
-Project settingsRow(RepoState state) {
-    Project p;
-    p.key = Store::claudeKey;
-    p.repoName = "foldwright-claude";
-    p.url = "https://github.com/alice/foldwright-claude";
-    p.relativePath = QString::fromStdString(ClaudeConfig::shared().repoDir().string());
-    p.isLocal = true;
-    p.isClaudeSettings = true;
-    p.state = std::move(state);
-    return p;
+ClaudeSettingsRow settingsRow(RepoState state) {
+    ClaudeSettingsRow row;
+    row.repoName = "foldwright-claude";
+    row.url = "https://github.com/alice/foldwright-claude";
+    row.clone = ClaudeConfig::shared().repoDir();
+    row.state = std::move(state);
+    return row;
 }
 
 RepoState rowState(const Store &store) {
-    for (const Project &p : store.projects())
-        if (p.key == Store::claudeKey) return p.state;
+    if (store.claudeSettings()) return store.claudeSettings()->state;
     return RepoState::notOnMac();
 }
 
@@ -72,7 +68,7 @@ protected:
         store.setUser(GitHubUser{"alice", 7, QString("Alice")});
         store.hooks.checkForUpdates = {};
         store.hooks.refreshLooseFolders = {};
-        store.setProjects({settingsRow(std::move(state))});
+        store.setClaudeSettings(settingsRow(std::move(state)));
     }
 
     fs::path clone() const { return home() / ".foldwright-claude"; }
@@ -253,7 +249,7 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
     store.setAutoSyncClaude(c.autoSync);
     if (c.remoteKnown)
         store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    if (c.row) store.setProjects({settingsRow(*c.row)});
+    if (c.row) store.setClaudeSettings(settingsRow(*c.row));
 
     QCoro::waitFor(claude.autoSyncClaudeSettings());
 
@@ -324,7 +320,7 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     fs::create_directories(clone() / ".git");
     Recorder recorder;
     Application app(Application::Outside{.claudeActions = &recorder});
-    app.store().setProjects({settingsRow(RepoState::unsaved(1, 0))});
+    app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
 
     QCoro::waitFor(app.store().perform(Store::Action::save, Store::claudeKey));
     QCoro::waitFor(app.store().hooks.autoSyncClaudeSettings(app.store()));

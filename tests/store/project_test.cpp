@@ -34,9 +34,7 @@ TEST(ProjectTitle, FirstPartThenTheRest) {
     };
     for (const auto &[path, title] : cases)
         EXPECT_EQ(project(path).title(), title) << path.toStdString();
-    Project claude = project("/home/ann/.foldwright-claude");
-    claude.isClaudeSettings = true;
-    EXPECT_EQ(claude.title(), "Claude settings");
+    EXPECT_EQ(ClaudeSettingsRow().title(), "Claude settings");
 }
 
 TEST(ProjectPrimaryAction, OneActionPerState) {
@@ -50,9 +48,11 @@ TEST(ProjectPrimaryAction, OneActionPerState) {
     for (const auto &[state, action] : cases)
         EXPECT_EQ(project("a", state).primaryAction(), action) << state.plainText().toStdString();
 
-    Project claude = project("/home/ann/.foldwright-claude", RepoState::notOnMac());
-    claude.isClaudeSettings = true;
-    EXPECT_EQ(claude.primaryAction(), StoreAction::download);
+    for (const auto &[state, action] : cases) {
+        ClaudeSettingsRow claude;
+        claude.state = state;
+        EXPECT_EQ(claude.primaryAction(), action) << state.plainText().toStdString();
+    }
 }
 
 TEST(StoreActionTexts, LabelsAndWorkingTexts) {
@@ -194,9 +194,6 @@ TEST_F(ProjectDir, InsideTheProjectsFolderOnlyThroughSafePaths) {
     EXPECT_EQ(project("Clients/site").dir(documents), documents / "Clients" / "site");
     EXPECT_EQ(project("../outside").dir(documents), std::nullopt);
     EXPECT_EQ(project("/etc").dir(documents), std::nullopt);
-    Project claude = project("ignored");
-    claude.isClaudeSettings = true;
-    EXPECT_EQ(claude.dir(documents), home() / ".foldwright-claude");
 }
 
 } // namespace

@@ -61,8 +61,8 @@ TEST_F(Report, TheSignedInDemo) {
     ASSERT_TRUE(store.lastChecked().has_value());
     EXPECT_NEAR(store.lastChecked()->secsTo(QDateTime::currentDateTime()), 40, 2);
     EXPECT_EQ(store.signInCode(), std::nullopt);
-    EXPECT_EQ(store.projects()[3].url, "https://github.com/example-studio/orchard");
-    EXPECT_EQ(store.projects()[4].key, "orchard/ios");
+    EXPECT_EQ(store.projects()[2].url, "https://github.com/example-studio/orchard");
+    EXPECT_EQ(store.projects()[3].key, "orchard/ios");
     EXPECT_EQ(
         StatusReport(store).report() + u'\n',
         "Signed in: signedIn(\"example-studio\")\n"
@@ -90,7 +90,8 @@ TEST_F(Report, TheSignedInDemo) {
     EXPECT_EQ(store.notOnMacRows().size(), 3u);
 
     QCoro::waitFor(store.refresh());
-    EXPECT_EQ(store.projects().size(), 15u) << "demo data stays; no refresh runs";
+    EXPECT_EQ(store.projects().size(), 14u) << "demo data stays; no refresh runs";
+    EXPECT_TRUE(store.claudeSettings().has_value());
 }
 
 TEST_F(Report, TheSignedOutDemo) {

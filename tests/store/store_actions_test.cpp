@@ -45,6 +45,10 @@ private:
         }
         working_ = working;
         mostWorking = std::max(mostWorking, int(working.size()));
+        if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings()) {
+            std::vector<RepoState> &log = states_[Store::claudeKey];
+            if (log.empty() || log.back() != settings->state) log.push_back(settings->state);
+        }
     }
 
     Store &store_;
@@ -66,11 +70,12 @@ Project row(const QString &path, RepoState state, bool isLocal = true) {
 
 Project notHere(const QString &path) { return row(path, RepoState::notOnMac(), false); }
 
-Project claudeRow(RepoState state) {
-    Project p = row("claude", std::move(state));
-    p.key = Store::claudeKey;
-    p.isClaudeSettings = true;
-    return p;
+ClaudeSettingsRow claudeRow(RepoState state) {
+    ClaudeSettingsRow row;
+    row.repoName = "claude";
+    row.url = "https://github.com/acme/claude";
+    row.state = std::move(state);
+    return row;
 }
 
 std::optional<Project> find(const Store &store, const QString &key) {
@@ -79,7 +84,10 @@ std::optional<Project> find(const Store &store, const QString &key) {
     return std::nullopt;
 }
 
-RepoState stateOf(const Store &store, const QString &key) { return find(store, key).value().state; }
+RepoState stateOf(const Store &store, const QString &key) {
+    if (key == Store::claudeKey) return store.claudeSettings().value().state;
+    return find(store, key).value().state;
+}
 
 QCoro::Task<> nothing() { co_return; }
 
@@ -288,7 +296,7 @@ TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 
 TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
     Store store;
-    store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
+    store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     store.hooks.performClaude = nullptr;
     QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
@@ -473,8 +481,8 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
         return nothing();
     };
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
-                       row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e"),
-                       claudeRow(RepoState::unsaved(1, 0))});
+                       row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
+    store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     Watch watch(store);
     std::vector<bool> bulk;
     QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.bulkRunning()); });
@@ -523,6 +531,24 @@ TEST_F(StoreActions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
 }
 
+TEST_F(StoreActions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
+    ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
+    settings.clone = cloned("claude", "elsewhere/claude");
+    commitOnGitHub("acme", "claude");
+    Store store;
+    store.setClaudeSettings(settings);
+    Watch watch(store);
+
+    QCoro::waitFor(store.recheck(Store::claudeKey));
+    EXPECT_EQ(watch.states(Store::claudeKey),
+              (std::vector<RepoState>{RepoState::failed("No."), RepoState::checking(), RepoState::behind(1)}));
+    EXPECT_EQ(store.claudeSettings()->branch, "main");
+
+    store.setState(RepoState::notOnMac(), Store::claudeKey);
+    QCoro::waitFor(store.recheck(Store::claudeKey));
+    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::notOnMac()) << "not set up: nothing to check";
+}
+
 // The row menus.
 
 TEST_F(StoreActions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
@@ -541,6 +567,12 @@ TEST_F(StoreActions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     store.showInFinder(row("Work/site", RepoState::upToDate()));
     store.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
+
+    // The settings clone lives outside the projects folder.
+    ClaudeSettingsRow settings = claudeRow(RepoState::upToDate());
+    settings.clone = home() / ".foldwright-claude";
+    store.showInFinder(settings);
+    EXPECT_EQ(desktop.revealed, (std::vector<fs::path>{documents / "Work/site", home() / ".foldwright-claude"}));
 }
 
 struct AddressCase {
@@ -557,8 +589,11 @@ TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
     store.openOnGitHub(p);
+    ClaudeSettingsRow settings = claudeRow(RepoState::upToDate());
+    settings.url = GetParam().url;
+    store.openOnGitHub(settings);
     if (GetParam().opened)
-        EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl(GetParam().url)});
+        EXPECT_EQ(desktop.opened, (std::vector<QUrl>{QUrl(GetParam().url), QUrl(GetParam().url)}));
     else
         EXPECT_TRUE(desktop.opened.empty());
 }

@@ -1,8 +1,10 @@
 #include "kit/temp_home.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/github_owner.h"
 
 namespace fs = std::filesystem;
+using storekit::keys;
 
 namespace {
 
@@ -44,13 +46,6 @@ protected:
         static const Project none;
         return none;
     }
-
-    static QStringList keys(const Store &store) {
-        QStringList list;
-        for (const Project &p : store.projects())
-            list << p.key;
-        return list;
-    }
 };
 
 /// One repository "Site" (key "site"), what was known of it, and where it is found.
@@ -85,7 +80,6 @@ TEST_P(RebuildRow, KeepsWhatStillHolds) {
     EXPECT_EQ(p.url, "https://github.com/acme/Site");
     EXPECT_EQ(p.defaultBranch, "main");
     EXPECT_EQ(p.branch, c.old ? c.old->branch : std::nullopt);
-    EXPECT_FALSE(p.isClaudeSettings);
 }
 
 const RepoState downloading = RepoState::working("Downloading…");
@@ -159,13 +153,12 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
     store.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "alpha", "beta", "p2", "p10"}));
-    const Project &settings = store.projects().front();
-    EXPECT_TRUE(settings.isClaudeSettings);
-    EXPECT_TRUE(settings.isLocal);
+    ASSERT_TRUE(store.claudeSettings());
+    const ClaudeSettingsRow &settings = *store.claudeSettings();
     EXPECT_EQ(settings.repoName, "My-Claude");
     EXPECT_EQ(settings.url, "https://github.com/acme/My-Claude");
     EXPECT_EQ(settings.defaultBranch, "main");
-    EXPECT_EQ(settings.relativePath, QString::fromStdString((home() / ".foldwright-claude").string()));
+    EXPECT_EQ(settings.clone, home() / ".foldwright-claude");
     EXPECT_EQ(settings.state, RepoState::notOnMac()) << "not set up on this computer";
     EXPECT_EQ(find(store, "beta").defaultBranch, std::nullopt);
 }
@@ -180,7 +173,8 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     EXPECT_EQ(site.repoName, "site");
     EXPECT_EQ(site.url, "https://github.com/acme/site");
     EXPECT_EQ(site.state, RepoState::checking());
-    const Project &settings = store.projects().front();
+    ASSERT_TRUE(store.claudeSettings());
+    const ClaudeSettingsRow &settings = *store.claudeSettings();
     EXPECT_EQ(settings.repoName, "foldwright-claude");
     EXPECT_EQ(settings.url, "https://github.com/acme/foldwright-claude");
     EXPECT_EQ(settings.defaultBranch, std::nullopt);
@@ -196,27 +190,29 @@ TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
 
 TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
     Store store;
-    Project settings = row(Store::claudeKey, "x", true, RepoState::upToDate(), "main");
-    settings.isClaudeSettings = true;
+    ClaudeSettingsRow settings;
+    settings.clone = "x";
+    settings.branch = QString("main");
+    settings.state = RepoState::upToDate();
 
-    store.setProjects({settings});
+    store.setClaudeSettings(settings);
     store.rebuild({});
-    EXPECT_EQ(store.projects().front().state, RepoState::notOnMac()) << "not set up: notOnMac, even after upToDate";
-    EXPECT_EQ(store.projects().front().branch, "main");
+    EXPECT_EQ(store.claudeSettings()->state, RepoState::notOnMac()) << "not set up: notOnMac, even after upToDate";
+    EXPECT_EQ(store.claudeSettings()->branch, "main");
 
     settings.state = RepoState::working("Setting up…");
-    store.setProjects({settings});
+    store.setClaudeSettings(settings);
     store.rebuild({});
-    EXPECT_EQ(store.projects().front().state, settings.state) << "a set-up under way keeps the row";
+    EXPECT_EQ(store.claudeSettings()->state, settings.state) << "a set-up under way keeps the row";
 
     fs::create_directories(home() / ".foldwright-claude" / ".git");
     settings.state = RepoState::notOnMac();
-    store.setProjects({settings});
+    store.setClaudeSettings(settings);
     store.rebuild({});
-    EXPECT_EQ(store.projects().front().state, RepoState::checking());
+    EXPECT_EQ(store.claudeSettings()->state, RepoState::checking());
     store.setState(RepoState::behind(1), Store::claudeKey);
     store.rebuild({});
-    EXPECT_EQ(store.projects().front().state, RepoState::behind(1));
+    EXPECT_EQ(store.claudeSettings()->state, RepoState::behind(1));
 }
 
 TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
@@ -226,7 +222,7 @@ TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
         {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
     store.rebuild({{"site", "site"}});
     EXPECT_EQ(find(store, "site").state, RepoState::behind(1));
-    EXPECT_EQ(store.projects().size(), 2u);
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "store/scanner.h"
 #include "store/status_report.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using storekit::keys;
 
 namespace {
 
@@ -100,11 +102,13 @@ TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     store.setAccounts({GitHub::Account{"ann", true}});
     store.setLooseFolders({LooseFolder{}});
     store.setProjects({Project{}});
+    store.setClaudeSettings(ClaudeSettingsRow());
 
     QCoro::waitFor(store.refresh());
 
     EXPECT_EQ(store.auth(), Store::Auth::signedOut());
     EXPECT_TRUE(store.projects().empty());
+    EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_TRUE(store.needsOwner());
     EXPECT_EQ(store.accounts().size(), 1u);
     EXPECT_EQ(store.looseFolders().size(), 1u);
@@ -119,6 +123,7 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     Store store;
     store.setLooseFolders({LooseFolder{}});
     store.setProjects({Project{}});
+    store.setClaudeSettings(ClaudeSettingsRow());
 
     QCoro::waitFor(store.refresh());
 
@@ -127,6 +132,7 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     EXPECT_EQ(store.accounts(),
               (std::vector<GitHub::Account>{{"alice", true}, {"acme", false}, {"tools-team", false}}));
     EXPECT_TRUE(store.projects().empty());
+    EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_TRUE(store.looseFolders().empty());
     EXPECT_FALSE(store.refreshing());
     EXPECT_TRUE(store.lastChecked().has_value());
@@ -195,10 +201,7 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     Store store;
     QCoro::waitFor(store.refresh(true));
 
-    QStringList keys;
-    for (const Project &p : store.projects())
-        keys << p.key;
-    EXPECT_EQ(keys, (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
     EXPECT_EQ(find(store, "site")->repoName, "Site");
     EXPECT_EQ(find(store, "site")->relativePath, "Work/site");
     EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
@@ -236,9 +239,9 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
     QCoro::waitFor(store.refresh(false));
     ASSERT_EQ(store.remote.size(), 1u);
     EXPECT_EQ(store.remote.at("site").name, "Site");
-    ASSERT_EQ(store.projects().size(), 2u);
-    EXPECT_EQ(store.projects()[1].repoName, "Site");
-    EXPECT_EQ(store.projects()[1].defaultBranch, "main");
+    ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
+    EXPECT_EQ(store.projects()[0].repoName, "Site");
+    EXPECT_EQ(store.projects()[0].defaultBranch, "main");
 }
 
 TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
@@ -252,8 +255,8 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     Store store;
     QCoro::waitFor(store.refresh(true));
 
-    ASSERT_EQ(store.projects().size(), 2u);
-    const Project &blog = store.projects()[1];
+    ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
+    const Project &blog = store.projects()[0];
     EXPECT_EQ(blog.repoName, "blog");
     EXPECT_EQ(blog.url, "https://github.com/acme/blog");
     EXPECT_EQ(blog.state, RepoState::upToDate()) << "no fetch while GitHub is out of reach";
@@ -265,7 +268,7 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     github.clearFailures();
     QCoro::waitFor(store.refresh(true));
     EXPECT_EQ(store.notice(), std::nullopt);
-    EXPECT_EQ(store.projects()[1].state, RepoState::behind(1));
+    EXPECT_EQ(store.projects()[0].state, RepoState::behind(1));
     const auto remote = store.remote;
     const auto manifest = store.manifest;
 
@@ -322,8 +325,9 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
     EXPECT_EQ(store.notice(), "One note. Another.");
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
-    EXPECT_EQ(store.projects().size(), 2u) << "the settings repository is the settings row only";
-    EXPECT_EQ(store.projects().front().repoName, "foldwright-claude");
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}))
+        << "the settings repository is the settings row only";
+    EXPECT_EQ(store.claudeSettings()->repoName, "foldwright-claude");
 
     log.steps.clear();
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
@@ -417,13 +421,10 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
     store.chooseOwner("acme");
     QCoro::waitFor(running);
-    EXPECT_TRUE(store.projects().empty()) << "the old list was dropped";
+    EXPECT_TRUE(keys(store).empty()) << "the old list was dropped";
     settle(store);
 
-    QStringList keys;
-    for (const Project &p : store.projects())
-        keys << p.key;
-    EXPECT_EQ(keys, (QStringList{Store::claudeKey, "site"}));
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"site\": \"site\"\n  },\n  \"version\": 1\n}");
     EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
@@ -498,7 +499,7 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     kit::writeFile(docs() / "blog" / "new.txt", "x\n");
     QCoro::waitFor(store.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists);
-    EXPECT_EQ(store.projects()[1].state, RepoState::unsaved(1, 0));
+    EXPECT_EQ(store.projects()[0].state, RepoState::unsaved(1, 0));
     EXPECT_EQ(store.lastChecked(), checked);
     EXPECT_FALSE(store.refreshing());
 
@@ -521,6 +522,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     store.manifest = GitHub::ManifestFile{};
     store.claudeRemote = RemoteRepo{};
     store.setProjects({Project{}});
+    store.setClaudeSettings(ClaudeSettingsRow());
     store.setLooseFolders({LooseFolder{}});
     store.setNeedsOwner(true);
 
@@ -537,6 +539,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     EXPECT_FALSE(store.manifest.has_value());
     EXPECT_FALSE(store.claudeRemote.has_value());
     EXPECT_TRUE(store.projects().empty());
+    EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_TRUE(store.looseFolders().empty());
 
     store.isDemo = false;
@@ -551,6 +554,7 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
     Store store;
     store.isDemo = true;
     store.setProjects({Project{}});
+    store.setClaudeSettings(ClaudeSettingsRow());
 
     store.chooseProjectsFolder();
     EXPECT_EQ(store.projects().size(), 1u) << "cancelled: nothing changes";
@@ -566,6 +570,7 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
     store.chooseProjectsFolder();
     EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
     EXPECT_TRUE(store.projects().empty());
+    EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_EQ(store.notice(), std::nullopt);
     EXPECT_EQ(store.flash(), "Local projects folder: ~/Projects");
 

@@ -18,11 +18,11 @@ Project notHere(const QString &path, RepoState state = RepoState::notOnMac()) {
     return project(path, std::move(state), false);
 }
 
-Project claude(RepoState state) {
-    Project p = project("/home/ann/.foldwright-claude", std::move(state));
-    p.key = Store::claudeKey;
-    p.isClaudeSettings = true;
-    return p;
+ClaudeSettingsRow claude(RepoState state) {
+    ClaudeSettingsRow row;
+    row.clone = "/home/ann/.foldwright-claude";
+    row.state = std::move(state);
+    return row;
 }
 
 QStringList ids(const std::vector<StoreRow> &rows) {
@@ -92,7 +92,8 @@ TEST_F(StoreRows, AFailedDownloadInAGroupIsNoProblem) {
 }
 
 TEST_F(StoreRows, TheClaudeRowCountsOnlyWhileItsAutomaticSyncIsOff) {
-    store->setProjects({claude(RepoState::unsaved(2, 0)), project("a")});
+    store->setClaudeSettings(claude(RepoState::unsaved(2, 0)));
+    store->setProjects({project("a")});
     store->setAutoSyncClaude(true);
     EXPECT_EQ(store->needsCount(), 0);
     store->setAutoSyncClaude(false);
@@ -100,16 +101,23 @@ TEST_F(StoreRows, TheClaudeRowCountsOnlyWhileItsAutomaticSyncIsOff) {
 }
 
 TEST_F(StoreRows, TheClaudeRowIsAlwaysFirstAndNeverGrouped) {
-    store->setProjects({project("a", RepoState::behind(1)), notHere("z"), claude(RepoState::notOnMac())});
+    store->setClaudeSettings(claude(RepoState::notOnMac()));
+    store->setProjects({project("a", RepoState::behind(1)), notHere("z")});
     EXPECT_EQ(ids(store->localRows()), (QStringList{Store::claudeKey, "a"}));
     EXPECT_EQ(ids(store->notOnMacRows()), (QStringList{"z"}));
-    EXPECT_EQ(store->localRows()[0].asSingle()->primaryAction(), StoreAction::download);
+    EXPECT_EQ(store->localRows()[0].asClaudeSettings()->primaryAction(), StoreAction::download);
+
+    store->setProjects({});
+    EXPECT_EQ(ids(store->localRows()), (QStringList{Store::claudeKey})) << "the row stands without projects too";
+    store->setClaudeSettings(std::nullopt);
+    EXPECT_TRUE(store->localRows().empty());
 }
 
 TEST_F(StoreRows, LocalListsTroubleBeforeTheRest) {
-    store->setProjects({claude(RepoState::upToDate()), project("f", RepoState::failed("No.")),
-                        project("b", RepoState::behind(1)), project("u"), notHere("n")});
-    EXPECT_EQ(keys(store->local()), (QStringList{Store::claudeKey, "f", "b", "u"}));
+    store->setClaudeSettings(claude(RepoState::upToDate()));
+    store->setProjects(
+        {project("f", RepoState::failed("No.")), project("b", RepoState::behind(1)), project("u"), notHere("n")});
+    EXPECT_EQ(keys(store->local()), (QStringList{"f", "b", "u"})) << "the Claude-settings row is no project";
 }
 
 TEST_F(StoreRows, RowsAreInFinderOrder) {

@@ -1,5 +1,6 @@
 // The status checks' scheduling, with a status provider that answers only when the test says.
 
+#include "claude/claude_config.h"
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "store/store.h"
@@ -136,11 +137,13 @@ TEST_F(StatusChecks, SixRunAtOnceAndTheSeventhStartsWhenOneHasFinished) {
 }
 
 TEST_F(StatusChecks, CandidatesComeInTheOrderOfLocalAndSkipRowsThatAreWorkingOrNotHere) {
-    Project settings = local(Store::claudeKey, RepoState::upToDate());
-    settings.isClaudeSettings = true;
+    ClaudeSettingsRow settings;
+    settings.clone = ClaudeConfig::shared().repoDir();
+    settings.state = RepoState::upToDate();
+    store.setClaudeSettings(settings);
     Project away = local("away", RepoState::notOnMac());
     away.isLocal = false;
-    store.setProjects({settings, local("calm", RepoState::upToDate()), local("busy", RepoState::working("Pulling…")),
+    store.setProjects({local("calm", RepoState::upToDate()), local("busy", RepoState::working("Pulling…")),
                        local("gone", RepoState::notOnMac()), away, local("late", RepoState::behind(1))});
 
     QCoro::Task<> pass = store.checkStatuses(false);

@@ -23,10 +23,10 @@ TEST(Printers, ValuesPrintInTheirPlainTextForms) {
     site.key = site.repoName = "site";
     site.relativePath = "Clients/site";
     site.state = RepoState::behind(2);
-    EXPECT_EQ(PrintToString(StoreRow::group(ProjectGroup{"Clients", {site}})),
-              "group(ProjectGroup(name: \"Clients\", children: [Project(key: \"site\", repoName: \"site\", url: \"\", "
-              "defaultBranch: none, relativePath: \"Clients/site\", isLocal: false, branch: none, state: behind(2), "
-              "isClaudeSettings: false)]))");
+    EXPECT_EQ(
+        PrintToString(StoreRow::group(ProjectGroup{"Clients", {site}})),
+        "group(ProjectGroup(name: \"Clients\", children: [Project(key: \"site\", repoName: \"site\", url: \"\", "
+        "defaultBranch: none, relativePath: \"Clients/site\", isLocal: false, branch: none, state: behind(2))]))");
 
     EXPECT_EQ(PrintToString(Dispatch::Choice{Dispatch::Mode::Status, "", false}),
               "Choice(mode: --status, path: \"\", fetch: false)");

@@ -94,6 +94,16 @@ TEST_F(ProjectList, NothingHereShowsTheHintAndTheClosedSectionCountingAGroupOnce
     // During a refresh an empty list is empty only for now.
     store->setRefreshing(true);
     EXPECT_FALSE(shows(list->hint()));
+
+    // The Claude-settings row is a row here of its own: no hint beside it.
+    store->setRefreshing(false);
+    store->setClaudeSettings(claudeRow(RepoState::notOnMac()));
+    settle();
+    EXPECT_FALSE(shows(list->hint()));
+    ASSERT_EQ(list->localRows().size(), 1u);
+    ASSERT_TRUE(list->localRows()[0]->projectRow());
+    EXPECT_EQ(list->localRows()[0]->projectRow()->titleLabel()->text(), QStringLiteral("Claude settings"));
+    EXPECT_EQ(list->localRows()[0]->projectRow()->actionButton()->text(), QStringLiteral("Set up"));
 }
 
 TEST_F(ProjectList, TheNoticeShowsAboveTheRowsWithItsWarningSymbol) {

@@ -117,7 +117,7 @@ TEST_F(ProjectRow_, MenuOffersFolderEntriesOnlyForAProjectOnThisMac) {
 
 TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
     store->setAutoSyncClaude(false);
-    ProjectRow row(*app, claudeRow(RepoState::notOnMac(), false));
+    ProjectRow row(*app, claudeRow(RepoState::notOnMac()));
     ASSERT_TRUE(row.mark().symbol);
     EXPECT_EQ(row.mark().symbol->name, QStringLiteral("sparkles"));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Set up"));

@@ -27,12 +27,14 @@ Project project(QString path, RepoState state, bool isLocal = true, std::optiona
     return p;
 }
 
-Project claudeSettings(RepoState state) {
-    Project p = project(QStringLiteral("/home/someone/.claude-settings"), std::move(state), true,
-                        QStringLiteral("work"), QStringLiteral("main"));
-    p.key = QStringLiteral("__claude-settings");
-    p.isClaudeSettings = true;
-    return p;
+ClaudeSettingsRow claudeSettings(RepoState state) {
+    ClaudeSettingsRow row;
+    row.repoName = QStringLiteral(".claude-settings");
+    row.clone = "/home/someone/.claude-settings";
+    row.branch = QStringLiteral("work");
+    row.defaultBranch = QStringLiteral("main");
+    row.state = std::move(state);
+    return row;
 }
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }

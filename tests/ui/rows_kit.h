@@ -33,11 +33,13 @@ inline Project project(const QString &path, RepoState state, bool isLocal = true
 
 inline Project notHere(const QString &path) { return project(path, RepoState::notOnMac(), false); }
 
-inline Project claudeRow(RepoState state, bool isLocal = true) {
-    Project p = project(QStringLiteral("claude"), std::move(state), isLocal);
-    p.key = Store::claudeKey;
-    p.isClaudeSettings = true;
-    return p;
+inline ClaudeSettingsRow claudeRow(RepoState state) {
+    ClaudeSettingsRow row;
+    row.repoName = QStringLiteral("claude");
+    row.url = QStringLiteral("https://github.com/acme/claude");
+    row.clone = "/home/someone/.claude-settings";
+    row.state = std::move(state);
+    return row;
 }
 
 inline std::optional<Project> find(const Store &store, const QString &key) {
