@@ -25,12 +25,13 @@ QString looseLines(const Store &store) {
     return text;
 }
 
-QCoro::Task<QString> produce(Store *store, bool fetch) {
+QCoro::Task<QString> produce(Application &app, bool fetch) {
+    Store *store = &app.store();
     // The loose folders are listed and measured once, below, whatever the refresh ends in; the
     // refresh's own rescan of them would measure every folder a second time.
     const std::function<QCoro::Task<>(Store &, std::map<QString, QString>)> loose =
         std::exchange(store->hooks.refreshLooseFolders, nullptr);
-    co_await store->refresh(fetch);
+    co_await app.refreshCycle().refresh(fetch);
     store->hooks.refreshLooseFolders = loose;
     // From a scan of their own; it has no other use here, so without a loose-folder step there is none.
     if (loose) {
@@ -43,7 +44,7 @@ QCoro::Task<QString> produce(Store *store, bool fetch) {
 int run(int argc, char **argv, bool fetch) {
     QCoreApplication app(argc, argv);
     QTimer::singleShot(0, &app, [fetch] {
-        QCoro::connect(produce(&Application::shared().store(), fetch), qApp, [](const QString &text) {
+        QCoro::connect(produce(Application::shared(), fetch), qApp, [](const QString &text) {
             const QByteArray bytes = text.toUtf8();
             std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
             std::fflush(stdout);

@@ -8,6 +8,8 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "store/project_actions.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 
 class Application final {
@@ -24,6 +26,13 @@ public:
     Store &store() { return store_; }
     const Store &store() const { return store_; }
 
+    /// The refresh, start-up and the choices of owner and projects folder.
+    RefreshCycle &refreshCycle() { return refreshCycle_; }
+    /// What a project's buttons do.
+    ProjectActions &actions() { return actions_; }
+
 private:
     Store store_;
+    RefreshCycle refreshCycle_{store_, store_.folderLocks};
+    ProjectActions actions_{store_, store_.folderLocks, refreshCycle_};
 };

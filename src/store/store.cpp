@@ -23,34 +23,7 @@ Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
       autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
-    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
-    onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     claudeActions = &Store::claudeSettingsAction;
-    // The settings file's trouble shows at once; the next refreshes keep it in their notice.
-    connect(&Defaults::shared(), &Defaults::File::troubleChanged, this, [this] { setNotice(noticeWith(noticeBase_)); });
-}
-
-std::optional<QString> Store::settingsNote() const {
-    const Defaults::File::Trouble trouble = Defaults::shared().trouble();
-    QStringList sentences;
-    if (trouble.setAside)
-        sentences << QStringLiteral("Your settings file could not be read, so Foldwright started again with its "
-                                    "standard settings. The old file is kept at ") +
-                         ProjectsFolder::display(*trouble.setAside) + u'.';
-    if (trouble.writeFailure)
-        sentences << QStringLiteral("Couldn't save your settings (") + *trouble.writeFailure +
-                         QStringLiteral("). Your last change lasts only until Foldwright quits.");
-    if (sentences.isEmpty()) return std::nullopt;
-    return sentences.join(u' ');
-}
-
-std::optional<QString> Store::noticeWith(std::optional<QString> base) const {
-    QStringList parts;
-    if (base) parts << *base;
-    for (const std::optional<QString> &extra : {folderProblem_, settingsNote()})
-        if (extra) parts << *extra;
-    if (parts.isEmpty()) return std::nullopt;
-    return parts.join(u' ');
 }
 
 QString Store::version() {

@@ -30,7 +30,6 @@
 #include "store/store_action.h"
 #include "store/store_auth.h"
 #include "store/store_hooks.h"
-#include "store/store_probes.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
@@ -84,52 +83,12 @@ public:
     void apply(const LocalStatus &status, const QString &key);
     /// Sets the state of the row with `key`, also over working.
     void setState(RepoState state, const QString &key);
-    /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
-    /// nothing before a manifest was read once.
-    QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
 
-    // Start-up and the refresh cycle.
-
-    /// The app's start-up (never a command-line mode's): offers the login item once, reads its
-    /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
-    /// first refresh and the 15-minute refresh timer.
-    void start();
-    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
-    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
-    /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
-    /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
-    /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
-    QCoro::Task<> refresh(bool fetch = true);
-    /// Starts a refresh on a later turn of the main loop, or, when one is running then, once
-    /// more right after it ends: for choices that must not be lost (sign-in, owner, folder).
-    void requestRefresh(bool fetch);
-    /// On opening the window: only the status checks when GitHub answered less than 300
-    /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
-    QCoro::Task<> quickRefresh();
-    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
-    void chooseOwner(const QString &login);
-    /// Forgets the owner, so that the next refresh asks for one.
-    void changeOwner();
-    /// Asks for a new projects folder; a refused one shows why and changes nothing.
-    void chooseProjectsFolder();
     /// Counts owner and projects-folder changes. Work begun under an older count drops its
     /// results, so nothing of a former owner or folder reaches the new one.
     std::uint64_t generation() const { return generation_; }
-    /// What the person must know about the settings file in this run (set aside because it could
-    /// not be read, or a change that could not be saved); none when all is well.
-    std::optional<QString> settingsNote() const;
-
-    /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
-    /// manifest; rows keep their states where they still apply. A project found nowhere else
-    /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
-    /// there, on this computer, for its status check to say what is wrong.
-    void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
-    /// Checks every local project that no action owns, at most six at once; each result is
-    /// applied as soon as it arrives.
-    QCoro::Task<> checkStatuses(bool fetch);
-    /// The most status checks that run at once.
-    static constexpr int maxStatusChecks = 6;
-
+    /// Starts a new generation: work begun under the former one drops its results.
+    void advanceGeneration();
     /// The plain text report of `--status`.
     QString report() const;
     /// Fills the store with fixed sample data and stops all refreshing for good.
@@ -138,16 +97,9 @@ public:
     /// The signed-in GitHub user as last read; kept until a sign-in clears it.
     const std::optional<GitHubUser> &user() const { return user_; }
     void setUser(std::optional<GitHubUser> user);
-    /// When GitHub's repository list last came back.
-    const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
-    void setLastNetworkCheck(std::optional<QDateTime> when);
-    /// The 15-minute refresh timer, once `start` made it.
-    const QTimer *refreshTimer() const { return timer_.get(); }
 
     /// The work of other subsystems that start-up and the refresh call.
     StoreHooks hooks = StoreHooks::defaults();
-    /// git as the refresh cycle sees it.
-    StoreProbes probes = StoreProbes::system();
 
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
@@ -199,28 +151,6 @@ public:
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
 
-    // Project actions. A row goes working(text) → checking → its fresh state, or → checking →
-    // failed(sentence); only the action that set working changes the row again. An action's git
-    // work waits its turn in `folderLocks`, so it never runs beside a status check of the same
-    // folder.
-
-    /// One action on one project. Nothing happens for an unknown key or a row another action owns.
-    QCoro::Task<> perform(Action action, QString key);
-    /// A group's button: every part when none is here (downloads), else the local parts that need
-    /// an action; one at a time.
-    QCoro::Task<> perform(ProjectGroup group);
-    /// "Sync all": every local row that needs an action, one at a time; never downloads.
-    QCoro::Task<> syncAll();
-    /// "Check again": a fresh state, fetched from GitHub, for a local row no action owns.
-    QCoro::Task<> recheck(QString key);
-    /// "Check again" on each local part of the group, one at a time.
-    QCoro::Task<> recheck(ProjectGroup group);
-    /// Shows or hides the group's parts.
-    void toggleExpanded(const ProjectGroup &group);
-    /// Shows the project's folder in the file manager.
-    void showInFinder(const Project &project);
-    /// Opens the project's page; only an https address is opened.
-    void openOnGitHub(const Project &project);
     /// The Claude-settings row's button: hands over to `claudeActions`.
     QCoro::Task<> performClaude(Action action);
     /// What the Claude-settings row's actions do; installed by settings sharing. Empty: nothing.
@@ -298,6 +228,13 @@ public:
 
     const std::vector<Project> &projects() const { return projects_; }
     void setProjects(std::vector<Project> projects);
+    /// Changes the project list in place; the row lists follow.
+    template <class Edit> void editProjects(Edit &&edit) {
+        assertMainThread();
+        edit(projects_);
+        ++projectsRevision_;
+        emit changed();
+    }
     const Auth &auth() const { return auth_; }
     void setAuth(Auth auth);
     bool signingIn() const { return signingIn_; }
@@ -361,13 +298,6 @@ private:
         field = std::forward<V>(value);
         emit changed();
     }
-    /// Changes the project list in place; the row lists follow.
-    template <class Edit> void editProjects(Edit &&edit) {
-        assertMainThread();
-        edit(projects_);
-        ++projectsRevision_;
-        emit changed();
-    }
     void updateRowLists() const;
     /// Ends the sign-in run `run` as the runner reported it, unless the person has moved on.
     void finishSignIn(std::uint64_t run, bool success, const QString &lastLine);
@@ -429,38 +359,17 @@ private:
 public:
     /// The owner's repositories that are not archived, by lower-cased name.
     std::map<QString, RemoteRepo> remote;
-    /// The shared manifest as last read (or written).
-    std::optional<GitHub::ManifestFile> manifest;
     /// Git runs one command at a time in a project folder: status checks and actions take turns.
     FolderLocks folderLocks;
 
 private:
-    /// When GitHub's repository list last came back.
-    std::optional<QDateTime> lastNetworkCheck_;
-    /// The refresh timer.
-    std::unique_ptr<QTimer> timer_;
-
     struct RowLists {
         std::uint64_t revision = 0;
         std::vector<Project> local;
         std::vector<Row> localRows;
         std::vector<Row> notOnMacRows;
     };
-    /// Clears `refreshing` however a refresh ends.
-    class RefreshRun;
-    /// A refresh asked for while one ran: whether it fetches.
-    std::optional<bool> pendingRefresh_;
     std::uint64_t generation_ = 0;
-    /// Why the last scan could not look inside the projects folder, for the notice.
-    std::optional<QString> folderProblem_;
-    /// The notice the last refresh worked out before the folder's and the settings' sentences.
-    std::optional<QString> noticeBase_;
-    /// Starts a refresh now, or marks one to follow the running one.
-    void startOrQueueRefresh(bool fetch);
-    /// The notice a refresh leaves: `base` (offline, Claude-settings notes), then what is wrong
-    /// with the projects folder and with the settings file.
-    std::optional<QString> noticeWith(std::optional<QString> base) const;
-    void finishRefresh(bool stamp);
 
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;

@@ -89,6 +89,8 @@ private:
     QWidget *gitMissingCard();
     QWidget *signInCard();
     QWidget *ownerChooser();
+    /// Asks for a new projects folder and hands a picked one to the refresh cycle.
+    void chooseProjectsFolder();
     QWidget *spinnerArea();
 
     Application &app_;

@@ -28,17 +28,17 @@ ProjectRow::ProjectRow(Application &app, Project project, std::optional<QString>
     // A click acts on the project as the row shows it.
     connect(action_, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<StoreAction> action = project_.primaryAction())
-            startTask(store_.perform(*action, project_.key));
+            startTask(app_.actions().perform(*action, project_.key));
     });
-    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(store_.recheck(project_.key)); });
+    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().recheck(project_.key)); });
 
     QMenu *entries = menu();
     showInFinder_ =
-        entries->addAction(QStringLiteral("Show in Finder"), this, [this] { store_.showInFinder(project_); });
-    checkAgain_ =
-        entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(store_.recheck(project_.key)); });
+        entries->addAction(QStringLiteral("Show in Finder"), this, [this] { app_.actions().showInFinder(project_); });
+    checkAgain_ = entries->addAction(QStringLiteral("Check again"), this,
+                                     [this] { startTask(app_.actions().recheck(project_.key)); });
     openOnGitHub_ =
-        entries->addAction(QStringLiteral("Open on GitHub"), this, [this] { store_.openOnGitHub(project_); });
+        entries->addAction(QStringLiteral("Open on GitHub"), this, [this] { app_.actions().openOnGitHub(project_); });
     claudeDivider_ = entries->addSeparator();
     syncAutomatically_ = entries->addAction(QStringLiteral("Sync automatically"), this,
                                             [this] { store_.setAutoSyncClaude(!store_.autoSyncClaude()); });

@@ -30,7 +30,8 @@ std::vector<GitHub::Account> sampleAccounts() {
             {QStringLiteral("paper-lantern-studio"), false}};
 }
 
-QCoro::Task<> fill(Store *store, Options options) {
+QCoro::Task<> fill(Application &app, Options options) {
+    Store *store = &app.store();
     if (options.demo) {
         store->loadDemo(options.signedOut);
         if (options.choose) {
@@ -39,7 +40,7 @@ QCoro::Task<> fill(Store *store, Options options) {
             store->setAccounts(sampleAccounts());
         }
     } else {
-        co_await store->refresh(false);
+        co_await app.refreshCycle().refresh(false);
     }
     store->setShowNotOnMac(options.expanded);
     if (options.tall) store->listMaxHeight = 2000;
@@ -75,8 +76,7 @@ QImage render(ContentView &view) {
 /// picture could be made or written.
 QCoro::Task<bool> snapshot(Options options, QString path) {
     Application &app = Application::shared();
-    Store *store = &app.store();
-    co_await fill(store, options);
+    co_await fill(app, options);
 
     const Theme theme = options.dark ? Theme::dark() : Theme::light();
     WindowStyle::apply(theme);

@@ -4,6 +4,7 @@
 #include "kit/git_fixture.h"
 #include "main/status_mode.h"
 #include "platform/computer_name.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
@@ -355,7 +356,8 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
     onGitHub("site");
     cloneHere("site", docs() / "site");
     kit::writeFile(docs() / "Sketches" / "idea.txt", "an idea\n");
-    Store store;
+    Application app;
+    Store &store = app.store();
     int runs = 0;
     const auto real = store.hooks.refreshLooseFolders;
     store.hooks.refreshLooseFolders = [&runs, real](Store &s, std::map<QString, QString> scanned) {
@@ -363,7 +365,7 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
         return real(s, std::move(scanned));
     };
 
-    const QString text = QCoro::waitFor(::StatusMode::produce(&store, true));
+    const QString text = QCoro::waitFor(::StatusMode::produce(app, true));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(); // where a second rescan would have been waiting
     EXPECT_EQ(runs, 1);

@@ -3,6 +3,7 @@
 
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -82,7 +83,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+        QCoro::waitFor(store.performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -104,11 +105,13 @@ TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) 
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     kit::writeFile(home() / ".claude/settings.json", "{}\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     prepare(store);
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(store.performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -140,17 +143,19 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.hooks.checkForUpdates = {};
     store.hooks.refreshLooseFolders = {};
     store.setAutoSyncClaude(false);
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     ASSERT_TRUE(store.claudeRemote.has_value());
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
     EXPECT_EQ(rowState(store), RepoState::notOnMac()) << "automatic sync off: the row waits";
     EXPECT_FALSE(fs::exists(there / ".foldwright-claude"));
 
     store.setAutoSyncClaude(true);
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", there / ".foldwright-claude/CLAUDE.md"));
     EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "first rules\n");
@@ -170,6 +175,8 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
 
 TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     publishFromHere(store);
     kit::writeFile(home() / ".claude/settings.json", "{\"here\": true}\n");
     commitOnGitHub("alice", "foldwright-claude", 1, "CLAUDE.md");
@@ -177,7 +184,7 @@ TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    QCoro::waitFor(store.performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -190,9 +197,11 @@ TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) 
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     hub.failWhen({.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 502: Server Error\n"});
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     prepare(store);
 
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(store.performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -201,7 +210,7 @@ TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) 
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    QCoro::waitFor(store.performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -209,9 +218,11 @@ TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) 
 
 TEST_F(StoreClaude, AFailedCloneShowsGitsReason) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     prepare(store);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(store.performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -244,6 +255,8 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
     asked.clear();
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.setAutoSyncClaude(c.autoSync);
     store.claudeActions = record;
     if (c.remoteKnown)
@@ -275,6 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreClaude, AWorkingRowIsLeftToItsAction) {
     asked.clear();
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     prepare(store, syncing);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     QCoro::waitFor(Store::claudeSettingsAction(store, Store::Action::download));
@@ -289,6 +304,8 @@ TEST_F(StoreClaude, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
     EXPECT_TRUE(store.hooks.linkClaude(store).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 
@@ -21,6 +22,8 @@ Project project(const QString &path, const QString &name, bool here, RepoState s
 TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
     GitHub::setOwner(QString("acme"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     EXPECT_EQ(store.report(), "Signed in: unknown\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0");
 
     store.setAuth(Store::Auth::signedIn("ann"));
@@ -51,6 +54,8 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
 TEST_F(Report, TheSignedInDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.loadDemo(false);
     EXPECT_TRUE(store.isDemo);
     EXPECT_EQ(store.lastAutoSave(), "Lantern, 4:12 PM");
@@ -85,13 +90,15 @@ TEST_F(Report, TheSignedInDemo) {
     EXPECT_EQ(store.localRows().size(), 9u) << "the settings row, eight rows of projects here (one a group)";
     EXPECT_EQ(store.notOnMacRows().size(), 3u);
 
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
     EXPECT_EQ(store.projects().size(), 15u) << "demo data stays; no refresh runs";
 }
 
 TEST_F(Report, TheSignedOutDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.setNotice(QString("old"));
     store.loadDemo(true);
     EXPECT_EQ(store.signInCode(), "WXKT-HQRM");

@@ -4,6 +4,7 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 
 #include <QDate>
@@ -213,6 +214,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
         "{\"projectsFolder\": \"/home/ann/Projects\", \"autoSave\": false, \"hiddenLooseFolders\": [\"x\"],}\n";
     kit::writeFile(Defaults::file(), broken);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks); // keeps the notice
     EXPECT_TRUE(store.autoSave());
     EXPECT_EQ(store.notice(), std::nullopt);
 

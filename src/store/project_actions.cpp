@@ -1,6 +1,6 @@
-// What the store does for a project's buttons: the row's states while the git work runs, the
-// commit message, and how a failure ends.
+#include "store/project_actions.h"
 
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 
 #include "platform/desktop.h"
@@ -33,102 +33,106 @@ StoreAction bulkAction(const RepoState &state) {
 
 } // namespace
 
-QCoro::Task<> Store::perform(Action action, QString key) {
-    const std::optional<Project> project = findProject(projects_, key);
+ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh)
+    : store_(store), folderLocks_(folderLocks), refresh_(refresh) {}
+
+QCoro::Task<> ProjectActions::perform(Action action, QString key) {
+    const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || project->state.is<RepoState::Working>()) co_return;
     if (project->isClaudeSettings) {
-        co_await performClaude(action);
+        co_await store_.performClaude(action);
         co_return;
     }
 
     // Another owner or projects folder chosen while git worked: the list this action began in is
     // gone, and nothing of its result belongs in the new one (no row, no recorded location).
-    const std::uint64_t generation = generation_;
-    const auto stale = [this, generation] { return generation_ != generation; };
+    const std::uint64_t generation = store_.generation();
+    const auto stale = [this, generation] { return store_.generation() != generation; };
 
     // Working first, before anything waits: a second press finds the row taken.
     const RepoState before = project->state;
-    setState(RepoState::working(working(action)), key);
+    store_.setState(RepoState::working(working(action)), key);
 
-    const std::optional<std::filesystem::path> folder = folderOf(*project);
+    const std::optional<std::filesystem::path> folder = store_.folderOf(*project);
     if (!folder) {
-        setState(RepoState::checking(), key);
-        setState(RepoState::failed(outsideProjectsFolder), key);
+        store_.setState(RepoState::checking(), key);
+        store_.setState(RepoState::failed(outsideProjectsFolder), key);
         co_return;
     }
-    const QString message = QString("Saved from ") + macName() + QString(" with Foldwright");
-    const std::optional<Git::Identity> author = identity();
+    const QString message = QString("Saved from ") + store_.macName() + QString(" with Foldwright");
+    const std::optional<Git::Identity> author = store_.identity();
 
     // Held until the closing status check has run: a status check of this folder waits, and
     // this action waits for one already running.
-    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
     if (stale()) co_return;
 
     if (action == Action::download) {
         const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
         if (stale()) co_return;
         if (!downloaded.succeeded()) {
-            setState(RepoState::checking(), key);
-            setState(RepoState::failed(downloaded.text()), key);
+            store_.setState(RepoState::checking(), key);
+            store_.setState(RepoState::failed(downloaded.text()), key);
             co_return;
         }
         // A rebuild may have dropped the project meanwhile: then nothing is written or recorded.
-        auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });
-        if (it != projects_.end()) {
-            const auto index = it - projects_.begin();
-            editProjects([index](std::vector<Project> &list) { list[index].isLocal = true; });
+        const std::vector<Project> &now = store_.projects();
+        auto it = std::find_if(now.begin(), now.end(), [&](const Project &p) { return p.key == key; });
+        if (it != now.end()) {
+            const auto index = it - now.begin();
+            store_.editProjects([index](std::vector<Project> &list) { list[index].isLocal = true; });
             std::map<QString, QString> location;
             location.emplace(key, project->relativePath);
-            co_await recordNewLocations(location);
+            co_await refresh_.recordNewLocations(location);
             if (stale()) co_return;
         }
-        setState(RepoState::checking(), key);
+        store_.setState(RepoState::checking(), key);
     } else if (action == Action::pull) {
         const Outcome pulled = co_await Git::pull(*folder);
         if (stale()) co_return;
-        setState(RepoState::checking(), key);
+        store_.setState(RepoState::checking(), key);
         if (!pulled.succeeded()) {
-            setState(RepoState::failed(pulled.text()), key);
+            store_.setState(RepoState::failed(pulled.text()), key);
             co_return;
         }
     } else if (action == Action::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
         if (stale()) co_return;
         if (!saved.succeeded()) {
-            setState(RepoState::checking(), key);
-            setState(RepoState::failed(saved.text()), key);
+            store_.setState(RepoState::checking(), key);
+            store_.setState(RepoState::failed(saved.text()), key);
             co_return;
         }
         const bool setUpstream = before.is<RepoState::NoUpstream>();
         const Outcome pushed = co_await Git::push(*folder, setUpstream);
         if (stale()) co_return;
-        setState(RepoState::checking(), key);
+        store_.setState(RepoState::checking(), key);
         if (!pushed.succeeded()) {
-            setState(RepoState::failed(pushed.text()), key);
+            store_.setState(RepoState::failed(pushed.text()), key);
             co_return;
         }
     } else {
         const Outcome synced = co_await Git::sync(*folder, message, author);
         if (stale()) co_return;
-        setState(RepoState::checking(), key);
+        store_.setState(RepoState::checking(), key);
         if (!synced.succeeded()) {
-            setState(RepoState::failed(synced.text()), key);
+            store_.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
     }
 
     const LocalStatus status = co_await Git::status(*folder, false);
     if (stale()) co_return;
-    apply(status, key);
+    store_.apply(status, key);
 }
 
-QCoro::Task<> Store::perform(ProjectGroup group) {
-    const std::uint64_t generation = generation_;
+QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
+    const std::uint64_t generation = store_.generation();
     const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
     for (const Project &target : targets) {
-        if (generation_ != generation) co_return; // the group belongs to a list that is gone
+        if (store_.generation() != generation) co_return; // the group belongs to a list that is gone
         // Its state now, not when the button was pressed.
-        const std::optional<Project> current = findProject(projects_, target.key);
+        const std::optional<Project> current = findProject(store_.projects(), target.key);
         if (!current) continue;
         const std::optional<Action> action = current->primaryAction();
         if (!action) continue;
@@ -136,60 +140,55 @@ QCoro::Task<> Store::perform(ProjectGroup group) {
     }
 }
 
-QCoro::Task<> Store::syncAll() {
-    if (bulkRunning_) co_return;
-    setBulkRunning(true);
+QCoro::Task<> ProjectActions::syncAll() {
+    if (store_.bulkRunning()) co_return;
+    store_.setBulkRunning(true);
     // The rows and their states as they are now; `perform` refuses a row that became working.
-    const std::vector<Project> rows = local();
-    const std::uint64_t generation = generation_;
+    const std::vector<Project> rows = store_.local();
+    const std::uint64_t generation = store_.generation();
     for (const Project &row : rows) {
-        if (generation_ != generation) break; // these rows belong to a list that is gone
+        if (store_.generation() != generation) break; // these rows belong to a list that is gone
         if (!row.state.needsAction()) continue;
         co_await perform(bulkAction(row.state), row.key);
     }
-    setBulkRunning(false);
+    store_.setBulkRunning(false);
 }
 
-QCoro::Task<> Store::recheck(QString key) {
-    const std::optional<Project> project = findProject(projects_, key);
+QCoro::Task<> ProjectActions::recheck(QString key) {
+    const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || !project->isLocal) co_return;
     if (project->state.is<RepoState::NotOnMac>() || project->state.is<RepoState::Working>()) co_return;
-    const std::optional<std::filesystem::path> folder = folderOf(*project);
+    const std::optional<std::filesystem::path> folder = store_.folderOf(*project);
     if (!folder) co_return;
 
-    const std::uint64_t generation = generation_;
-    setState(RepoState::checking(), key);
-    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
-    if (generation_ != generation) co_return;
+    const std::uint64_t generation = store_.generation();
+    store_.setState(RepoState::checking(), key);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
+    if (store_.generation() != generation) co_return;
     const LocalStatus status = co_await Git::status(*folder, true);
-    if (generation_ != generation) co_return; // that folder is no longer in the list
-    apply(status, key);
+    if (store_.generation() != generation) co_return; // that folder is no longer in the list
+    store_.apply(status, key);
 }
 
-QCoro::Task<> Store::recheck(ProjectGroup group) {
+QCoro::Task<> ProjectActions::recheck(ProjectGroup group) {
     const std::vector<Project> parts = group.local();
     for (const Project &part : parts)
         co_await recheck(part.key);
 }
 
-void Store::toggleExpanded(const ProjectGroup &group) {
-    std::set<QString> ids = expandedGroups_;
+void ProjectActions::toggleExpanded(const ProjectGroup &group) {
+    std::set<QString> ids = store_.expandedGroups();
     if (!ids.erase(group.id())) ids.insert(group.id());
-    setExpandedGroups(std::move(ids));
+    store_.setExpandedGroups(std::move(ids));
 }
 
-void Store::showInFinder(const Project &project) {
-    if (const std::optional<std::filesystem::path> folder = folderOf(project)) Desktop::current().revealFile(*folder);
+void ProjectActions::showInFinder(const Project &project) {
+    if (const std::optional<std::filesystem::path> folder = store_.folderOf(project))
+        Desktop::current().revealFile(*folder);
 }
 
-void Store::openOnGitHub(const Project &project) {
+void ProjectActions::openOnGitHub(const Project &project) {
     const QUrl address(project.url, QUrl::StrictMode);
     if (!address.isValid()) return;
     Desktop::current().openAddress(address); // refuses anything but https
-}
-
-QCoro::Task<> Store::performClaude(Action action) {
-    if (!claudeActions) co_return;
-    const std::function<QCoro::Task<>(Store &, Action)> handler = claudeActions;
-    co_await handler(*this, action);
 }

@@ -1,5 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "store/project_actions.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
@@ -87,7 +89,7 @@ const RepoState saving = RepoState::working("Saving to GitHub…");
 
 } // namespace
 
-class StoreActions : public kit::RepoTest {
+class Actions : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
@@ -110,16 +112,19 @@ protected:
     fs::path documents;
 };
 
-TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
+TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // Given a clone with a new file, we expect one commit on GitHub with the app's message and
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(), RepoState::upToDate()}));
@@ -129,7 +134,7 @@ TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     EXPECT_EQ(lastCommitOnGitHub("site", "%an <%ae>"), "Test Person <test@example.com>");
 }
 
-TEST_F(StoreActions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
+TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     // Given a clone the scan found in a folder named with a tab, we expect Save to work there;
     // the same path taken from elsewhere (a project not on this computer) stays refused.
     const fs::path work = cloned("site", "tab\there");
@@ -137,23 +142,29 @@ TEST_F(StoreActions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({site});
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     site.isLocal = false;
     EXPECT_EQ(site.dir(documents), std::nullopt);
 }
 
-TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
+TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(find(store, "site")->branch, "feature");
@@ -161,16 +172,19 @@ TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     EXPECT_EQ(git(work, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}), "origin/feature");
 }
 
-TEST_F(StoreActions, SaveRefusedBecauseGitHubHasNewerChanges) {
+TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(),
                                                             RepoState::failed("GitHub has newer changes. Use Sync.")}));
@@ -178,16 +192,19 @@ TEST_F(StoreActions, SaveRefusedBecauseGitHubHasNewerChanges) {
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "") << "the work is committed here";
 }
 
-TEST_F(StoreActions, SyncOnAConflictLeavesNothingHalfDone) {
+TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::both(1, 1, 0), RepoState::working("Syncing…"), RepoState::checking(),
@@ -202,28 +219,34 @@ TEST_F(StoreActions, SyncOnAConflictLeavesNothingHalfDone) {
     EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
 }
 
-TEST_F(StoreActions, SyncTakesInGitHubsChangesAndSendsOurs) {
+TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_TRUE(fs::exists(work / "remote.txt"));
 }
 
-TEST_F(StoreActions, PullBringsTheProjectUpToDate) {
+TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::behind(2), RepoState::working("Pulling from GitHub…"),
@@ -231,29 +254,35 @@ TEST_F(StoreActions, PullBringsTheProjectUpToDate) {
     EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), onGitHub("site"));
 }
 
-TEST_F(StoreActions, AFailedPullShowsGitsSentence) {
+TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::pullWouldOverwrite));
 }
 
-TEST_F(StoreActions, TwoSavesStartedTogetherMakeOneCommit) {
+TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     // Given two presses of Save before the first has finished, we expect the second to find the
     // row working and do nothing.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
-    QCoro::Task<> first = store.perform(Store::Action::save, "site");
-    QCoro::Task<> second = store.perform(Store::Action::save, "site");
+    QCoro::Task<> first = actions.perform(Store::Action::save, "site");
+    QCoro::Task<> second = actions.perform(Store::Action::save, "site");
     QCoro::waitFor(second);
     EXPECT_EQ(stateOf(store, "site"), saving) << "the second press returned at once";
     QCoro::waitFor(first);
@@ -263,34 +292,40 @@ TEST_F(StoreActions, TwoSavesStartedTogetherMakeOneCommit) {
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
 }
 
-TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
+TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     // Given a status check working in the folder (holding git's index lock), we expect Save to
     // wait for its turn instead of failing on index.lock.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
-    FolderLocks::Guard check = QCoro::waitFor(store.folderLocks.acquire(work));
+    FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
     kit::writeFile(work / ".git/index.lock", "");
-    QCoro::Task<> save = store.perform(Store::Action::save, "site");
+    QCoro::Task<> save = actions.perform(Store::Action::save, "site");
     EXPECT_EQ(stateOf(store, "site"), saving);
 
     fs::remove(work / ".git/index.lock");
     check.release();
-    EXPECT_TRUE(store.folderLocks.busy(work)) << "the save was waiting, and the folder went straight to it";
+    EXPECT_TRUE(locks.busy(work)) << "the save was waiting, and the folder went straight to it";
     QCoro::waitFor(save);
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_NE(onGitHub("site"), before);
-    EXPECT_FALSE(store.folderLocks.busy(work));
+    EXPECT_FALSE(locks.busy(work));
 }
 
-TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
+TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
     store.claudeActions = nullptr;
-    QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
+    QCoro::waitFor(actions.perform(Store::Action::save, Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
 
     std::vector<Store::Action> asked;
@@ -298,27 +333,30 @@ TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
         asked.push_back(action);
         return nothing();
     };
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
     EXPECT_EQ(asked, std::vector<Store::Action>{Store::Action::sync});
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
 }
 
-TEST_F(StoreActions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
+TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
-    QCoro::waitFor(store.perform(Store::Action::pull, "gone"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "gone"));
     EXPECT_EQ(changes, 0);
 }
 
 // Downloads.
 
-class StoreDownload : public StoreActions {
+class Download : public Actions {
 protected:
     void SetUp() override {
-        StoreActions::SetUp();
+        Actions::SetUp();
         installFakeGh();
         github = fakeGitHub();
         github.signIn("alice", 42);
@@ -327,27 +365,30 @@ protected:
     }
     void TearDown() override {
         GitHub::forgetManifestRepo();
-        StoreActions::TearDown();
+        Actions::TearDown();
     }
     kit::FakeGitHub github{{}, {}};
 };
 
-TEST_F(StoreDownload, IntoTheProjectsFolderRecordingTheLocation) {
+TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     // Given a project on GitHub that no manifest lists, we expect it cloned to its place in the
     // projects folder, marked local, and its place added to the shared manifest.
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
     Store store;
-    store.manifest = QCoro::waitFor(GitHub::readManifest());
-    ASSERT_TRUE(store.manifest);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
+    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
+    ASSERT_TRUE(cycle.manifest);
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
     Project site = notHere("Work/site");
     site.defaultBranch = "main";
     store.setProjects({site});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::notOnMac(), RepoState::working("Downloading…"),
                                                             RepoState::checking(), RepoState::upToDate()}));
@@ -360,42 +401,48 @@ TEST_F(StoreDownload, IntoTheProjectsFolderRecordingTheLocation) {
               (std::map<QString, QString>{{"notes", "notes"}, {"site", "Work/site"}}));
     EXPECT_EQ(git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
               ("Add site (from " + store.macName() + ")").toStdString());
-    EXPECT_EQ(store.manifest->manifest.projects.at("site"), "Work/site");
+    EXPECT_EQ(cycle.manifest->manifest.projects.at("site"), "Work/site");
 }
 
-TEST_F(StoreDownload, AProjectDroppedWhileItDownloadsIsNotRecorded) {
+TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
     Store store;
-    store.manifest = QCoro::waitFor(GitHub::readManifest());
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
+    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 
-    QCoro::Task<> download = store.perform(Store::Action::download, "site");
+    QCoro::Task<> download = actions.perform(Store::Action::download, "site");
     store.setProjects({});
     QCoro::waitFor(download);
 
     EXPECT_TRUE(store.projects().empty());
-    EXPECT_TRUE(store.manifest->manifest.projects.empty());
+    EXPECT_TRUE(cycle.manifest->manifest.projects.empty());
     EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), 1);
 }
 
-TEST_F(StoreDownload, AFailedDownloadShowsGitsSentence) {
+TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({notHere("site")});
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::alreadyOtherProject));
     EXPECT_FALSE(find(store, "site")->isLocal);
 }
 
-class StoreDownloadOutside : public StoreActions, public ::testing::WithParamInterface<const char *> {};
+class DownloadOutside : public Actions, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
+TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     // Given a stored place that leads out of the projects folder, we expect no git command and a
     // failed row.
     makeGitHubRepo("acme", "site");
@@ -405,9 +452,12 @@ TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     Project site = notHere(GetParam());
     site.key = "site";
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({site});
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"),
               RepoState::failed("This project's folder is outside your projects folder. Nothing was done."));
@@ -416,19 +466,22 @@ TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     EXPECT_FALSE(find(store, "site")->isLocal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, StoreDownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
+INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
                          [](const auto &info) { return std::to_string(info.index); });
 
 // Groups, Sync all and Check again.
 
-TEST_F(StoreActions, AGroupMissingHereDownloadsEachPartInTurn) {
+TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.perform(ProjectGroup{"Work", store.projects()}));
 
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
@@ -438,7 +491,7 @@ TEST_F(StoreActions, AGroupMissingHereDownloadsEachPartInTurn) {
     EXPECT_EQ(stateOf(store, "b"), RepoState::upToDate());
 }
 
-TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
+TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     // Given a group with a part behind, one up to date, one failed and one not here, we expect
     // only the pull; the missing part is not downloaded.
     cloned("a", "Work/a");
@@ -447,11 +500,14 @@ TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.perform(ProjectGroup{"Work", store.projects()}));
 
     EXPECT_EQ(watch.started, QStringList{"a"});
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
@@ -459,7 +515,7 @@ TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     EXPECT_FALSE(fs::exists(documents / "Work/d"));
 }
 
-TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
+TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     const fs::path a = cloned("a", "a");
     cloned("b", "b");
     cloned("c", "c");
@@ -467,6 +523,9 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     std::vector<Store::Action> claude;
     store.claudeActions = [&claude](Store &, Store::Action action) {
         claude.push_back(action);
@@ -479,9 +538,9 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     std::vector<bool> bulk;
     QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.bulkRunning()); });
 
-    QCoro::Task<> all = store.syncAll();
+    QCoro::Task<> all = actions.syncAll();
     EXPECT_TRUE(store.bulkRunning());
-    QCoro::waitFor(store.syncAll()); // a second one returns at once
+    QCoro::waitFor(actions.syncAll()); // a second one returns at once
     EXPECT_TRUE(store.bulkRunning());
     QCoro::waitFor(all);
 
@@ -499,47 +558,56 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     EXPECT_FALSE(bulk.back());
 }
 
-TEST_F(StoreActions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
+TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("a", "Work/a");
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
-    QCoro::waitFor(store.recheck(QString("a")));
+    QCoro::waitFor(actions.recheck(QString("a")));
     EXPECT_EQ(watch.states("a"),
               (std::vector<RepoState>{RepoState::failed("No."), RepoState::checking(), RepoState::behind(1)}));
 
-    QCoro::waitFor(store.recheck(QString("b")));
-    QCoro::waitFor(store.recheck(QString("c")));
+    QCoro::waitFor(actions.recheck(QString("b")));
+    QCoro::waitFor(actions.recheck(QString("c")));
     EXPECT_EQ(stateOf(store, "b"), saving);
     EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
 
     store.setState(RepoState::failed("No."), "b");
-    QCoro::waitFor(store.recheck(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.recheck(ProjectGroup{"Work", store.projects()}));
     EXPECT_EQ(stateOf(store, "b"), RepoState::behind(2));
     EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
 }
 
 // The row menus.
 
-TEST_F(StoreActions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
+TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     store.setExpandedGroups({"group:Other"});
     const ProjectGroup work{"Work", {}};
-    store.toggleExpanded(work);
+    actions.toggleExpanded(work);
     EXPECT_EQ(store.expandedGroups(), (std::set<QString>{"group:Other", "group:Work"}));
-    store.toggleExpanded(work);
+    actions.toggleExpanded(work);
     EXPECT_EQ(store.expandedGroups(), std::set<QString>{"group:Other"});
 }
 
-TEST_F(StoreActions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
+TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
     Store store;
-    store.showInFinder(row("Work/site", RepoState::upToDate()));
-    store.showInFinder(row("../site", RepoState::upToDate()));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
+    actions.showInFinder(row("Work/site", RepoState::upToDate()));
+    actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
 }
 
@@ -554,9 +622,12 @@ class StoreOpenOnGitHub : public kit::TempHome, public ::testing::WithParamInter
 TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ProjectActions actions(store, locks, cycle);
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
-    store.openOnGitHub(p);
+    actions.openOnGitHub(p);
     if (GetParam().opened)
         EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl(GetParam().url)});
     else
