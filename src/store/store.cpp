@@ -6,6 +6,7 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
+#include "tools/github_owner.h"
 
 #include <QThread>
 
@@ -35,6 +36,10 @@ QString Store::version() {
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
 std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
+
+QString Store::documentsName() const { return ProjectsFolder::display(documents()); }
+
+QString Store::owner() const { return GitHub::org(); }
 
 std::set<QString> Store::hiddenLooseFolders() const {
     const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());

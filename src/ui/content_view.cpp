@@ -7,7 +7,6 @@
 #include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
-#include "tools/github_owner.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
 #include "ui/menu_button.h"
@@ -432,8 +431,7 @@ QWidget *ContentView::ownerChooser() {
 
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(6);
-    QLabel *folder =
-        secondaryLabel(QStringLiteral("Local projects folder: ") + ProjectsFolder::displayName(), 11, this);
+    QLabel *folder = secondaryLabel(QStringLiteral("Local projects folder: ") + store_.documentsName(), 11, this);
     folder->setParent(actions);
     folder->setObjectName(QStringLiteral("folderLine"));
     folderRow->addWidget(folder);
@@ -491,14 +489,14 @@ void ContentView::fillGearMenu(QMenu &menu) {
     });
 
     menu.addSeparator();
-    const QString org = GitHub::org();
+    const QString org = store_.owner();
     if (!org.isEmpty()) {
         QAction *owner =
             menu.addAction(menuText(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)")));
         connect(owner, &QAction::triggered, this, [this] { app_.refreshCycle().changeOwner(); });
     }
-    QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") +
-                                              ProjectsFolder::displayName() + QStringLiteral(" (change…)")));
+    QAction *folder = menu.addAction(
+        menuText(QStringLiteral("Local projects folder: ") + store_.documentsName() + QStringLiteral(" (change…)")));
     connect(folder, &QAction::triggered, this, [this] { chooseProjectsFolder(); });
     textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
                                           : QStringLiteral("No auto-saves yet"));
