@@ -2,7 +2,7 @@
 
 // Application: owns the one store and the services that work on it, makes them and wires them
 // together. The app and the command-line modes use `Application::shared()`; tests make their own
-// in a temporary home.
+// in a temporary home, handing in recording fakes of what lies outside the process.
 //
 //     Application &app = Application::shared();
 //     ContentView view(app);
@@ -11,11 +11,20 @@
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "store/updates.h"
+#include "update/releases.h"
 
 class Application final {
 public:
+    /// What the services reach beyond the process through; each defaults to the system's.
+    struct Outside {
+        Releases *releases = &Releases::system();
+        GitProbes *probes = &GitProbes::system();
+    };
+
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     Application();
+    explicit Application(Outside outside);
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
@@ -25,6 +34,7 @@ public:
     /// What the window shows.
     Store &store() { return store_; }
     const Store &store() const { return store_; }
+    Updates &updates() { return updates_; }
 
     /// The refresh, start-up and the choices of owner and projects folder.
     RefreshCycle &refreshCycle() { return refreshCycle_; }
@@ -33,6 +43,7 @@ public:
 
 private:
     Store store_;
-    RefreshCycle refreshCycle_{store_, store_.folderLocks};
+    Updates updates_;
+    RefreshCycle refreshCycle_;
     ProjectActions actions_{store_, store_.folderLocks, refreshCycle_};
 };

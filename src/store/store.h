@@ -36,8 +36,6 @@
 #include "tools/manifest.h"
 #include "tools/sign_in_runner.h"
 #include "update/release.h"
-#include "update/release_feed.h"
-#include "update/updater.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -205,29 +203,6 @@ public:
     /// The time auto-save goes by. Replaceable so tests move it on instead of waiting.
     std::function<AutoSaveQueue::Time()> autoSaveClock = [] { return AutoSaveQueue::Clock::now(); };
 
-    // Self-update.
-
-    /// Reads the release feed and offers a newer release in `update`, or withdraws the offer.
-    /// `manual`: the person asked, so `flash` says what came of it; an automatic check (after a
-    /// refresh) never touches `flash`.
-    QCoro::Task<> checkForUpdates(bool manual);
-    /// The footer's update button: prepares the offered release and installs it, which ends the
-    /// process; a failure shows in `updateError`. Nothing without an offer or while one is being
-    /// prepared.
-    QCoro::Task<> installUpdate();
-    /// Reads the release feed. Replaceable so tests answer with a release of their own.
-    std::function<QCoro::Task<std::optional<GitHub::Release>>()> readReleaseFeed = [] {
-        return GitHub::latestRelease();
-    };
-    /// Prepares a release for installation. Replaceable so tests need no signed app.
-    std::function<QCoro::Task<Updater::Preparation>(GitHub::Release)> prepareUpdate = [](GitHub::Release release) {
-        return Updater::prepare(std::move(release));
-    };
-    /// Installs a prepared app, ending the process. Replaceable so tests keep running.
-    std::function<QCoro::Task<>(std::filesystem::path)> installPreparedUpdate = [](std::filesystem::path app) {
-        return Updater::installAndRelaunch(std::move(app));
-    };
-
     // Published fields.
 
     const std::vector<Project> &projects() const { return projects_; }
@@ -295,8 +270,11 @@ signals:
     /// A published field was assigned.
     void changed();
 
-private:
+public:
+    /// Asserts that the caller runs on the store's thread, the main one.
     void assertMainThread() const;
+
+private:
     template <class T, class V> void publish(T &field, V &&value) {
         assertMainThread();
         field = std::forward<V>(value);

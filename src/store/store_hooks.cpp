@@ -2,6 +2,7 @@
 
 #include "claude/claude_config.h"
 #include "claude/hook_installer.h"
+#include "store/application.h"
 #include "store/store.h"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 QCoro::Task<> looseFolders(Store &store, std::map<QString, QString> scanned) {
     co_await store.refreshLooseFolders(std::move(scanned));
 }
-
-QCoro::Task<> updates(Store &store, bool manual) { co_await store.checkForUpdates(manual); }
 
 QCoro::Task<> claudeSync(Store &store) { co_await store.autoSyncClaudeSettings(); }
 
@@ -34,6 +33,9 @@ StoreHooks StoreHooks::defaults() {
     hooks.linkClaude = linkUnlessBusy;
     hooks.autoSyncClaudeSettings = claudeSync;
     hooks.refreshLooseFolders = looseFolders;
-    hooks.checkForUpdates = updates;
+    // The process's own updates; an application wires its store to its own.
+    hooks.checkForUpdates = [](Store &, bool manual) {
+        return Application::shared().updates().checkForUpdates(manual);
+    };
     return hooks;
 }

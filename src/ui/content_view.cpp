@@ -469,6 +469,7 @@ QWidget *ContentView::spinnerArea() {
 
 void ContentView::fillGearMenu(QMenu &menu) {
     Store *store = &store_;
+    Updates *updates = &app_.updates();
     QAction *autoSave = menu.addAction(QStringLiteral("Auto-save work done with Claude"));
     autoSave->setCheckable(true);
     autoSave->setChecked(store->autoSave());
@@ -508,10 +509,10 @@ void ContentView::fillGearMenu(QMenu &menu) {
         QAction *update =
             menu.addAction(menuText(QStringLiteral("Update to ") + GitHub::bareVersion(store->update()->tag_name)));
         update->setEnabled(!store->updating());
-        connect(update, &QAction::triggered, this, [store] { store->installUpdate(); });
+        connect(update, &QAction::triggered, this, [updates] { updates->installUpdate(); });
     } else {
         textEntry(menu, QStringLiteral("You're on the latest version"));
     }
     QAction *check = menu.addAction(QStringLiteral("Check for updates"));
-    connect(check, &QAction::triggered, this, [store] { store->checkForUpdates(true); });
+    connect(check, &QAction::triggered, this, [updates] { updates->checkForUpdates(true); });
 }

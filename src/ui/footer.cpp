@@ -36,7 +36,7 @@ Footer::Footer(Application &app, QWidget *parent)
     updating_->setText(QStringLiteral("Updating…"));
     autoSave_->setText(QStringLiteral("Auto-save on"));
 
-    connect(update_, &QAbstractButton::clicked, this, [this] { startTask(store_.installUpdate()); });
+    connect(update_, &QAbstractButton::clicked, this, [this] { startTask(app_.updates().installUpdate()); });
     connect(getIt_, &QAbstractButton::clicked, this, [this] {
         // A page address that does not parse opens nothing.
         const QUrl page(releasePage_, QUrl::StrictMode);

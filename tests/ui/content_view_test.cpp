@@ -3,6 +3,7 @@
 // whole. Each test has a home of its own and a recording desktop.
 
 #include "kit/fake_desktop.h"
+#include "kit/fake_releases.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
 #include "platform/projects_folder.h"
@@ -109,7 +110,7 @@ class ContentViewTest : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        app = std::make_unique<Application>();
+        app = std::make_unique<Application>(Application::Outside{.releases = &releases});
         store = &app->store();
         store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
         store->requestGitTools = [this] {
@@ -144,6 +145,7 @@ protected:
     }
 
     kit::FakeDesktop desktop;
+    kit::FakeReleases releases;
     std::unique_ptr<Application> app;
     Store *store = nullptr;
     std::unique_ptr<ContentView> view;
@@ -591,11 +593,9 @@ TEST_F(GearMenu, OffersANewerReleaseWithItsTagTrimmed) {
 }
 
 TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
-    store->readReleaseFeed = []() -> QCoro::Task<std::optional<GitHub::Release>> {
-        GitHub::Release same;
-        same.tag_name = QStringLiteral("v0.0.0");
-        co_return same;
-    };
+    GitHub::Release same;
+    same.tag_name = QStringLiteral("v0.0.0");
+    releases.newest = same;
     changeTimings([](Timings &timings) { timings.flash = 1h; }); // the answer stays to be read
     entry("Check for updates")->trigger();
     ASSERT_TRUE(kit::waitUntil([&] { return store->flash() != "Checking for updates…"; }));

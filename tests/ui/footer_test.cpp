@@ -1,4 +1,5 @@
 #include "kit/fake_desktop.h"
+#include "kit/fake_releases.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
 #include "store/application.h"
@@ -16,17 +17,13 @@ namespace {
 
 GitHub::Release release(const QString &tag, const QString &page) { return GitHub::Release{tag, page, {}}; }
 
-QCoro::Task<Updater::Preparation> refused(GitHub::Release) {
-    co_return Updater::Preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
-}
-
 } // namespace
 
 class Footer_ : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        app = std::make_unique<Application>();
+        app = std::make_unique<Application>(Application::Outside{.releases = &releases});
         store = &app->store();
         store->setAutoSave(false);
     }
@@ -34,6 +31,7 @@ protected:
         app.reset();
         TempHome::TearDown();
     }
+    kit::FakeReleases releases;
     std::unique_ptr<Application> app;
     Store *store = nullptr;
 };
@@ -72,11 +70,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
     // prepared, a spinner and "Updating…"; after a failure the failure as its help text and
     // "Get it on GitHub" opening the release page.
     kit::FakeDesktop desktop;
-    int preparations = 0;
-    store->prepareUpdate = [&preparations](GitHub::Release offered) {
-        ++preparations;
-        return refused(std::move(offered));
-    };
+    releases.preparation = Updater::Preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
     Footer footer(*app);
     store->setUpdate(release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
     ASSERT_TRUE(shows(footer.updateButton()));
@@ -94,7 +88,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
     store->setUpdating(false);
 
     footer.updateButton()->click();
-    EXPECT_EQ(preparations, 1);
+    EXPECT_EQ(releases.prepared.size(), 1u);
     EXPECT_FALSE(shows(footer.spinner()));
     ASSERT_TRUE(shows(footer.updateButton()));
     EXPECT_EQ(footer.updateButton()->toolTip(), QStringLiteral("The download failed. Try again later."));

@@ -1,0 +1,54 @@
+#include "store/updates.h"
+
+#include "store/store.h"
+#include "update/version.h"
+
+namespace {
+
+const QString checkingText = QStringLiteral("Checking for updates…");
+const QString availablePrefix = QStringLiteral("Version ");
+const QString availableSuffix = QStringLiteral(" is available");
+const QString latestPrefix = QStringLiteral("You're on the latest version (");
+const QString latestSuffix = QStringLiteral(")");
+const QString checkFailedText = QStringLiteral("Couldn't check for updates right now");
+
+} // namespace
+
+Updates::Updates(Store &store, Releases &releases) : store_(store), releases_(releases) {}
+
+QCoro::Task<> Updates::checkForUpdates(bool manual) {
+    store_.assertMainThread();
+    // Set directly: the answer below replaces it, so it needs no clearing of its own.
+    if (manual) store_.setFlash(checkingText);
+    const std::optional<GitHub::Release> release = co_await releases_.latest();
+    if (release && GitHub::isNewer(release->tag_name, Store::version())) {
+        store_.setUpdate(release);
+        if (manual) store_.showFlash(availablePrefix + GitHub::bareVersion(release->tag_name) + availableSuffix);
+        co_return;
+    }
+    // A failed or up-to-date check withdraws an earlier offer.
+    store_.setUpdate(std::nullopt);
+    if (!manual) co_return;
+    if (release)
+        store_.showFlash(latestPrefix + Store::version() + latestSuffix);
+    else
+        store_.showFlash(checkFailedText);
+}
+
+QCoro::Task<> Updates::installUpdate() {
+    store_.assertMainThread();
+    if (!store_.update() || store_.updating()) co_return;
+    const GitHub::Release offered = *store_.update();
+    store_.setUpdating(true);
+    store_.setUpdateError(std::nullopt);
+    const Updater::Preparation prepared = co_await releases_.prepare(offered);
+    if (const UpdateError *error = prepared.error()) {
+        store_.setUpdateError(error->message);
+        store_.setUpdating(false);
+        co_return;
+    }
+    co_await releases_.install(*prepared.app());
+    // Still running: this is no installed app, so nothing was swapped and the button may be
+    // pressed again.
+    store_.setUpdating(false);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// A release source for tests: answers with `newest` and `preparation` (after `delay`, when one
+// is set), installs nothing, and notes what it was asked.
+
+#include "update/releases.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <vector>
+
+namespace kit {
+
+class FakeReleases final : public Releases {
+public:
+    /// What `latest` answers.
+    std::optional<GitHub::Release> newest;
+    /// What `prepare` answers.
+    Updater::Preparation preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
+    /// How long `latest` and `prepare` take to answer; none: they answer without waiting.
+    std::chrono::milliseconds delay{0};
+
+    int reads = 0;
+    std::vector<GitHub::Release> prepared;
+    std::vector<std::filesystem::path> installed;
+
+    QCoro::Task<std::optional<GitHub::Release>> latest() override {
+        ++reads;
+        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
+        co_return newest;
+    }
+    QCoro::Task<Updater::Preparation> prepare(GitHub::Release release) override {
+        prepared.push_back(release);
+        if (delay.count() > 0) co_await QCoro::sleepFor(delay);
+        co_return preparation;
+    }
+    QCoro::Task<> install(std::filesystem::path app) override {
+        installed.push_back(app);
+        co_return;
+    }
+};
+
+} // namespace kit
