@@ -7,6 +7,7 @@
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
+#include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -290,13 +292,13 @@ QCoro::Task<SavedIndex> markExisting(fs::path folder, bool madeIgnore) {
 
 } // namespace
 
-std::optional<QString> sizeRefusal(const fs::path &folder, const QStringList &paths) {
+std::optional<QString> sizeRefusal(const fs::path &folder, const std::vector<std::string> &paths) {
     std::int64_t total = 0;
-    for (const QString &path : paths) {
+    for (const std::string &path : paths) {
         struct stat info {};
-        const fs::path item = folder / ByteText::toPath(path);
+        const fs::path item = folder / path;
         const std::int64_t size = ::lstat(item.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
-        if (size > maxFileBytes) return BackupSentences::fileTooBig(path);
+        if (size > maxFileBytes) return BackupSentences::fileTooBig(QString::fromUtf8(path));
         total += size;
     }
     if (total > maxTotalBytes) return BackupSentences::folderTooBig;
@@ -358,15 +360,17 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     }
 
     const ShellResult staged = co_await Git::run(stagedArgs, folder, stepTimeout);
-    const QStringList paths = staged.out.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    // Names stay bytes from git's listing to lstat: one that is not UTF-8 is measured too.
+    const std::vector<std::string> paths = Git::nulSeparated(staged.outBytes);
     std::optional<QString> refusal = co_await BackupChecks::stagedRepository(folder);
     if (!refusal) refusal = co_await QtConcurrent::run(sizeRefusal, folder, paths);
     if (!refusal && !run.resumed) {
         // The ignore file this run wrote is no reason for a backup; a carried-on run has its
         // commit already.
-        QStringList real = paths;
-        if (run.madeIgnore) real.removeAll(QString(".gitignore"));
-        if (real.isEmpty()) refusal = BackupSentences::nothingToBackUp;
+        const bool onlyOurIgnore =
+            run.madeIgnore &&
+            std::all_of(paths.begin(), paths.end(), [](const std::string &path) { return path == ".gitignore"; });
+        if (paths.empty() || onlyOurIgnore) refusal = BackupSentences::nothingToBackUp;
     }
     if (refusal) {
         co_await putBack(run, true, true);

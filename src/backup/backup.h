@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Backup {
 
@@ -56,6 +58,6 @@ std::optional<QString> unfinishedPublish(const std::filesystem::path &folder);
 /// Why the staged `paths` of `folder` may not go to GitHub, or none. Each path's own size (links
 /// not followed; 0 when it cannot be read) is held to `maxFileBytes`, in order, and their sum to
 /// `maxTotalBytes`. Blocking.
-std::optional<QString> sizeRefusal(const std::filesystem::path &folder, const QStringList &paths);
+std::optional<QString> sizeRefusal(const std::filesystem::path &folder, const std::vector<std::string> &paths);
 
 } // namespace Backup

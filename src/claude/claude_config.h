@@ -77,6 +77,8 @@ struct ClaudeConfig {
     /// Changes nothing without a clone; links that exist are left alone, so a second run does
     /// nothing. Never replaces or removes an item it has not first kept elsewhere.
     QStringList link() const;
+    /// `link` on a worker thread, for callers on the main thread; answers its notes there.
+    QCoro::Task<QStringList> linkInBackground() const;
 
     /// The first computer's publish step: takes the committed clone, answers whether it worked.
     using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path clone)>;

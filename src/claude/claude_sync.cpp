@@ -32,12 +32,6 @@ const QByteArray readmeText = QByteArrayLiteral(
 
 QStringList linkNow(ClaudeConfig config) { return config.link(); }
 
-/// Links on a worker thread; answers the notes.
-QCoro::Task<QStringList> linkInBackground(ClaudeConfig config) {
-    QStringList notes = co_await QtConcurrent::run(&linkNow, std::move(config));
-    co_return notes;
-}
-
 /// Replaces `path` with `bytes` in one step; an error is left for the commit to show.
 void writeWhole(const fs::path &path, const QByteArray &bytes) {
     QSaveFile out(ByteText::fromPath(path));
@@ -52,6 +46,12 @@ bool plainName(const QString &name) {
 }
 
 } // namespace
+
+QCoro::Task<QStringList> ClaudeConfig::linkInBackground() const {
+    ClaudeConfig self = *this;
+    QStringList notes = co_await QtConcurrent::run(&linkNow, std::move(self));
+    co_return notes;
+}
 
 QCoro::Task<std::optional<RemoteRepo>> ClaudeConfig::findRemote(std::map<QString, RemoteRepo> remote) {
     const auto current = remote.find(QString::fromLatin1(repoName));
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<RemoteRepo>> ClaudeConfig::findRemote(std::map<QString
 QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url, QStringList *notes) const {
     const ClaudeConfig self = *this;
     if (self.isSetUp()) {
-        const QStringList linked = co_await linkInBackground(self);
+        const QStringList linked = co_await self.linkInBackground();
         if (notes) *notes = linked;
         co_return Outcome::success();
     }
@@ -87,7 +87,7 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url, QStringList *not
                                                    Shell::Environment(), std::nullopt, cloneTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     // The first linking here is the one that sets this computer's own versions aside.
-    const QStringList linked = co_await linkInBackground(self);
+    const QStringList linked = co_await self.linkInBackground();
     if (notes) *notes = linked;
     co_return Outcome::success();
 }
@@ -105,7 +105,7 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFirstMac(QString macName, std::optional<
         writeWhole(clone / ".gitignore", ignoreText);
         writeWhole(clone / "README.md", readmeText);
     }
-    co_await linkInBackground(self);
+    co_await self.linkInBackground();
 
     const QString message = QStringLiteral("Claude settings from ") + macName;
     const Outcome committed = co_await Git::commitAll(clone, message, identity);
@@ -117,7 +117,7 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFirstMac(QString macName, std::optional<
 QCoro::Task<Outcome> ClaudeConfig::sync(QString macName, std::optional<Git::Identity> identity, bool fetch) const {
     const ClaudeConfig self = *this;
     if (!self.isSetUp()) co_return Outcome::success();
-    co_await linkInBackground(self);
+    co_await self.linkInBackground();
 
     const fs::path clone = self.repoDir();
     const QString message = QStringLiteral("Claude settings from ") + macName;
@@ -126,12 +126,12 @@ QCoro::Task<Outcome> ClaudeConfig::sync(QString macName, std::optional<Git::Iden
 
     if (state.is<RepoState::Behind>()) {
         const Outcome pulled = co_await Git::pull(clone);
-        co_await linkInBackground(self);
+        co_await self.linkInBackground();
         co_return pulled;
     }
     if (state.is<RepoState::Both>()) {
         const Outcome synced = co_await Git::sync(clone, message, identity);
-        co_await linkInBackground(self);
+        co_await self.linkInBackground();
         co_return synced;
     }
     if (state.is<RepoState::Unsaved>() || state.is<RepoState::NoUpstream>()) {

@@ -4,7 +4,15 @@ Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
     : updates_(store_, *outside.releases), refreshCycle_(store_, store_.folderLocks, *outside.probes) {
-    store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
+    // The refresh and the row actions reach these services through the store's hooks.
+    StoreHooks &hooks = store_.hooks;
+    hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
+    hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {
+        return looseFolders_.refreshLooseFolders(std::move(scanned));
+    };
+    hooks.performClaude = [this](Store &, StoreAction action) { return claudeSettings_.performClaude(action); };
+    hooks.autoSyncClaudeSettings = [this](Store &) { return claudeSettings_.autoSyncClaudeSettings(); };
+    hooks.linkClaude = [this](Store &) { return claudeSettings_.linkClaude(); };
 }
 
 Application &Application::shared() {

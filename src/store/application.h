@@ -8,6 +8,8 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "store/claude_settings.h"
+#include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -41,9 +43,16 @@ public:
     /// What a project's buttons do.
     ProjectActions &actions() { return actions_; }
 
+    /// The loose folders: their list, their hiding and their backup.
+    LooseFolders &looseFolders() { return looseFolders_; }
+    /// The Claude-settings row's actions and the refresh's Claude steps.
+    ClaudeSettings &claudeSettings() { return claudeSettings_; }
+
 private:
     Store store_;
     Updates updates_;
     RefreshCycle refreshCycle_;
     ProjectActions actions_{store_, store_.folderLocks, refreshCycle_};
+    LooseFolders looseFolders_{store_};
+    ClaudeSettings claudeSettings_{store_};
 };

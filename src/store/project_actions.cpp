@@ -40,7 +40,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || project->state.is<RepoState::Working>()) co_return;
     if (project->isClaudeSettings) {
-        co_await store_.performClaude(action);
+        if (store_.hooks.performClaude) co_await store_.hooks.performClaude(store_, action);
         co_return;
     }
 

@@ -202,7 +202,11 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;
 
-    const QStringList notes = store_.hooks.linkClaude ? store_.hooks.linkClaude(store_) : QStringList();
+    QStringList notes;
+    if (store_.hooks.linkClaude) {
+        notes = co_await store_.hooks.linkClaude(store_);
+        if (run.stale()) co_return;
+    }
     rebuild(scanned, findings.unreadable);
 
     co_await checkStatuses(fetch && listCameBack);

@@ -16,16 +16,13 @@ const QString autoSaveKey = QStringLiteral("autoSave");
 const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
 const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
 const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
-const QString hiddenLooseFoldersKey = QStringLiteral("hiddenLooseFolders");
 
 } // namespace
 
 Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
-      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {
-    claudeActions = &Store::claudeSettingsAction;
-}
+      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
 
 QString Store::version() {
     static const QString version =
@@ -40,22 +37,6 @@ std::filesystem::path Store::documents() const { return ProjectsFolder::path(); 
 QString Store::documentsName() const { return ProjectsFolder::display(documents()); }
 
 QString Store::owner() const { return GitHub::org(); }
-
-std::set<QString> Store::hiddenLooseFolders() const {
-    const QStringList stored = Defaults::stringList(hiddenLooseFoldersKey).value_or(QStringList());
-    return std::set<QString>(stored.begin(), stored.end());
-}
-
-void Store::setHiddenLooseFolders(const std::set<QString> &names) {
-    // A std::set of QString is already in plain text order.
-    Defaults::set(hiddenLooseFoldersKey, QStringList(names.begin(), names.end()));
-}
-
-void Store::insertHiddenLooseFolder(const QString &name) {
-    std::set<QString> names = hiddenLooseFolders();
-    names.insert(name);
-    setHiddenLooseFolders(names);
-}
 
 void Store::setLaunchAtLogin(bool on) {
     assertMainThread();

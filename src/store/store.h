@@ -8,7 +8,7 @@
 // which emits `changed()` after every assignment, also of an equal value, so the window and the
 // tray icon always redraw from the latest values. Unpublished fields change silently; the public
 // ones among them are plain members. A few settings live in the settings file rather than in
-// fields (`hiddenLooseFolders`, the projects folder, the owner); every read of them is served from
+// fields (the projects folder, the owner); every read of them is served from
 // the one in-memory settings object (`Defaults::shared()`), which reads the file again only when
 // it changed on disk.
 //
@@ -106,28 +106,6 @@ public:
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
 
-    /// The names of the loose folders the person chose to hide; kept in the settings file, read
-    /// at every use.
-    std::set<QString> hiddenLooseFolders() const;
-    /// Stores the names as an array in plain text order.
-    void setHiddenLooseFolders(const std::set<QString> &names);
-    void insertHiddenLooseFolder(const QString &name);
-
-    // Loose folders: folders of the projects folder that are no GitHub project yet. Rows are
-    // found by name after every wait; only a backup sets a row working, and only it changes that
-    // row's state again.
-
-    /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
-    /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
-    /// running backup; a failure is cleared. Then measures, one at a time, the rows without a size.
-    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned);
-    /// Hides the folder's name for good and takes its rows away.
-    void hideLooseFolder(const LooseFolder &folder);
-    /// Backs the folder up as a new private repository of the owner. Nothing happens while its row
-    /// is working; a refusal or failure shows on the row, a success takes the row away and asks
-    /// for a refresh without fetching.
-    QCoro::Task<> backUp(LooseFolder folder);
-
     /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
     /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
     void setLaunchAtLogin(bool on);
@@ -152,19 +130,6 @@ public:
 
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
-
-    /// The Claude-settings row's button: hands over to `claudeActions`.
-    QCoro::Task<> performClaude(Action action);
-    /// What the Claude-settings row's actions do; installed by settings sharing. Empty: nothing.
-    std::function<QCoro::Task<>(Store &store, Action action)> claudeActions;
-    /// The app's Claude-settings action, whatever the button said: sync the clone, else set this
-    /// computer up from the settings repository on GitHub, else publish this computer's settings
-    /// as a new private repository. The row goes working → checking → its fresh state or failed.
-    /// Nothing happens without the row or while an action owns it.
-    static QCoro::Task<> claudeSettingsAction(Store &store, Action action);
-    /// After a refresh that reached GitHub, with automatic sync on: syncs a clone whose row needs
-    /// an action, or sets this computer up when the settings repository is known. Never publishes.
-    QCoro::Task<> autoSyncClaudeSettings();
 
     // Sign-in and developer tools. All return at once; the sign-in reports through the fields
     // `signingIn`, `signInCode`, `signInError` and `codeCopied`.

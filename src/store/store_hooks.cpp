@@ -1,24 +1,35 @@
 #include "store/store_hooks.h"
 
-#include "claude/claude_config.h"
 #include "claude/hook_installer.h"
 #include "store/application.h"
+#include "store/claude_settings.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 
 namespace {
 
+// The services keep nothing of their own between calls, so a store without an application gets
+// one made for each call.
+
 QCoro::Task<> looseFolders(Store &store, std::map<QString, QString> scanned) {
-    co_await store.refreshLooseFolders(std::move(scanned));
+    LooseFolders loose(store);
+    co_await loose.refreshLooseFolders(std::move(scanned));
 }
 
-QCoro::Task<> claudeSync(Store &store) { co_await store.autoSyncClaudeSettings(); }
+QCoro::Task<> claudeAction(Store &store, StoreAction action) {
+    ClaudeSettings claude(store);
+    co_await claude.performClaude(action);
+}
 
-/// The refresh's linking passes over the clone while a Claude-settings action holds it: that
-/// action links when its git work is done.
-QStringList linkUnlessBusy(Store &store) {
-    const ClaudeConfig config = ClaudeConfig::shared();
-    if (store.folderLocks.busy(config.repoDir())) return {};
-    return config.link();
+QCoro::Task<> claudeSync(Store &store) {
+    ClaudeSettings claude(store);
+    co_await claude.autoSyncClaudeSettings();
+}
+
+QCoro::Task<QStringList> claudeLink(Store &store) {
+    ClaudeSettings claude(store);
+    const QStringList notes = co_await claude.linkClaude();
+    co_return notes;
 }
 
 } // namespace
@@ -29,8 +40,9 @@ StoreHooks StoreHooks::defaults() {
     hooks.listenForClaude = [](Store &store) { store.listenForClaude(); };
     hooks.installHook = [](Store &, bool enabled) { HookInstaller::set(enabled); };
     hooks.replayWaitingTurns = [](Store &store) { store.replayWaitingTurns(); };
-    hooks.findClaudeRemote = ClaudeConfig::findRemote;
-    hooks.linkClaude = linkUnlessBusy;
+    hooks.findClaudeRemote = ClaudeSettings::findClaudeRemote;
+    hooks.linkClaude = claudeLink;
+    hooks.performClaude = claudeAction;
     hooks.autoSyncClaudeSettings = claudeSync;
     hooks.refreshLooseFolders = looseFolders;
     // The process's own updates; an application wires its store to its own.

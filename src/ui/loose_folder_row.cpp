@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
 #include "store/application.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
@@ -28,14 +29,15 @@ LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *pa
     backUp_->setToolTip(QStringLiteral("Make a private GitHub repo for this folder and save it there"));
 
     // The store sets the row working and then its outcome; the row changes nothing itself.
-    connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(store_.backUp(folder_)); });
+    connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(app_.looseFolders().backUp(folder_)); });
 
     QMenu *entries = menu();
     entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
         // The name was found on disk by a scan: only a folder inside the projects folder.
         if (const auto path = safeJoin(store_.documents(), folder_.name)) Desktop::current().revealFile(*path);
     });
-    entries->addAction(QStringLiteral("Hide from this list"), this, [this] { store_.hideLooseFolder(folder_); });
+    entries->addAction(QStringLiteral("Hide from this list"), this,
+                       [this] { app_.looseFolders().hideLooseFolder(folder_); });
 
     refresh();
 }

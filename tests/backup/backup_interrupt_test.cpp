@@ -7,6 +7,7 @@
 #include "backup/backup_marker.h"
 #include "backup/loose_scanner.h"
 #include "kit/git_fixture.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
@@ -176,6 +177,7 @@ protected:
     fs::path folder;
     std::string gitConfig;
     Store store;
+    LooseFolders loose{store};
 };
 
 class BackupEndedAtAStep : public BackupInterruption, public ::testing::WithParamInterface<StopCase> {};
@@ -196,7 +198,7 @@ TEST_P(BackupEndedAtAStep, TheNextBackUpFinishesItWithEveryFileOnGitHub) {
             RemoteRepo{"my-project", false, "https://github.com/acme/my-project", std::nullopt};
     }
 
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
 
     expectBackedUp();
     EXPECT_EQ(personsFiles(folder), before);
@@ -229,7 +231,7 @@ TEST_F(BackupInterruption, InThePersonsOwnRepositoryTheStagingComesBackAfterTheE
     kit::writeFile(folder / "huge.bin", "");
     fs::resize_file(folder / "huge.bin", Backup::maxFileBytes + 1);
     store.setLooseFolders({row("My Project")});
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
     ASSERT_EQ(store.looseFolders().size(), 1u);
     EXPECT_TRUE(store.looseFolders()[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
         << store.looseFolders()[0].state.failureText().toStdString();

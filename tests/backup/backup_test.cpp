@@ -155,6 +155,17 @@ TEST_F(BackupRun, AFileOneByteOverTheLimitIsRefusedNamingTheFirstInGitsOrder) {
     EXPECT_EQ(publisher.calls, 0);
 }
 
+TEST_F(BackupRun, AFileOverTheLimitWhoseNameIsNotUtf8IsRefusedToo) {
+    sparse(folder / "clip-\xff.mov", Backup::maxFileBytes + 1);
+    kit::writeFile(folder / "note.txt", "hello\n");
+    const auto before = snapshot(folder);
+
+    const Outcome outcome = backUp(publisher.answering(Outcome::success()));
+    EXPECT_EQ(outcome, Outcome::failure(fileTooBig(QString::fromUtf8("clip-\xff.mov"))));
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(publisher.calls, 0);
+}
+
 TEST_F(BackupRun, FailedStepsOfAFreshFolderTakeAwayExactlyWhatTheRunMade) {
     // Given a folder of plain files, we expect every failure to leave it exactly as it was: the
     // run's own ".git" and ".gitignore" go, and nothing else.
@@ -416,10 +427,10 @@ class BackupSizes : public kit::TempHome, public ::testing::WithParamInterface<S
 
 TEST_P(BackupSizes, EachFileThenTheirSumIsHeldToItsLimit) {
     const fs::path folder = home() / "sizes";
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const auto &[name, size] : GetParam().files) {
         if (size > 0) sparse(folder / name, size);
-        paths << QString::fromStdString(name);
+        paths.push_back(name);
     }
     EXPECT_EQ(Backup::sizeRefusal(folder, paths), GetParam().refusal);
 }
@@ -446,6 +457,16 @@ INSTANTIATE_TEST_SUITE_P(Limits, BackupSizes,
                                                         return files;
                                                     }(),
                                                     fileTooBig("z-huge")},
+                                           SizeCase{"ANameThatIsNotUtf8IsMeasuredToo",
+                                                    {{"caf\xe9.bin", fileLimit + 1}},
+                                                    fileTooBig(QString::fromUtf8("caf\xe9.bin"))},
+                                           SizeCase{"NamesThatAreNotUtf8CountTowardsTheSum",
+                                                    [] {
+                                                        auto files = filesTo2GiB(rest);
+                                                        files.emplace_back("\xff\xfe", 1);
+                                                        return files;
+                                                    }(),
+                                                    tooBigTotal},
                                            SizeCase{"AMissingFileCountsNothing", {{"deleted.txt", 0}}, std::nullopt}),
                          [](const auto &info) { return std::string(info.param.label); });
 

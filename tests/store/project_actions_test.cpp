@@ -324,12 +324,12 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     RefreshCycle cycle(store, locks);
     ProjectActions actions(store, locks, cycle);
     store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
-    store.claudeActions = nullptr;
+    store.hooks.performClaude = nullptr;
     QCoro::waitFor(actions.perform(Store::Action::save, Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
 
     std::vector<Store::Action> asked;
-    store.claudeActions = [&asked](Store &, Store::Action action) {
+    store.hooks.performClaude = [&asked](Store &, Store::Action action) {
         asked.push_back(action);
         return nothing();
     };
@@ -527,7 +527,7 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     RefreshCycle cycle(store, locks);
     ProjectActions actions(store, locks, cycle);
     std::vector<Store::Action> claude;
-    store.claudeActions = [&claude](Store &, Store::Action action) {
+    store.hooks.performClaude = [&claude](Store &, Store::Action action) {
         claude.push_back(action);
         return nothing();
     };

@@ -5,6 +5,7 @@
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
@@ -318,9 +319,9 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         if (it != remote.end()) found = it->second;
         co_return found;
     };
-    store.hooks.linkClaude = [](Store &) {
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
         log.steps << "link";
-        return QStringList{"One note.", "Another."};
+        co_return QStringList{"One note.", "Another."};
     };
     store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
     store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
@@ -360,7 +361,10 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.hooks.linkClaude = [](Store &) -> QStringList { throw std::runtime_error("boom"); };
+    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
+        throw std::runtime_error("boom");
+        co_return QStringList();
+    };
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.refreshing());
 }
@@ -673,7 +677,8 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
     QCoro::waitFor(cycle.refresh(false));
-    QCoro::waitFor(store.refreshLooseFolders(Scanner::scan(docs())));
+    LooseFolders loose(store);
+    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);

@@ -4,6 +4,7 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
+#include "store/loose_folders.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
 
@@ -26,7 +27,7 @@ TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
     EXPECT_TRUE(store.autoSyncClaude());
     EXPECT_EQ(store.autoSaveQueue.quiet, 180);
     EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
-    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+    EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
     EXPECT_EQ(store.auth(), Store::Auth::unknown());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.launchAtLogin());
@@ -45,7 +46,7 @@ TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
         EXPECT_FALSE(store.autoSyncClaude());
         EXPECT_EQ(store.autoSaveQueue.quiet, 60);
         EXPECT_EQ(store.autoSaveQueue.maxWait, 1200.5);
-        EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
+        EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
     }
     kit::writeFile(Defaults::file(), R"({"autoSave": "no", "autoSyncClaude": 0,
         "autoSaveQuietSeconds": "60", "autoSaveMaxWaitSeconds": true, "hiddenLooseFolders": ["a", 1]})");
@@ -54,7 +55,7 @@ TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
     EXPECT_TRUE(store.autoSyncClaude());
     EXPECT_EQ(store.autoSaveQueue.quiet, 180);
     EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
-    EXPECT_TRUE(store.hiddenLooseFolders().empty());
+    EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
 }
 
 TEST_F(Store_, EveryPublishedFieldAnnouncesEveryAssignmentAlsoOfAnEqualValue) {
@@ -107,20 +108,6 @@ TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
     EXPECT_EQ(Defaults::boolean("autoSave"), false) << "an equal value is written again";
     store.setAutoSave(true);
     EXPECT_EQ(Defaults::boolean("autoSave"), true);
-}
-
-TEST_F(Store_, HiddenLooseFoldersAreStoredInPlainTextOrder) {
-    Store store;
-    store.insertHiddenLooseFolder("b");
-    store.insertHiddenLooseFolder("a");
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"a", "b"}));
-    store.insertHiddenLooseFolder("B");
-    store.insertHiddenLooseFolder("a");
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"B", "a", "b"}))
-        << "capitals first: a plain comparison, not the Finder's";
-    store.setHiddenLooseFolders({"z", "y"});
-    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"y", "z"}));
-    EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"y", "z"}));
 }
 
 TEST_F(Store_, MachineValues) {
@@ -243,7 +230,7 @@ TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
         EXPECT_TRUE(store.autoSave());
         EXPECT_TRUE(store.autoSyncClaude());
         EXPECT_EQ(store.autoSaveQueue.quiet, 180);
-        EXPECT_TRUE(store.hiddenLooseFolders().empty());
+        EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
         EXPECT_EQ(store.report().split(u'\n').first(), "Signed in: unknown");
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/projects_folder.h"
 #include "rows_kit.h"
 #include "store/application.h"
+#include "store/loose_folders.h"
 #include "ui/disclosure.h"
 #include "ui/flat_button.h"
 #include "ui/group_row.h"
@@ -251,7 +252,7 @@ TEST_F(ProjectList, ALooseRowsBackUpAndHideGoThroughTheStore) {
     ASSERT_EQ(list->looseRows().size(), 1u);
     EXPECT_EQ(list->looseRows().front()->folder().name, QStringLiteral("Scans"));
     EXPECT_EQ(list->looseHeader()->title(), QStringLiteral("Not on GitHub yet (1)"));
-    EXPECT_EQ(store->hiddenLooseFolders(), std::set<QString>({"!!!"}));
+    EXPECT_EQ(LooseFolders::hiddenLooseFolders(), std::set<QString>({"!!!"}));
 }
 
 TEST_F(ProjectList, ReportsItsFullPaddedHeightWheneverItChanges) {

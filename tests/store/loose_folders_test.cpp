@@ -1,6 +1,8 @@
 #include "backup/backup.h"
 #include "backup/loose_scanner.h"
 #include "kit/git_fixture.h"
+#include "platform/defaults.h"
+#include "store/loose_folders.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 
@@ -65,7 +67,7 @@ std::vector<std::string> repoCreate(const fs::path &folder, const std::string &r
 
 } // namespace
 
-class StoreLoose : public kit::RepoTest {
+class Loose : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
@@ -80,7 +82,7 @@ protected:
     fs::path documents;
 };
 
-TEST_F(StoreLoose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
+TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     // Given a nested project at web/app, a project at site and a hidden folder, we expect only
     // the two plain folders, shown first without sizes and then measured one after the other.
     kit::writeFile(documents / "Notes" / "a.txt", std::string(50'000, 'a'));
@@ -89,10 +91,11 @@ TEST_F(StoreLoose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     kit::writeFile(documents / "site" / "index.html", "x");
     kit::writeFile(documents / "Private" / "c.txt", "c");
     Store store;
-    store.insertHiddenLooseFolder("Private");
+    LooseFolders loose(store);
+    LooseFolders::insertHiddenLooseFolder("Private");
     LooseWatch watch(store);
 
-    QCoro::waitFor(store.refreshLooseFolders({{"app", "web/app"}, {"site", "site"}}));
+    QCoro::waitFor(loose.refreshLooseFolders({{"app", "web/app"}, {"site", "site"}}));
 
     const std::vector<LooseFolder> expected{row("Notes", measured(documents / "Notes")),
                                             row("Photos", measured(documents / "Photos"))};
@@ -103,34 +106,36 @@ TEST_F(StoreLoose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     EXPECT_EQ(watch.lists[1], (std::vector<LooseFolder>{expected[0], row("Photos")}));
 }
 
-TEST_F(StoreLoose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone) {
+TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone) {
     for (const char *name : {"Failed", "Running", "Unmeasured"})
         kit::writeFile(documents / name / "a.txt", "a");
     kit::writeFile(documents / "Failed" / ".git" / "config", "[core]\n");
     Store store;
+    LooseFolders loose(store);
     store.setLooseFolders({row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()),
                            row("Gone", 30), row("Unmeasured", std::nullopt, State::failed("x"))});
 
-    QCoro::waitFor(store.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders({}));
 
     EXPECT_EQ(store.looseFolders(),
               (std::vector<LooseFolder>{row("Failed", 10, State::idle(), true), row("Running", 20, State::working()),
                                         row("Unmeasured", measured(documents / "Unmeasured"))}));
 }
 
-TEST_F(StoreLoose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
+TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     Store store;
+    LooseFolders loose(store);
     bool hid = false;
     QObject::connect(&store, &Store::changed, [&] {
         if (hid || store.looseFolders().size() != 2) return;
         hid = true;
-        store.hideLooseFolder(store.looseFolders()[1]);
+        loose.hideLooseFolder(store.looseFolders()[1]);
     });
     LooseWatch watch(store);
 
-    QCoro::waitFor(store.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders({}));
 
     EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("A", measured(documents / "A"))}));
     for (const auto &list : watch.lists)
@@ -138,26 +143,41 @@ TEST_F(StoreLoose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
             EXPECT_NE(f.name, "B");
 }
 
-TEST_F(StoreLoose, HidingTakesEveryRowOfTheNameAwayForGood) {
+TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     {
         Store store;
+        LooseFolders loose(store);
         store.setLooseFolders({row("A", 4), row("B", 4), row("A", 8)});
-        store.hideLooseFolder(row("A"));
+        loose.hideLooseFolder(row("A"));
         EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("B", 4)}));
-        EXPECT_EQ(store.hiddenLooseFolders(), (std::set<QString>{"A"}));
+        EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"A"}));
     }
     Store restarted;
-    QCoro::waitFor(restarted.refreshLooseFolders({}));
+    LooseFolders loose(restarted);
+    QCoro::waitFor(loose.refreshLooseFolders({}));
     ASSERT_EQ(restarted.looseFolders().size(), 1u);
     EXPECT_EQ(restarted.looseFolders()[0].name, "B");
 }
 
-class StoreBackUp : public StoreLoose {
+TEST_F(Loose, HiddenNamesAreStoredInPlainTextOrder) {
+    LooseFolders::insertHiddenLooseFolder("b");
+    LooseFolders::insertHiddenLooseFolder("a");
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"a", "b"}));
+    LooseFolders::insertHiddenLooseFolder("B");
+    LooseFolders::insertHiddenLooseFolder("a");
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"B", "a", "b"}))
+        << "capitals first: a plain comparison, not the Finder's";
+    LooseFolders::setHiddenLooseFolders({"z", "y"});
+    EXPECT_EQ(Defaults::stringList("hiddenLooseFolders"), (QStringList{"y", "z"}));
+    EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"y", "z"}));
+}
+
+class BackUp : public Loose {
 protected:
     void SetUp() override {
-        StoreLoose::SetUp();
+        Loose::SetUp();
         installFakeGh();
         github = fakeGitHub();
         github.signIn("alice", 42);
@@ -173,17 +193,18 @@ protected:
     kit::FakeGitHub github{{}, {}};
     fs::path folder;
     Store store;
+    LooseFolders loose{store};
     std::vector<bool> refreshes;
 };
 
-TEST_F(StoreBackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
+TEST_F(BackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
     // Given a loose folder "My Project", we expect acme/my-project created private from it with
     // the exact command line, the folder a clone of it with one commit, the row gone and a
     // refresh without fetching asked for.
     LooseWatch watch(store);
-    QCoro::Task<> first = store.backUp(row("My Project", 8));
+    QCoro::Task<> first = loose.backUp(row("My Project", 8));
     // A second press while the first backup runs does nothing.
-    QCoro::waitFor(store.backUp(row("My Project", 8)));
+    QCoro::waitFor(loose.backUp(row("My Project", 8)));
     QCoro::waitFor(std::move(first));
 
     EXPECT_EQ(watch.states("My Project"), (std::vector<std::optional<State>>{State::working(), std::nullopt}));
@@ -208,17 +229,17 @@ TEST_F(StoreBackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
     EXPECT_EQ(git(folder, {"status", "--porcelain", "--branch"}), "## main...origin/main");
 }
 
-TEST_F(StoreBackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
+TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     kit::writeFile(documents / "---" / "a.txt", "a");
     const auto before = snapshot(folder);
     store.setLooseFolders({row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
     store.remote["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
     github.clearCalls();
 
-    QCoro::waitFor(store.backUp(row("---")));
-    QCoro::waitFor(store.backUp(row("My Project")));
-    QCoro::waitFor(store.backUp(row("Busy")));
-    QCoro::waitFor(store.backUp(row("Not listed")));
+    QCoro::waitFor(loose.backUp(row("---")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("Busy")));
+    QCoro::waitFor(loose.backUp(row("Not listed")));
 
     EXPECT_EQ(store.looseFolders(),
               (std::vector<LooseFolder>{
@@ -233,12 +254,12 @@ TEST_F(StoreBackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     EXPECT_TRUE(refreshes.empty());
 }
 
-TEST_F(StoreBackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
+TEST_F(BackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
     const auto before = snapshot(folder);
     github.failWhen(
         {.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 500: server error\n", .times = 1});
 
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(store.looseFolders(),
               (std::vector<LooseFolder>{row("My Project", 8, State::failed("HTTP 500: server error"))}));
     EXPECT_EQ(snapshot(folder), before);
@@ -246,35 +267,35 @@ TEST_F(StoreBackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain
 
     // GitHub already holds a repository of that name that the store has not listed yet.
     github.addRepo("acme", "my-project");
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(store.looseFolders(),
               (std::vector<LooseFolder>{row(
                   "My Project", 8, State::failed("GraphQL: Name already exists on this account (createRepository)"))}));
     EXPECT_EQ(snapshot(folder), before);
 
     fs::remove_all(github.repoPath("acme", "my-project"));
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_TRUE(store.looseFolders().empty());
     EXPECT_EQ(refreshes, (std::vector<bool>{false}));
 }
 
-TEST_F(StoreBackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
+TEST_F(BackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
     std::error_code ec;
     fs::remove(home() / ".local" / "bin" / "gh", ec);
     const auto before = snapshot(folder);
-    QCoro::waitFor(store.backUp(row("My Project")));
+    QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(
         store.looseFolders(),
         (std::vector<LooseFolder>{row("My Project", 8, State::failed("The GitHub tool is missing from the app."))}));
     EXPECT_EQ(snapshot(folder), before);
 }
 
-TEST_F(StoreBackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
+TEST_F(BackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
     kit::writeFile(home() / "elsewhere" / "a.txt", "a");
     fs::create_directory_symlink(home() / "elsewhere", documents / "Linked");
     store.setLooseFolders({row("Linked", 4)});
     github.clearCalls();
-    QCoro::waitFor(store.backUp(row("Linked")));
+    QCoro::waitFor(loose.backUp(row("Linked")));
     EXPECT_EQ(store.looseFolders(),
               (std::vector<LooseFolder>{row(
                   "Linked", 4, State::failed("This folder is outside your projects folder. Nothing was changed."))}));
@@ -282,19 +303,19 @@ TEST_F(StoreBackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
     EXPECT_TRUE(github.calls().empty());
 }
 
-TEST_F(StoreBackUp, AFolderWhoseNameHoldsATabIsMeasuredAndBackedUpLikeAnyOther) {
+TEST_F(BackUp, AFolderWhoseNameHoldsATabIsMeasuredAndBackedUpLikeAnyOther) {
     // Given a folder named with a tab (a name only this computer's own listing can bring), we
     // expect its size measured and its backup made, never a refusal that calls it outside.
     const QString name = QStringLiteral("Tab\tName");
     kit::writeFile(documents / "Tab\tName" / "a.txt", std::string(10'000, 'a'));
     store.setLooseFolders({});
 
-    QCoro::waitFor(store.refreshLooseFolders({{"mine", "My Project"}}));
+    QCoro::waitFor(loose.refreshLooseFolders({{"mine", "My Project"}}));
     ASSERT_EQ(store.looseFolders().size(), 1u);
     EXPECT_EQ(store.looseFolders()[0].name, name);
     EXPECT_TRUE(store.looseFolders()[0].sizeKB.has_value()) << "measured";
 
-    QCoro::waitFor(store.backUp(store.looseFolders()[0]));
+    QCoro::waitFor(loose.backUp(store.looseFolders()[0]));
 
     for (const LooseFolder &left : store.looseFolders())
         ADD_FAILURE() << left.state.failureText().toStdString();

@@ -1,12 +1,7 @@
-// The Claude-settings row: setting this computer up (from GitHub, or as the first one) and
-// keeping the settings clone in step, on a click or after a refresh.
-//
-// The action holds the clone's folder lock from start to end, so the status check of the row
-// waits for it and the refresh's own linking passes over the clone meanwhile.
-
-#include "store/store.h"
+#include "store/claude_settings.h"
 
 #include "claude/claude_config.h"
+#include "store/store.h"
 #include "tools/git.h"
 #include "tools/github.h"
 
@@ -59,11 +54,22 @@ void fail(Store &store, const QString &text) {
 
 } // namespace
 
-QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
+ClaudeSettings::ClaudeSettings(Store &store, ClaudeActions *actions) : store_(store), actions_(actions) {}
+
+QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
+    if (actions_) {
+        co_await actions_->perform(action);
+        co_return;
+    }
+    co_await claudeSettingsAction(action);
+}
+
+QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
+    Store &store = store_;
     const std::optional<Project> row = claudeRow(store.projects());
     if (!row || row->state.is<RepoState::Working>()) co_return;
     const QString key = row->key;
-    store.setState(RepoState::working(action == Action::download ? settingUp : syncing), key);
+    store.setState(RepoState::working(action == StoreAction::download ? settingUp : syncing), key);
 
     const std::optional<Git::Identity> author = store.identity();
     const QString computer = store.macName();
@@ -91,7 +97,8 @@ QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
         // aside, so they are shown with those of the linking after it.
         QStringList notes;
         const Outcome joined = co_await config.setUpFromGitHub(url, &notes);
-        notes += config.link();
+        const QStringList linked = co_await config.linkInBackground();
+        notes += linked;
         showNotes(store, notes);
         store.setState(RepoState::checking(), key);
         if (!joined.succeeded()) {
@@ -106,7 +113,8 @@ QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
         };
         const Outcome made = co_await config.setUpFirstMac(computer, author, publish);
         if (!made.succeeded()) {
-            showNotes(store, config.link());
+            const QStringList linked = co_await config.linkInBackground();
+            showNotes(store, linked);
             fail(store, made.text());
             co_return;
         }
@@ -118,7 +126,8 @@ QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
                 repos.emplace(repo.name.toLower(), repo); // the first of a key wins
             store.remote = std::move(repos);
         }
-        showNotes(store, config.link());
+        const QStringList linked = co_await config.linkInBackground();
+        showNotes(store, linked);
         store.setState(RepoState::checking(), key);
     }
 
@@ -126,14 +135,29 @@ QCoro::Task<> Store::claudeSettingsAction(Store &store, Action action) {
     store.apply(status, key);
 }
 
-QCoro::Task<> Store::autoSyncClaudeSettings() {
-    if (!autoSyncClaude_) co_return;
-    const std::optional<Project> row = claudeRow(projects_);
+QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
+    if (!store_.autoSyncClaude()) co_return;
+    const std::optional<Project> row = claudeRow(store_.projects());
     if (!row) co_return;
     if (ClaudeConfig::shared().isSetUp()) {
-        if (row->state.needsAction()) co_await performClaude(Action::sync);
+        if (row->state.needsAction()) co_await performClaude(StoreAction::sync);
         co_return;
     }
     // A first computer is never set up unasked: that would publish the person's settings.
-    if (claudeRemote) co_await performClaude(Action::download);
+    if (store_.claudeRemote) co_await performClaude(StoreAction::download);
+}
+
+QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map<QString, RemoteRepo> remote) {
+    std::optional<RemoteRepo> found = co_await ClaudeConfig::findRemote(std::move(remote));
+    co_return found;
+}
+
+QCoro::Task<QStringList> ClaudeSettings::linkClaude() {
+    const ClaudeConfig config = ClaudeConfig::shared();
+    const fs::path clone = config.repoDir();
+    if (store_.folderLocks.busy(clone)) co_return QStringList();
+    // Held while the files move, so that an action begun meanwhile waits for the linking.
+    FolderLocks::Guard turn = co_await store_.folderLocks.acquire(clone);
+    const QStringList notes = co_await config.linkInBackground();
+    co_return notes;
 }

@@ -3,6 +3,7 @@
 
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
+#include "store/claude_settings.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
@@ -54,7 +55,7 @@ bool isLinkTo(const fs::path &link, const fs::path &target) {
 
 } // namespace
 
-class StoreClaude : public kit::RepoTest {
+class ClaudeRow : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
@@ -83,7 +84,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(store.performClaude(Store::Action::download));
+        QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -99,19 +100,17 @@ protected:
     kit::FakeGitHub hub{fs::path(), fs::path()};
 };
 
-TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
+TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     // Given settings in ~/.claude and no settings repository anywhere, we expect the button to
     // create the private repository with the fixed description, push one commit and end up to date.
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     kit::writeFile(home() / ".claude/settings.json", "{}\n");
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
     prepare(store);
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -133,7 +132,7 @@ TEST_F(StoreClaude, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) 
     EXPECT_FALSE(store.folderLocks.busy(clone()));
 }
 
-TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
+TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     {
         Store first;
         publishFromHere(first);
@@ -143,8 +142,7 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RefreshCycle cycle(store, store.folderLocks);
     store.hooks.checkForUpdates = {};
     store.hooks.refreshLooseFolders = {};
     store.setAutoSyncClaude(false);
@@ -173,10 +171,8 @@ TEST_F(StoreClaude, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn)
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
 }
 
-TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
+TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
     publishFromHere(store);
     kit::writeFile(home() / ".claude/settings.json", "{\"here\": true}\n");
     commitOnGitHub("alice", "foldwright-claude", 1, "CLAUDE.md");
@@ -184,7 +180,7 @@ TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -193,15 +189,13 @@ TEST_F(StoreClaude, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
 }
 
-TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
+TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     hub.failWhen({.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 502: Server Error\n"});
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
     prepare(store);
 
-    QCoro::waitFor(store.performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -210,19 +204,17 @@ TEST_F(StoreClaude, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) 
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(store.performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
 }
 
-TEST_F(StoreClaude, AFailedCloneShowsGitsReason) {
+TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
     prepare(store);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(store.performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -241,33 +233,34 @@ struct AutoCase {
     std::optional<Store::Action> expected;
 };
 
-class AutoSync : public StoreClaude, public ::testing::WithParamInterface<AutoCase> {};
+class AutoSync : public ClaudeRow, public ::testing::WithParamInterface<AutoCase> {};
 
-std::vector<Store::Action> asked;
-
-QCoro::Task<> record(Store &, Store::Action action) {
-    asked.push_back(action);
-    co_return;
-}
+/// Records what the row's button was asked.
+class Recorder : public ClaudeActions {
+public:
+    QCoro::Task<> perform(StoreAction action) override {
+        asked.push_back(action);
+        co_return;
+    }
+    std::vector<Store::Action> asked;
+};
 
 TEST_P(AutoSync, ActsOnlyWhenDue) {
     const AutoCase &c = GetParam();
-    asked.clear();
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    Recorder recorder;
+    ClaudeSettings claude(store, &recorder);
     store.setAutoSyncClaude(c.autoSync);
-    store.claudeActions = record;
     if (c.remoteKnown)
         store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     if (c.row) store.setProjects({settingsRow(*c.row)});
 
-    QCoro::waitFor(store.autoSyncClaudeSettings());
+    QCoro::waitFor(claude.autoSyncClaudeSettings());
 
     std::vector<Store::Action> expected;
     if (c.expected) expected.push_back(*c.expected);
-    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(recorder.asked, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,33 +278,45 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCase{"NoRow", true, true, true, std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StoreClaude, AWorkingRowIsLeftToItsAction) {
-    asked.clear();
+TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store);
     prepare(store, syncing);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(Store::claudeSettingsAction(store, Store::Action::download));
+    QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
     EXPECT_TRUE(hub.calls().empty());
 }
 
-TEST_F(StoreClaude, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
+TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     // Given a Claude-settings action working in the clone, we expect the refresh's linking to
     // leave ~/.claude alone until the action has let go of the clone.
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store);
     FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
-    EXPECT_TRUE(store.hooks.linkClaude(store).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(claude.linkClaude()).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
 
     turn.release();
-    store.hooks.linkClaude(store);
+    QCoro::waitFor(claude.linkClaude());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "my rules\n");
+}
+
+TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
+    // Given a linking under way off the main thread, we expect the clone taken until it is done,
+    // so that an action pressed meanwhile waits for it.
+    fs::create_directories(clone() / ".git");
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    Store store;
+    ClaudeSettings claude(store);
+    QCoro::Task<QStringList> linking = claude.linkClaude();
+    EXPECT_TRUE(store.folderLocks.busy(clone()));
+
+    QCoro::waitFor(std::move(linking));
+    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
 }

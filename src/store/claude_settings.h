@@ -1,0 +1,59 @@
+#pragma once
+
+// ClaudeSettings: the Claude-settings row's work — its button (setting this computer up from
+// GitHub or as the first one, keeping the clone in step), the automatic sync after a refresh, and
+// the refresh's Claude steps: finding the settings repository and linking the settings into place.
+//
+// An action holds the clone's folder lock from start to end, so the row's status check waits for
+// it and the refresh's own linking passes over the clone meanwhile.
+
+#include "store/store_action.h"
+#include "tools/github_models.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+class Store;
+
+/// What the Claude-settings row's button does. The app uses the service's own action; a test may
+/// hand in one that records what it was asked.
+class ClaudeActions {
+public:
+    virtual ~ClaudeActions() = default;
+    virtual QCoro::Task<> perform(StoreAction action) = 0;
+};
+
+class ClaudeSettings {
+public:
+    /// `actions`: where the row's button goes instead of `claudeSettingsAction`; must outlive the
+    /// service.
+    explicit ClaudeSettings(Store &store, ClaudeActions *actions = nullptr);
+    ClaudeSettings(const ClaudeSettings &) = delete;
+    ClaudeSettings &operator=(const ClaudeSettings &) = delete;
+
+    /// The Claude-settings row's button.
+    QCoro::Task<> performClaude(StoreAction action);
+    /// The app's Claude-settings action, whatever the button said: sync the clone, else set this
+    /// computer up from the settings repository on GitHub, else publish this computer's settings
+    /// as a new private repository. The row goes working → checking → its fresh state or failed.
+    /// Nothing happens without the row or while an action owns it.
+    QCoro::Task<> claudeSettingsAction(StoreAction action);
+    /// After a refresh that reached GitHub, with automatic sync on: syncs a clone whose row needs
+    /// an action, or sets this computer up when the settings repository is known. Never publishes.
+    QCoro::Task<> autoSyncClaudeSettings();
+
+    /// The refresh, when GitHub's list came back: the settings repository among the owner's
+    /// repositories (keyed by lower-cased name), or none.
+    static QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote);
+    /// The refresh: links the Claude settings into place off the main thread; answers notes for
+    /// the person. Passes over a clone that an action holds: that action links when its git work
+    /// is done.
+    QCoro::Task<QStringList> linkClaude();
+
+private:
+    Store &store_;
+    ClaudeActions *actions_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+// LooseFolders: the list of folders of the projects folder that are no GitHub project yet —
+// rescanning and measuring it, hiding a folder, and backing one up as a new private repository.
+// The list itself is the store's published `looseFolders`; this class only changes it.
+//
+// Rows are found by name after every wait; only a backup sets a row working, and only it changes
+// that row's state again.
+
+#include "backup/loose_folder.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <map>
+#include <set>
+
+class Store;
+
+class LooseFolders {
+public:
+    explicit LooseFolders(Store &store);
+    LooseFolders(const LooseFolders &) = delete;
+    LooseFolders &operator=(const LooseFolders &) = delete;
+
+    /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
+    /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
+    /// running backup; a failure is cleared. Then measures, one at a time, the rows without a size.
+    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned);
+    /// Hides the folder's name for good and takes its rows away.
+    void hideLooseFolder(const LooseFolder &folder);
+    /// Backs the folder up as a new private repository of the owner. Nothing happens while its row
+    /// is working; a refusal or failure shows on the row, a success takes the row away and asks
+    /// for a refresh without fetching.
+    QCoro::Task<> backUp(LooseFolder folder);
+
+    /// The names of the loose folders the person chose to hide; kept in the settings file, read
+    /// at every use.
+    static std::set<QString> hiddenLooseFolders();
+    /// Stores the names as an array in plain text order.
+    static void setHiddenLooseFolders(const std::set<QString> &names);
+    static void insertHiddenLooseFolder(const QString &name);
+
+private:
+    /// Sets the state of the first row named `name`, if there still is one.
+    void setRowState(const QString &name, LooseFolder::State state);
+    /// Takes every row named `name` away.
+    void removeRows(const QString &name);
+
+    Store &store_;
+};
