@@ -2,6 +2,7 @@
 
 #include "store/application.h"
 #include "store/scanner.h"
+#include "store/status_report.h"
 #include "store/store.h"
 #include "tools/plain_text.h"
 
@@ -38,7 +39,7 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
         std::map<QString, QString> scanned = Scanner::scan(store->documents());
         co_await loose(*store, scanned);
     }
-    co_return store->report() + u'\n' + looseLines(*store);
+    co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }
 
 int run(int argc, char **argv, bool fetch) {

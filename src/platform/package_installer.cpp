@@ -20,3 +20,17 @@ bool requestGit() {
 }
 
 } // namespace PackageInstaller
+
+namespace {
+
+class SystemGitInstaller final : public GitInstaller {
+public:
+    bool requestGit() override { return PackageInstaller::requestGit(); }
+};
+
+} // namespace
+
+GitInstaller &GitInstaller::system() {
+    static SystemGitInstaller installer;
+    return installer;
+}

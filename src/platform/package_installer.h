@@ -8,3 +8,14 @@ namespace PackageInstaller {
 bool requestGit();
 
 } // namespace PackageInstaller
+
+/// The installer as the app asks it for git: abstract so that tests hand in one that records the
+/// request; the app uses `system()`, which is `PackageInstaller::requestGit`.
+class GitInstaller {
+public:
+    virtual ~GitInstaller() = default;
+    /// Asks for git; false when the request could not be sent.
+    virtual bool requestGit() = 0;
+
+    static GitInstaller &system();
+};

@@ -8,7 +8,12 @@
 //     ContentView view(app);
 //     int badge = app.store().needsCount();
 
+#include "platform/clock.h"
+#include "platform/package_installer.h"
+#include "store/auto_save.h"
 #include "store/claude_settings.h"
+#include "store/demo.h"
+#include "store/github_sign_in.h"
 #include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
@@ -21,6 +26,8 @@ public:
     /// What the services reach beyond the process through; each defaults to the system's.
     struct Outside {
         Releases *releases = &Releases::system();
+        GitInstaller *gitInstaller = &GitInstaller::system();
+        Clock *clock = &Clock::system();
         GitProbes *probes = &GitProbes::system();
     };
 
@@ -37,6 +44,9 @@ public:
     Store &store() { return store_; }
     const Store &store() const { return store_; }
     Updates &updates() { return updates_; }
+    GitHubSignIn &signIn() { return signIn_; }
+    AutoSave &autoSave() { return autoSave_; }
+    Demo &demo() { return demo_; }
 
     /// The refresh, start-up and the choices of owner and projects folder.
     RefreshCycle &refreshCycle() { return refreshCycle_; }
@@ -51,6 +61,9 @@ public:
 private:
     Store store_;
     Updates updates_;
+    GitHubSignIn signIn_;
+    AutoSave autoSave_;
+    Demo demo_;
     RefreshCycle refreshCycle_;
     ProjectActions actions_{store_, store_.folderLocks, refreshCycle_};
     LooseFolders looseFolders_{store_};

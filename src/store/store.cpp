@@ -14,15 +14,12 @@ namespace {
 
 const QString autoSaveKey = QStringLiteral("autoSave");
 const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
-const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
-const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
 
 } // namespace
 
 Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
-      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)),
-      autoSaveQueue(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
+      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {}
 
 QString Store::version() {
     static const QString version =

@@ -21,9 +21,6 @@
 // project list: every change of it goes through `setProjects` or `editProjects`.
 
 #include "backup/loose_folder.h"
-#include "claude/auto_save_queue.h"
-#include "platform/claude_turn_listener.h"
-#include "platform/package_installer.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
@@ -34,7 +31,6 @@
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
 #include "tools/manifest.h"
-#include "tools/sign_in_runner.h"
 #include "update/release.h"
 
 #include <QCoroTask>
@@ -91,10 +87,6 @@ public:
     std::uint64_t generation() const { return generation_; }
     /// Starts a new generation: work begun under the former one drops its results.
     void advanceGeneration();
-    /// The plain text report of `--status`.
-    QString report() const;
-    /// Fills the store with fixed sample data and stops all refreshing for good.
-    void loadDemo(bool signedOut);
 
     /// The signed-in GitHub user as last read; kept until a sign-in clears it.
     const std::optional<GitHubUser> &user() const { return user_; }
@@ -131,42 +123,9 @@ public:
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
 
-    // Sign-in and developer tools. All return at once; the sign-in reports through the fields
-    // `signingIn`, `signInCode`, `signInError` and `codeCopied`.
-
-    /// Starts GitHub's device sign-in; does nothing while one runs.
-    void beginSignIn();
-    /// Puts the code on the clipboard and marks it copied for 2 seconds.
-    void copySignInCode();
-    /// Puts the code (if any) on the clipboard and opens GitHub's device page.
-    void openDevicePage();
-    /// Stops the sign-in; the stopped run reports nothing more.
-    void cancelSignIn();
-    /// Asks the desktop's software installer for git, without waiting for it.
-    void installGitTools();
-    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in asks through it. The app
-    /// connects it to the refresh, which keeps a request that comes while one runs.
+    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
+    /// it. Connected to the refresh, which keeps a request that comes while one runs.
     std::function<void(bool fetch)> onRefreshRequested;
-    /// Sends the request for git to the installer. Replaceable so tests record it instead.
-    std::function<bool()> requestGitTools = PackageInstaller::requestGit;
-
-    // Auto-save after Claude Code turns: a turn notes the projects it worked in, and a 15-second
-    // tick, alive only while something is noted, commits and pushes each one once Claude Code has
-    // been quiet in it long enough. Never pulls, never downloads; nothing while `autoSave` is off.
-
-    /// Starts listening for finished Claude Code turns, once; each turn's folders reach
-    /// `claudeFinishedTurn` on a later turn of the main loop.
-    void listenForClaude();
-    /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
-    /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
-    void claudeFinishedTurn(const QStringList &dirs);
-    /// One tick: saves the due projects one after another, and ends the tick once the queue is
-    /// empty.
-    QCoro::Task<> runDueAutoSaves();
-    /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
-    void replayWaitingTurns();
-    /// The time auto-save goes by. Replaceable so tests move it on instead of waiting.
-    std::function<AutoSaveQueue::Time()> autoSaveClock = [] { return AutoSaveQueue::Clock::now(); };
 
     // Published fields.
 
@@ -246,14 +205,6 @@ private:
         emit changed();
     }
     void updateRowLists() const;
-    /// Ends the sign-in run `run` as the runner reported it, unless the person has moved on.
-    void finishSignIn(std::uint64_t run, bool success, const QString &lastLine);
-    /// Commits and pushes one due project, then checks it again from GitHub.
-    QCoro::Task<> autoSaveProject(QString key);
-    /// Starts the auto-save tick when something is queued and no tick runs.
-    void startAutoSaveTick();
-    /// Queues a due project again that an action owns, for a later tick.
-    void noteAgain(const QString &key);
 
     // The fields, in their fixed order.
     std::vector<Project> projects_;
@@ -289,15 +240,8 @@ private:
     std::optional<QString> lastAutoSave_;
 
 public:
-    AutoSaveQueue autoSaveQueue;
-    /// The auto-save tick, alive only while the queue is not empty.
-    std::unique_ptr<QTimer> autoSaveTimer;
-    /// Folders of Claude Code turns that arrived before the project list existed.
-    QStringList waitingDirs;
     /// Demo data is showing; refreshes do nothing.
     bool isDemo = false;
-    /// The list's greatest height in points.
-    double listMaxHeight = 520;
 
 private:
     /// The signed-in GitHub user, fetched once per sign-in.
@@ -321,12 +265,4 @@ private:
     /// Counts the changes of `projects_`; the row lists are valid for one count.
     std::uint64_t projectsRevision_ = 1;
     mutable RowLists rowLists_;
-
-    /// The device sign-in; driven, never replaced.
-    SignInRunner signIn_;
-    /// Counts sign-ins begun and cancelled: a report of an earlier count is stale.
-    std::uint64_t signInRun_ = 0;
-
-    /// Where finished Claude Code turns arrive, once `listenForClaude` made it.
-    std::unique_ptr<ClaudeTurnListener> claudeListener_;
 };

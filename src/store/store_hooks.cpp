@@ -35,17 +35,17 @@ QCoro::Task<QStringList> claudeLink(Store &store) {
 } // namespace
 
 StoreHooks StoreHooks::defaults() {
-    // Each subsystem sets its own members here as it arrives; the others stay empty.
+    // Each subsystem sets its own members here as it arrives; the others stay empty. The services
+    // are the process's own; an application wires its store to its own services.
     StoreHooks hooks;
-    hooks.listenForClaude = [](Store &store) { store.listenForClaude(); };
+    hooks.listenForClaude = [](Store &) { Application::shared().autoSave().listenForClaude(); };
     hooks.installHook = [](Store &, bool enabled) { HookInstaller::set(enabled); };
-    hooks.replayWaitingTurns = [](Store &store) { store.replayWaitingTurns(); };
+    hooks.replayWaitingTurns = [](Store &) { Application::shared().autoSave().replayWaitingTurns(); };
     hooks.findClaudeRemote = ClaudeSettings::findClaudeRemote;
     hooks.linkClaude = claudeLink;
     hooks.performClaude = claudeAction;
     hooks.autoSyncClaudeSettings = claudeSync;
     hooks.refreshLooseFolders = looseFolders;
-    // The process's own updates; an application wires its store to its own.
     hooks.checkForUpdates = [](Store &, bool manual) {
         return Application::shared().updates().checkForUpdates(manual);
     };

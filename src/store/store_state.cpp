@@ -36,9 +36,3 @@ void Store::setState(RepoState state, const QString &key) {
     const auto index = it - projects_.begin();
     editProjects([&](std::vector<Project> &list) { list[index].state = std::move(state); });
 }
-
-QCoro::Task<> Store::performClaude(Action action) {
-    if (!claudeActions) co_return;
-    const std::function<QCoro::Task<>(Store &, Action)> handler = claudeActions;
-    co_await handler(*this, action);
-}

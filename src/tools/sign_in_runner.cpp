@@ -52,6 +52,15 @@ ChildProcess::Spawned spawn(const QString &gh) {
     return ChildProcess::spawn(gh, args, std::nullopt, env, ChildProcess::Input::Null);
 }
 
+/// How `gh` ended, from its wait status when it was `reaped`. gh says so itself when a signal ended
+/// what it ran.
+SignInRunner::Ending endingOf(bool reaped, int status, const QString &lastLine) {
+    if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0) return SignInRunner::Ending::succeeded;
+    if ((reaped && WIFSIGNALED(status)) || lastLine.contains(QStringLiteral("signal")))
+        return SignInRunner::Ending::stopped;
+    return SignInRunner::Ending::failed;
+}
+
 void closeFd(int &fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -123,12 +132,12 @@ void SignInRunner::start(CodeHandler onCode, FinishHandler onFinish) {
 
     const std::optional<QString> gh = Tools::gh();
     if (!gh) {
-        onFinish(false, QString::fromLatin1(GitHub::missingToolText));
+        onFinish(Ending::failed, QString::fromLatin1(GitHub::missingToolText));
         return;
     }
     const ChildProcess::Spawned spawned = spawn(*gh);
     if (spawned.pid < 0) {
-        onFinish(false, QString::fromLocal8Bit(std::strerror(spawned.error)));
+        onFinish(Ending::failed, QString::fromLocal8Bit(std::strerror(spawned.error)));
         return;
     }
 
@@ -222,10 +231,9 @@ void SignInRunner::finish(unsigned long long id) {
     QTimer::singleShot(0, context_.get(), [this] { removeEnded(); });
 
     if (!run->wantsFinish) return;
-    const bool success = reaped == run->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const QString lastLine = run->output.lastLine();
     const FinishHandler handler = run->onFinish;
-    handler(success, lastLine);
+    handler(endingOf(reaped == run->pid, status, lastLine), lastLine);
 }
 
 void SignInRunner::removeEnded() {

@@ -6,9 +6,9 @@
 // as it comes, and reports through two callbacks:
 //
 //     runner.start([](QString code) { showCode(code); },
-//                  [](bool ok, QString lastLine) { finished(ok, lastLine); });
+//                  [](SignInRunner::Ending ending, QString lastLine) { finished(ending, lastLine); });
 //     ...
-//     runner.cancel();   // the person gave up; the finish still comes, with false
+//     runner.cancel();   // the person gave up; the finish still comes, as stopped
 //
 // Callbacks arrive on the thread that owns the runner (it needs that thread's event loop), and
 // only for their own run: `onCode` at most once and only until the run is cancelled or replaced,
@@ -30,10 +30,18 @@ class QObject;
 
 class SignInRunner {
 public:
+    /// How a run of `gh` ended.
+    enum class Ending {
+        /// It exited with status 0: the login is stored.
+        succeeded,
+        /// It could not run, or exited with another status.
+        failed,
+        /// A signal ended it (a cancel's among them), or it said that one did.
+        stopped,
+    };
     using CodeHandler = std::function<void(const QString &code)>;
-    /// Whether `gh` exited with status 0, and the last non-empty line it printed (or why it could
-    /// not run).
-    using FinishHandler = std::function<void(bool success, const QString &lastLine)>;
+    /// How `gh` ended, and the last non-empty line it printed (or why it could not run).
+    using FinishHandler = std::function<void(Ending ending, const QString &lastLine)>;
 
     SignInRunner();
     ~SignInRunner();
@@ -44,7 +52,7 @@ public:
     /// that does nothing (the app opens the page itself) and no terminal to ask on.
     void start(CodeHandler onCode, FinishHandler onFinish);
 
-    /// Asks the running `gh`, if any, to end. Its finish is still reported, with false.
+    /// Asks the running `gh`, if any, to end. Its finish is still reported, as stopped.
     void cancel();
 
     /// Ends every `gh` of this runner now, reporting nothing more. Runs when the app quits.

@@ -220,6 +220,11 @@ void ContentView::setListHeight(int height) {
     scheduleRedraw();
 }
 
+void ContentView::setListMaxHeight(double height) {
+    listMaxHeight_ = height;
+    scheduleRedraw();
+}
+
 void ContentView::scheduleRedraw() {
     if (redrawPending_) return;
     redrawPending_ = true;
@@ -255,7 +260,7 @@ int ContentView::contentHeight() const {
 }
 
 void ContentView::fitHeight() {
-    int area = listAreaHeight(store_.listMaxHeight, listHeight_);
+    int area = listAreaHeight(listMaxHeight_, listHeight_);
     if (heightLimit_ > 0 && !listArea_->isHidden()) {
         // What the rest of the column takes stays; the list area gives up what passes the limit.
         const int rest = contentHeight() - listArea_->minimumHeight();
@@ -338,7 +343,7 @@ QWidget *ContentView::card(const QString &icon, const QString &title, const QStr
 
 QWidget *ContentView::gitMissingCard() {
     FlatButton *install = cardButton(QStringLiteral("Install"), FlatButton::Style::prominent, "install");
-    connect(install, &QAbstractButton::clicked, this, [this] { store_.installGitTools(); });
+    connect(install, &QAbstractButton::clicked, this, [this] { app_.signIn().installGitTools(); });
     auto *actions = new QWidget;
     auto *layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -362,7 +367,7 @@ QWidget *ContentView::signInCard() {
             cardButton(store_.signingIn() ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"),
                        FlatButton::Style::prominent, "signIn");
         button->setEnabled(!store_.signingIn());
-        connect(button, &QAbstractButton::clicked, this, [this] { store_.beginSignIn(); });
+        connect(button, &QAbstractButton::clicked, this, [this] { app_.signIn().beginSignIn(); });
         stack->addWidget(button, 0, Qt::AlignLeft);
         if (store_.signInError()) {
             QLabel *error = textLabel(*store_.signInError(), Fonts::system(11), actions);
@@ -388,7 +393,7 @@ QWidget *ContentView::signInCard() {
                                       FlatButton::Style::standard, "copyCode");
         copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
         copy->setToolTip(QStringLiteral("Copy the code"));
-        connect(copy, &QAbstractButton::clicked, this, [this] { store_.copySignInCode(); });
+        connect(copy, &QAbstractButton::clicked, this, [this] { app_.signIn().copySignInCode(); });
         codeRow->addWidget(copy, 0, Qt::AlignVCenter);
         codeRow->addStretch(1);
         stack->addLayout(codeRow);
@@ -396,9 +401,9 @@ QWidget *ContentView::signInCard() {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         FlatButton *open = cardButton(QStringLiteral("Open GitHub"), FlatButton::Style::prominent, "openGitHub");
-        connect(open, &QAbstractButton::clicked, this, [this] { store_.openDevicePage(); });
+        connect(open, &QAbstractButton::clicked, this, [this] { app_.signIn().openDevicePage(); });
         FlatButton *cancel = cardButton(QStringLiteral("Cancel"), FlatButton::Style::standard, "cancelSignIn");
-        connect(cancel, &QAbstractButton::clicked, this, [this] { store_.cancelSignIn(); });
+        connect(cancel, &QAbstractButton::clicked, this, [this] { app_.signIn().cancelSignIn(); });
         buttons->addWidget(open);
         buttons->addWidget(cancel);
         buttons->addStretch(1);

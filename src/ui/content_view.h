@@ -59,6 +59,9 @@ public:
     QMenu *gearMenu() const { return gearMenu_; }
 
     double listHeight() const { return listHeight_; }
+    /// The list area's greatest height in points.
+    double listMaxHeight() const { return listMaxHeight_; }
+    void setListMaxHeight(double height);
 
     /// The most the window may be high (0: no limit): the list area gives up height, down to its
     /// 60 points, so that the window fits on the screen.
@@ -96,6 +99,7 @@ private:
     Application &app_;
     Store &store_;
     double listHeight_ = 120;
+    double listMaxHeight_ = 520;
     int heightLimit_ = 0;
     bool redrawPending_ = false;
     bool quickRefreshOnShow_ = false;

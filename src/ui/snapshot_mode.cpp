@@ -33,7 +33,7 @@ std::vector<GitHub::Account> sampleAccounts() {
 QCoro::Task<> fill(Application &app, Options options) {
     Store *store = &app.store();
     if (options.demo) {
-        store->loadDemo(options.signedOut);
+        app.demo().loadDemo(options.signedOut);
         if (options.choose) {
             store->setNeedsOwner(true);
             store->setProjects({});
@@ -43,7 +43,6 @@ QCoro::Task<> fill(Application &app, Options options) {
         co_await app.refreshCycle().refresh(false);
     }
     store->setShowNotOnMac(options.expanded);
-    if (options.tall) store->listMaxHeight = 2000;
     if (!options.openGroup.isNull()) {
         std::set<QString> groups = store->expandedGroups();
         groups.insert(groupPrefix + options.openGroup);
@@ -81,6 +80,7 @@ QCoro::Task<bool> snapshot(Options options, QString path) {
     const Theme theme = options.dark ? Theme::dark() : Theme::light();
     WindowStyle::apply(theme);
     auto view = std::make_unique<ContentView>(app);
+    if (options.tall) view->setListMaxHeight(2000);
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->move(-4000, 0);

@@ -114,6 +114,15 @@ void PrintTo(StoreAction action, std::ostream *out) {
     *out << "StoreAction(" << static_cast<int>(action) << ')';
 }
 
+void PrintTo(SignInRunner::Ending ending, std::ostream *out) {
+    switch (ending) {
+    case SignInRunner::Ending::succeeded: *out << "succeeded"; return;
+    case SignInRunner::Ending::failed: *out << "failed"; return;
+    case SignInRunner::Ending::stopped: *out << "stopped"; return;
+    }
+    *out << "Ending(" << static_cast<int>(ending) << ')';
+}
+
 void PrintTo(const Project &project, std::ostream *out) { put(out, projectText(project)); }
 void PrintTo(const ProjectGroup &group, std::ostream *out) { put(out, groupText(group)); }
 

@@ -19,6 +19,7 @@
 #include "tools/outcome.h"
 #include "tools/repo_state.h"
 #include "tools/shell_result.h"
+#include "tools/sign_in_runner.h"
 #include "update/minisign.h"
 #include "update/release.h"
 #include "update/update_error.h"
@@ -37,6 +38,7 @@ void PrintTo(const RepoState &state, std::ostream *out);
 void PrintTo(const LocalStatus &status, std::ostream *out);
 void PrintTo(const Outcome &outcome, std::ostream *out);
 void PrintTo(const ShellResult &result, std::ostream *out);
+void PrintTo(SignInRunner::Ending ending, std::ostream *out);
 void PrintTo(const RemoteRepo &repo, std::ostream *out);
 void PrintTo(const GitHubUser &user, std::ostream *out);
 void PrintTo(const Manifest &manifest, std::ostream *out);

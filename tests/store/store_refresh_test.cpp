@@ -9,6 +9,7 @@
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
+#include "store/status_report.h"
 #include "store/store.h"
 #include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
@@ -141,8 +142,9 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     EXPECT_TRUE(store.looseFolders().empty());
     EXPECT_FALSE(store.refreshing());
     EXPECT_TRUE(store.lastChecked().has_value());
-    EXPECT_EQ(store.report(), "Signed in: signedIn(\"alice\")\nGitHub reachable\n\n"
-                              "Choose where projects live: alice (own account), acme, tools-team\n\nNeeds action: 0");
+    EXPECT_EQ(StatusReport(store).report(),
+              "Signed in: signedIn(\"alice\")\nGitHub reachable\n\n"
+              "Choose where projects live: alice (own account), acme, tools-team\n\nNeeds action: 0");
 }
 
 TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
@@ -165,9 +167,9 @@ TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 0);
     EXPECT_TRUE(store.lastChecked().has_value());
     EXPECT_FALSE(store.refreshing());
-    EXPECT_EQ(store.report().split(u'\n')[1], "This Mac needs Apple's developer tools");
+    EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "This Mac needs Apple's developer tools");
     store.setNotice(QString("Something else."));
-    EXPECT_EQ(store.report().split(u'\n')[1], "Something else.") << "a notice still comes first";
+    EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "Something else.") << "a notice still comes first";
 }
 
 TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
@@ -727,7 +729,7 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     RefreshCycle cycle(store, locks);
     const std::uint64_t before = Defaults::shared().opens();
     QCoro::waitFor(cycle.refresh(false));
-    const QString report = store.report();
+    const QString report = StatusReport(store).report();
     EXPECT_LE(Defaults::shared().opens() - before, 2u);
     EXPECT_EQ(report.count("\nHERE "), 31) << "the thirty projects and the settings row were all read";
 }

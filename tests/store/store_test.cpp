@@ -4,8 +4,10 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
+#include "store/application.h"
 #include "store/loose_folders.h"
 #include "store/refresh_cycle.h"
+#include "store/status_report.h"
 #include "store/store.h"
 
 #include <QDate>
@@ -22,18 +24,18 @@ class Store_ : public kit::TempHome {};
 
 TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
     ASSERT_FALSE(std::filesystem::exists(Defaults::file()));
-    Store store;
+    Application app;
+    Store &store = app.store();
     EXPECT_TRUE(store.autoSave());
     EXPECT_TRUE(store.autoSyncClaude());
-    EXPECT_EQ(store.autoSaveQueue.quiet, 180);
-    EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
+    EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
+    EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 900);
     EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
     EXPECT_EQ(store.auth(), Store::Auth::unknown());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.launchAtLogin());
-    EXPECT_EQ(store.listMaxHeight, 520);
     EXPECT_FALSE(store.isDemo);
-    EXPECT_EQ(store.autoSaveTimer, nullptr);
+    EXPECT_EQ(app.autoSave().autoSaveTimer(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(Defaults::file())) << "reading the settings writes nothing";
 }
 
@@ -41,20 +43,22 @@ TEST_F(Store_, StoredSettingsAreReadAndWrongTypesIgnored) {
     kit::writeFile(Defaults::file(), R"({"autoSave": false, "autoSyncClaude": false,
         "autoSaveQuietSeconds": 60, "autoSaveMaxWaitSeconds": 1200.5, "hiddenLooseFolders": ["x", "a"]})");
     {
-        Store store;
+        Application app;
+        Store &store = app.store();
         EXPECT_FALSE(store.autoSave());
         EXPECT_FALSE(store.autoSyncClaude());
-        EXPECT_EQ(store.autoSaveQueue.quiet, 60);
-        EXPECT_EQ(store.autoSaveQueue.maxWait, 1200.5);
+        EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 60);
+        EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 1200.5);
         EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"a", "x"}));
     }
     kit::writeFile(Defaults::file(), R"({"autoSave": "no", "autoSyncClaude": 0,
         "autoSaveQuietSeconds": "60", "autoSaveMaxWaitSeconds": true, "hiddenLooseFolders": ["a", 1]})");
-    Store store;
+    Application app;
+    Store &store = app.store();
     EXPECT_TRUE(store.autoSave());
     EXPECT_TRUE(store.autoSyncClaude());
-    EXPECT_EQ(store.autoSaveQueue.quiet, 180);
-    EXPECT_EQ(store.autoSaveQueue.maxWait, 900);
+    EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
+    EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 900);
     EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
 }
 
@@ -226,12 +230,13 @@ TEST_F(Store_, ASettingsFileNestedTooDeepOrTooLargeLeavesEveryDefault) {
     for (const std::string &text : {std::string(100000, '[') + std::string(100000, ']'),
                                     "{\"autoSave\": false, \"pad\": \"" + std::string(2 * 1024 * 1024, ' ') + "\"}"}) {
         kit::writeFile(Defaults::file(), text);
-        Store store;
+        Application app;
+        Store &store = app.store();
         EXPECT_TRUE(store.autoSave());
         EXPECT_TRUE(store.autoSyncClaude());
-        EXPECT_EQ(store.autoSaveQueue.quiet, 180);
+        EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
         EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
-        EXPECT_EQ(store.report().split(u'\n').first(), "Signed in: unknown");
+        EXPECT_EQ(StatusReport(store).report().split(u'\n').first(), "Signed in: unknown");
     }
 }
 

@@ -40,9 +40,12 @@ TEST(SignInOutput, TheLastLineKeepsItsSpacesAndSkipsEmptyLines) {
 
 namespace {
 
+using Ending = SignInRunner::Ending;
+using Finishes = std::vector<std::pair<Ending, QString>>;
+
 struct Events {
     std::vector<QString> codes;
-    std::vector<std::pair<bool, QString>> finishes;
+    Finishes finishes;
     std::vector<std::string> order;
     bool offThread = false;
 };
@@ -54,8 +57,8 @@ void startInto(SignInRunner &runner, Events &events) {
             events.order.push_back("code");
             if (QThread::currentThread() != QCoreApplication::instance()->thread()) events.offThread = true;
         },
-        [&events](bool ok, const QString &line) {
-            events.finishes.emplace_back(ok, line);
+        [&events](SignInRunner::Ending ending, const QString &line) {
+            events.finishes.emplace_back(ending, line);
             events.order.push_back("finish");
             if (QThread::currentThread() != QCoreApplication::instance()->thread()) events.offThread = true;
         });
@@ -96,7 +99,7 @@ TEST_F(SignIn, ReportsTheCodeThenTheFinish) {
     startInto(runner, events);
     ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"1A2B-3C4D"});
-    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "\u2713 Authentication complete."}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::succeeded, "\u2713 Authentication complete."}}));
     EXPECT_EQ(events.order, (std::vector<std::string>{"code", "finish"}));
     EXPECT_FALSE(events.offThread);
     EXPECT_EQ(kit::readFile(ghState() / "token"), "gho_fake_signed_in\n");
@@ -122,7 +125,7 @@ TEST_F(SignIn, ACodeWrittenInTwoPiecesGivesExactlyOneCode) {
     startInto(runner, events);
     ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"9Z8Y-7X6W"});
-    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{true, "waiting"}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::succeeded, "waiting"}}));
 }
 
 TEST_F(SignIn, TheFirstOfTwoCodesWinsAndLowerCaseDoesNotMatch) {
@@ -139,7 +142,7 @@ TEST_F(SignIn, TheFirstOfTwoCodesWinsAndLowerCaseDoesNotMatch) {
     startInto(runner, events);
     ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_EQ(events.codes, std::vector<QString>{"WXYZ-0001"});
-    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, "  last line kept  "}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::failed, "  last line kept  "}}));
 }
 
 TEST_F(SignIn, ASilentFailureFinishesWithAnEmptyLine) {
@@ -149,7 +152,7 @@ TEST_F(SignIn, ASilentFailureFinishesWithAnEmptyLine) {
     startInto(runner, events);
     ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
     EXPECT_TRUE(events.codes.empty());
-    EXPECT_EQ(events.finishes, (std::vector<std::pair<bool, QString>>{{false, ""}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::failed, ""}}));
 }
 
 TEST_F(SignIn, CancelEndsTheRunAndItsGh) {
@@ -164,14 +167,31 @@ TEST_F(SignIn, CancelEndsTheRunAndItsGh) {
 
     runner.cancel();
     ASSERT_TRUE(kit::waitUntil([&] { return !events.finishes.empty(); }));
-    ASSERT_EQ(events.finishes.size(), 1u);
-    EXPECT_FALSE(events.finishes[0].first);
-    EXPECT_EQ(events.finishes[0].second, "! First copy your one-time code: ABCD-1234");
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::stopped, "! First copy your one-time code: ABCD-1234"}}));
     EXPECT_TRUE(gone(pid));
 
     runner.cancel();
     kit::runPosted();
     EXPECT_EQ(events.finishes.size(), 1u) << "one finish per run";
+}
+
+TEST_F(SignIn, AnEndBySignalIsStoppedWhoeverSentIt) {
+    // Given a gh killed from outside, and one that says a signal ended it, we expect both runs
+    // reported as stopped, with their last lines.
+    github.setLoginScript(waiting("ABCD-1234"));
+    SignInRunner runner;
+    Events killed;
+    startInto(runner, killed);
+    ASSERT_TRUE(kit::waitUntil([&] { return !killed.codes.empty(); }));
+    ::kill(pidOf(0), SIGKILL);
+    ASSERT_TRUE(kit::waitUntil([&] { return !killed.finishes.empty(); }));
+    EXPECT_EQ(killed.finishes, (Finishes{{Ending::stopped, "! First copy your one-time code: ABCD-1234"}}));
+
+    github.setLoginScript(json::array({{{"err", "gh: killed by signal 15\n"}}, {{"exit", 1}}}));
+    Events told;
+    startInto(runner, told);
+    ASSERT_TRUE(kit::waitUntil([&] { return !told.finishes.empty(); }));
+    EXPECT_EQ(told.finishes, (Finishes{{Ending::stopped, "gh: killed by signal 15"}}));
 }
 
 class SignInReplaced : public SignIn, public ::testing::WithParamInterface<bool> {};
@@ -197,7 +217,7 @@ TEST_P(SignInReplaced, ANewRunStopsTheOldGhAndItsFinishIsIgnored) {
     EXPECT_EQ(first.codes, std::vector<QString>{"AAAA-1111"});
     EXPECT_TRUE(first.finishes.empty());
     EXPECT_EQ(second.codes, std::vector<QString>{"BBBB-2222"});
-    EXPECT_EQ(second.finishes, (std::vector<std::pair<bool, QString>>{{true, "done"}}));
+    EXPECT_EQ(second.finishes, (Finishes{{Ending::succeeded, "done"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SignInReplaced, ::testing::Bool(),
@@ -238,7 +258,7 @@ TEST_F(SignIn, AGhThatCannotStartFinishesAtOnce) {
     Events events;
     startInto(runner, events);
     ASSERT_EQ(events.finishes.size(), 1u) << "before start returns";
-    EXPECT_FALSE(events.finishes[0].first);
+    EXPECT_EQ(events.finishes[0].first, Ending::failed);
     EXPECT_FALSE(events.finishes[0].second.isEmpty());
 }
 
@@ -247,8 +267,7 @@ TEST_F(SignIn, NoGhFinishesAtOnceWithTheMissingToolText) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    EXPECT_EQ(events.finishes,
-              (std::vector<std::pair<bool, QString>>{{false, "The GitHub tool is missing from the app."}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::failed, "The GitHub tool is missing from the app."}}));
     EXPECT_TRUE(github.calls().empty());
 }
 

@@ -3,6 +3,7 @@
 // whole. Each test has a home of its own and a recording desktop.
 
 #include "kit/fake_desktop.h"
+#include "kit/fake_git_installer.h"
 #include "kit/fake_releases.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
@@ -110,13 +111,9 @@ class ContentViewTest : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        app = std::make_unique<Application>(Application::Outside{.releases = &releases});
+        app = std::make_unique<Application>(Application::Outside{.releases = &releases, .gitInstaller = &installer});
         store = &app->store();
         store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
-        store->requestGitTools = [this] {
-            ++gitRequests;
-            return true;
-        };
         view = std::make_unique<ContentView>(*app);
     }
     void TearDown() override {
@@ -146,11 +143,11 @@ protected:
 
     kit::FakeDesktop desktop;
     kit::FakeReleases releases;
+    kit::FakeGitInstaller installer;
     std::unique_ptr<Application> app;
     Store *store = nullptr;
     std::unique_ptr<ContentView> view;
     std::vector<bool> refreshes;
-    int gitRequests = 0;
 };
 
 TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) {
@@ -165,7 +162,7 @@ TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) 
     EXPECT_EQ(find("gitMissingCard")->findChild<QLabel *>("cardSymbol")->property("symbol"), "hammer");
 
     button("install")->click();
-    ASSERT_TRUE(kit::waitUntil([&] { return gitRequests == 1; }));
+    ASSERT_TRUE(kit::waitUntil([&] { return installer.requests == 1; }));
     view->redraw();
     EXPECT_TRUE(shows("gitMissingCard")) << "the card stays until a refresh finds git";
 }
@@ -485,7 +482,8 @@ TEST_P(ListAreaHeight, FollowsTheMeasuredListBetween60AndTheMaximum) {
         },
         ContentView::standardFooter);
     store->setAuth(Store::Auth::signedIn("alice"));
-    store->listMaxHeight = GetParam().maxHeight;
+    EXPECT_EQ(view->listMaxHeight(), 520) << "until told otherwise";
+    view->setListMaxHeight(GetParam().maxHeight);
     view->redraw();
     EXPECT_EQ(find("listArea")->height(), 120) << "before the first measurement";
 

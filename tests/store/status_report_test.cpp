@@ -1,5 +1,7 @@
 #include "kit/temp_home.h"
+#include "store/demo.h"
 #include "store/refresh_cycle.h"
+#include "store/status_report.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 
@@ -22,9 +24,8 @@ Project project(const QString &path, const QString &name, bool here, RepoState s
 TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
     GitHub::setOwner(QString("acme"));
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    EXPECT_EQ(store.report(), "Signed in: unknown\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0");
+    EXPECT_EQ(StatusReport(store).report(),
+              "Signed in: unknown\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0");
 
     store.setAuth(Store::Auth::signedIn("ann"));
     store.setProjects({
@@ -34,7 +35,7 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
         project("Tools", "tools", true, RepoState::failed("Say \"no\"\nthen stop.")),
         project("Ünïcode", "ünï", true, RepoState::noUpstream(2), "feature/x"),
     });
-    EXPECT_EQ(store.report(),
+    EXPECT_EQ(StatusReport(store).report(),
               "Signed in: signedIn(\"ann\")\n"
               "GitHub reachable\n"
               "\n"
@@ -48,7 +49,8 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
 
     store.setNotice(QString("Can't reach GitHub right now. Showing what's on this Mac."));
     store.setGitMissing(true);
-    EXPECT_EQ(store.report().split(u'\n')[1], "Can't reach GitHub right now. Showing what's on this Mac.");
+    EXPECT_EQ(StatusReport(store).report().split(u'\n')[1],
+              "Can't reach GitHub right now. Showing what's on this Mac.");
 }
 
 TEST_F(Report, TheSignedInDemo) {
@@ -56,7 +58,7 @@ TEST_F(Report, TheSignedInDemo) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.loadDemo(false);
+    Demo(store).loadDemo(false);
     EXPECT_TRUE(store.isDemo);
     EXPECT_EQ(store.lastAutoSave(), "Lantern, 4:12 PM");
     ASSERT_TRUE(store.lastChecked().has_value());
@@ -65,7 +67,7 @@ TEST_F(Report, TheSignedInDemo) {
     EXPECT_EQ(store.projects()[3].url, "https://github.com/example-studio/orchard");
     EXPECT_EQ(store.projects()[4].key, "orchard/ios");
     EXPECT_EQ(
-        store.report() + u'\n',
+        StatusReport(store).report() + u'\n',
         "Signed in: signedIn(\"example-studio\")\n"
         "GitHub reachable\n"
         "\n"
@@ -97,12 +99,10 @@ TEST_F(Report, TheSignedInDemo) {
 TEST_F(Report, TheSignedOutDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
-    FolderLocks locks;
-    RefreshCycle cycle(store, locks);
     store.setNotice(QString("old"));
-    store.loadDemo(true);
+    Demo(store).loadDemo(true);
     EXPECT_EQ(store.signInCode(), "WXKT-HQRM");
-    EXPECT_EQ(store.report(),
+    EXPECT_EQ(StatusReport(store).report(),
               "Signed in: signedOut\nGitHub reachable\n\nProjects live in: example-studio\n\nNeeds action: 0");
 }
 

@@ -1,6 +1,8 @@
 #include "kit/fake_desktop.h"
+#include "kit/fake_git_installer.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
+#include "store/github_sign_in.h"
 #include "store/store.h"
 
 #include <csignal>
@@ -19,16 +21,19 @@ bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 } // namespace
 
-class StoreSignIn : public kit::TempHome {
+class GitHubSignIn_ : public kit::TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
         installFakeGh();
         github = fakeGitHub();
         store = std::make_unique<Store>();
-        store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+        signIn = std::make_unique<GitHubSignIn>(*store, installer);
+        QObject::connect(signIn.get(), &GitHubSignIn::refreshRequested,
+                         [this](bool fetch) { refreshes.push_back(fetch); });
     }
     void TearDown() override {
+        signIn.reset();
         store.reset();
         TempHome::TearDown();
     }
@@ -41,17 +46,19 @@ protected:
     }
 
     kit::FakeGitHub github{{}, {}};
+    kit::FakeGitInstaller installer;
     std::unique_ptr<Store> store;
+    std::unique_ptr<GitHubSignIn> signIn;
     std::vector<bool> refreshes;
 };
 
-TEST_F(StoreSignIn, ShowsTheCodeAndASuccessAsksForARefreshEvenWhileOneRuns) {
+TEST_F(GitHubSignIn_, ShowsTheCodeAndASuccessAsksForARefreshEvenWhileOneRuns) {
     // Given gh's usual device flow while a refresh is running, we expect the code on the card, then
     // the card back at its start and a refresh with fetching asked for (the running refresh keeps
     // it).
     store->setSignInError(QString("old"));
     store->setRefreshing(true);
-    store->beginSignIn();
+    signIn->beginSignIn();
     EXPECT_TRUE(store->signingIn());
     EXPECT_EQ(store->signInCode(), std::nullopt);
     EXPECT_EQ(store->signInError(), std::nullopt) << "a new sign-in clears the last error";
@@ -73,11 +80,11 @@ struct FailureCase {
     std::optional<QString> error;
 };
 
-class StoreSignInFailure : public StoreSignIn, public ::testing::WithParamInterface<FailureCase> {};
+class SignInFailure : public GitHubSignIn_, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(StoreSignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
+TEST_P(SignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
     github.setLoginScript(GetParam().script);
-    store->beginSignIn();
+    signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->signInError(), GetParam().error);
     EXPECT_EQ(store->signInCode(), std::nullopt);
@@ -85,7 +92,7 @@ TEST_P(StoreSignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Finishes, StoreSignInFailure,
+    Finishes, SignInFailure,
     ::testing::Values(
         FailureCase{
             "lastLine",
@@ -95,35 +102,35 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"signal", json::array({{{"err", "gh: killed by signal 15\n"}}, {{"exit", 1}}}), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StoreSignIn, WithoutGhTheCardSaysTheToolIsMissing) {
+TEST_F(GitHubSignIn_, WithoutGhTheCardSaysTheToolIsMissing) {
     std::filesystem::remove(home() / ".local/bin/gh");
-    store->beginSignIn();
+    signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(store->signInError(), "Sign-in didn't finish: The GitHub tool is missing from the app.");
     EXPECT_TRUE(refreshes.empty());
 }
 
-TEST_F(StoreSignIn, ASecondPressWhileOneRunsDoesNothing) {
+TEST_F(GitHubSignIn_, ASecondPressWhileOneRunsDoesNothing) {
     github.setLoginScript(waiting("ABCD-1234"));
-    store->beginSignIn();
+    signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
-    store->beginSignIn();
+    signIn->beginSignIn();
     kit::runPosted();
     EXPECT_EQ(logins(), 1u);
     EXPECT_TRUE(store->signingIn());
     EXPECT_EQ(store->signInCode(), "ABCD-1234") << "the code the person is typing stays";
-    store->cancelSignIn();
+    signIn->cancelSignIn();
 }
 
-TEST_F(StoreSignIn, CancelShowsNoErrorForTheCancelledRun) {
+TEST_F(GitHubSignIn_, CancelShowsNoErrorForTheCancelledRun) {
     // Given a sign-in waiting for approval, we expect Cancel to return the card to its start at
     // once and gh's last words after its end not to show as an error.
     github.setLoginScript(waiting("ABCD-1234"));
-    store->beginSignIn();
+    signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
     const pid_t pid = github.calls().at(0).entry["pid"].get<pid_t>();
 
-    store->cancelSignIn();
+    signIn->cancelSignIn();
     EXPECT_FALSE(store->signingIn());
     EXPECT_EQ(store->signInCode(), std::nullopt);
     // The runner reaps gh itself and reports at once, so once gh is gone its finish was handed to
@@ -136,23 +143,23 @@ TEST_F(StoreSignIn, CancelShowsNoErrorForTheCancelledRun) {
 
     // A new sign-in after it runs as usual.
     github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
-    store->beginSignIn();
+    signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
     EXPECT_EQ(refreshes, std::vector<bool>{true});
 }
 
-TEST_F(StoreSignIn, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
+TEST_F(GitHubSignIn_, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
     kit::FakeDesktop desktop;
     int changes = 0;
     QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
-    store->copySignInCode();
+    signIn->copySignInCode();
     EXPECT_TRUE(desktop.copied.empty()) << "no code, no copy";
     EXPECT_FALSE(store->codeCopied());
     EXPECT_EQ(changes, 0);
 
     store->setSignInCode(QString("ABCD-1234"));
     changeTimings([](Timings &timings) { timings.codeCopied = 0ms; });
-    store->copySignInCode();
+    signIn->copySignInCode();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
     EXPECT_TRUE(store->codeCopied());
     store->setSignInCode(std::nullopt); // the mark goes all the same
@@ -161,36 +168,31 @@ TEST_F(StoreSignIn, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
 
     // Each copy has its own timer: a later copy does not extend the mark.
     store->setSignInCode(QString("ABCD-1234"));
-    store->copySignInCode();
+    signIn->copySignInCode();
     changeTimings([](Timings &timings) { timings.codeCopied = 1h; });
-    store->copySignInCode();
+    signIn->copySignInCode();
     kit::afterTimersOf(0ms);
     EXPECT_FALSE(store->codeCopied()) << "the first copy's timer ended the mark";
 }
 
-TEST_F(StoreSignIn, TheDevicePageIsGitHubsOverHttpsWithTheCodeCopied) {
+TEST_F(GitHubSignIn_, TheDevicePageIsGitHubsOverHttpsWithTheCodeCopied) {
     kit::FakeDesktop desktop;
-    store->openDevicePage();
+    signIn->openDevicePage();
     EXPECT_TRUE(desktop.copied.empty());
     store->setSignInCode(QString("ABCD-1234"));
-    store->openDevicePage();
+    signIn->openDevicePage();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
     EXPECT_FALSE(store->codeCopied());
     const QUrl page("https://github.com/login/device");
     EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
 }
 
-TEST_F(StoreSignIn, InstallingGitAsksTheInstallerAndChangesNoField) {
-    int requests = 0;
-    store->requestGitTools = [&] {
-        ++requests;
-        return true;
-    };
+TEST_F(GitHubSignIn_, InstallingGitAsksTheInstallerAndChangesNoField) {
     int changes = 0;
     QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
-    store->installGitTools();
-    ASSERT_TRUE(kit::waitUntil([&] { return requests > 0; }));
+    signIn->installGitTools();
+    ASSERT_TRUE(kit::waitUntil([&] { return installer.requests > 0; }));
     kit::runPosted();
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(installer.requests, 1);
     EXPECT_EQ(changes, 0);
 }

@@ -1,9 +1,11 @@
-// Auto-save after Claude Code turns: which projects a turn touched, the tick that waits until
-// Claude Code has been quiet in them, and the save of one project (commit, push, check again).
+// Which projects a turn touched, the tick that waits until Claude Code has been quiet in them, and
+// the save of one project (commit, push, check again).
 
-#include "store/store.h"
+#include "store/auto_save.h"
 
+#include "platform/defaults.h"
 #include "platform/timings.h"
+#include "store/store.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 
@@ -16,6 +18,8 @@
 
 namespace {
 
+const QString quietKey = QStringLiteral("autoSaveQuietSeconds");
+const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
 const QString autoSavingText = QStringLiteral("Auto-saving…");
 const QString titleSeparator = QStringLiteral(", ");
 
@@ -52,8 +56,12 @@ QString shortTime(AutoSaveQueue::Time at) {
 
 } // namespace
 
-void Store::listenForClaude() {
-    assertMainThread();
+AutoSave::AutoSave(Store &store, Clock &clock)
+    : store_(store), clock_(clock),
+      autoSaveQueue_(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
+
+void AutoSave::listenForClaude() {
+    store_.assertMainThread();
     if (claudeListener_) return;
     claudeListener_ = std::make_unique<ClaudeTurnListener>();
     connect(claudeListener_.get(), &ClaudeTurnListener::turnFinished, this, [this](const QStringList &dirs) {
@@ -63,74 +71,74 @@ void Store::listenForClaude() {
     (void)claudeListener_->listen(); // another copy of the app already listening keeps the turns
 }
 
-void Store::claudeFinishedTurn(const QStringList &dirs) {
-    assertMainThread();
-    if (!autoSave_) return;
+void AutoSave::claudeFinishedTurn(const QStringList &dirs) {
+    store_.assertMainThread();
+    if (!store_.autoSave()) return;
     const QStringList turns = absoluteFolders(dirs);
     if (turns.isEmpty()) return;
-    if (projects_.empty()) {
-        waitingDirs += turns;
+    if (store_.projects().empty()) {
+        waitingDirs_ += turns;
         return;
     }
 
     QStringList folders;
     for (const QString &turn : turns)
         folders << standardized(turn);
-    const AutoSaveQueue::Time now = autoSaveClock();
+    const AutoSaveQueue::Time now = clock_.now();
 
-    for (const Project &project : projects_) {
+    for (const Project &project : store_.projects()) {
         if (!project.isLocal || project.isClaudeSettings || project.state.is<RepoState::NotOnMac>()) continue;
-        const std::optional<std::filesystem::path> dir = folderOf(project);
+        const std::optional<std::filesystem::path> dir = store_.folderOf(project);
         if (!dir) continue;
         const QString folder = standardized(QString::fromStdString(dir->string()));
         if (std::any_of(folders.begin(), folders.end(), [&](const QString &turn) { return sameTree(folder, turn); }))
-            autoSaveQueue.note(project.key, now);
+            autoSaveQueue_.note(project.key, now);
     }
 
     startAutoSaveTick();
 }
 
-void Store::startAutoSaveTick() {
-    if (autoSaveQueue.isEmpty() || autoSaveTimer) return;
-    autoSaveTimer = std::make_unique<QTimer>(this);
-    autoSaveTimer->setInterval(Timings::current().autoSaveTick);
-    connect(autoSaveTimer.get(), &QTimer::timeout, this, [this] { runDueAutoSaves(); });
-    autoSaveTimer->start();
+void AutoSave::startAutoSaveTick() {
+    if (autoSaveQueue_.isEmpty() || autoSaveTimer_) return;
+    autoSaveTimer_ = std::make_unique<QTimer>(this);
+    autoSaveTimer_->setInterval(Timings::current().autoSaveTick);
+    connect(autoSaveTimer_.get(), &QTimer::timeout, this, [this] { runDueAutoSaves(); });
+    autoSaveTimer_->start();
 }
 
-void Store::noteAgain(const QString &key) {
+void AutoSave::noteAgain(const QString &key) {
     // Its first turn stays, so the longest wait still counts from it. Runs overlap: another one
     // may have ended the tick meanwhile, and a noted project must not wait for a new turn.
-    autoSaveQueue.note(key, autoSaveClock());
+    autoSaveQueue_.note(key, clock_.now());
     startAutoSaveTick();
 }
 
-void Store::replayWaitingTurns() {
-    assertMainThread();
-    if (waitingDirs.isEmpty()) return;
-    const QStringList dirs = std::exchange(waitingDirs, QStringList());
+void AutoSave::replayWaitingTurns() {
+    store_.assertMainThread();
+    if (waitingDirs_.isEmpty()) return;
+    const QStringList dirs = std::exchange(waitingDirs_, QStringList());
     claudeFinishedTurn(dirs);
 }
 
-QCoro::Task<> Store::runDueAutoSaves() {
-    const QStringList due = autoSaveQueue.takeDue(autoSaveClock());
+QCoro::Task<> AutoSave::runDueAutoSaves() {
+    const QStringList due = autoSaveQueue_.takeDue(clock_.now());
     for (const QString &key : due)
         co_await autoSaveProject(key);
-    if (!autoSaveQueue.isEmpty() || !autoSaveTimer) co_return;
+    if (!autoSaveQueue_.isEmpty() || !autoSaveTimer_) co_return;
     // This run may have begun in the timer's own signal: the timer goes once that is over.
-    autoSaveTimer->stop();
-    autoSaveTimer.release()->deleteLater();
+    autoSaveTimer_->stop();
+    autoSaveTimer_.release()->deleteLater();
 }
 
-QCoro::Task<> Store::autoSaveProject(QString key) {
-    if (!autoSave_) co_return; // already taken from the queue, so dropped
-    const std::optional<Project> project = findProject(projects_, key);
+QCoro::Task<> AutoSave::autoSaveProject(QString key) {
+    if (!store_.autoSave()) co_return; // already taken from the queue, so dropped
+    const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || !project->isLocal) co_return;
     if (project->state.is<RepoState::Working>()) {
         noteAgain(key);
         co_return;
     }
-    const std::optional<std::filesystem::path> counted = folderOf(*project);
+    const std::optional<std::filesystem::path> counted = store_.folderOf(*project);
     if (!counted) co_return;
     const bool setUpstream = project->state.is<RepoState::NoUpstream>();
 
@@ -139,57 +147,57 @@ QCoro::Task<> Store::autoSaveProject(QString key) {
 
     // The person may have pressed a button, turned auto-save off or chosen another projects
     // folder while git counted.
-    const std::optional<Project> current = findProject(projects_, key);
-    if (!autoSave_ || !current || !current->isLocal) co_return;
+    const std::optional<Project> current = findProject(store_.projects(), key);
+    if (!store_.autoSave() || !current || !current->isLocal) co_return;
     if (current->state.is<RepoState::Working>()) {
         noteAgain(key);
         co_return;
     }
-    const std::optional<std::filesystem::path> folder = folderOf(*current);
+    const std::optional<std::filesystem::path> folder = store_.folderOf(*current);
     if (!folder || *folder != *counted) co_return;
 
     // As with the project actions: once another owner or projects folder is chosen, the save
     // goes on (the person's work is saved where it was) but its result changes no row.
-    const std::uint64_t generation = generation_;
-    const auto stale = [this, generation] { return generation_ != generation; };
-    setState(RepoState::working(autoSavingText), key);
-    const QString message = QString("Auto-saved from ") + macName() + QString(" after working with Claude");
-    const std::optional<Git::Identity> author = identity();
+    const std::uint64_t generation = store_.generation();
+    const auto stale = [this, generation] { return store_.generation() != generation; };
+    store_.setState(RepoState::working(autoSavingText), key);
+    const QString message = QString("Auto-saved from ") + store_.macName() + QString(" after working with Claude");
+    const std::optional<Git::Identity> author = store_.identity();
     // Held until the closing status check has run, as a project action holds it.
-    FolderLocks::Guard turn = co_await folderLocks.acquire(*folder);
+    FolderLocks::Guard turn = co_await store_.folderLocks.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
     if (stale()) co_return;
     if (committed.failureKind() == Outcome::Kind::halfDone) {
         // Skipped, not failed: the row shows what waits for the person, and the project is not
         // noted again, so only the next Claude Code turn there tries once more.
-        setState(RepoState::checking(), key);
+        store_.setState(RepoState::checking(), key);
         const LocalStatus waiting = co_await Git::status(*folder, false);
         if (stale()) co_return;
-        apply(waiting, key);
+        store_.apply(waiting, key);
         co_return;
     }
     if (!committed.succeeded()) {
-        setState(RepoState::checking(), key);
-        setState(RepoState::failed(committed.text()), key);
+        store_.setState(RepoState::checking(), key);
+        store_.setState(RepoState::failed(committed.text()), key);
         co_return;
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
     if (stale()) co_return;
     // GitHub being ahead is no failure here: the fetch below shows it better.
     if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub) {
-        setState(RepoState::checking(), key);
-        setState(RepoState::failed(pushed.text()), key);
+        store_.setState(RepoState::checking(), key);
+        store_.setState(RepoState::failed(pushed.text()), key);
         co_return;
     }
 
-    setState(RepoState::checking(), key);
+    store_.setState(RepoState::checking(), key);
     const LocalStatus status = co_await Git::status(*folder, true);
     if (stale()) co_return;
-    apply(status, key);
+    store_.apply(status, key);
     turn.release();
 
-    const std::optional<Project> saved = findProject(projects_, key);
+    const std::optional<Project> saved = findProject(store_.projects(), key);
     const QString title = saved ? saved->title() : current->title();
-    setLastAutoSave(title + titleSeparator + shortTime(autoSaveClock()));
+    store_.setLastAutoSave(title + titleSeparator + shortTime(clock_.now()));
 }

@@ -1,8 +1,7 @@
-// Fixed sample data, so that the window can be pictured in a known state without git or GitHub.
-
-#include "store/store.h"
+#include "store/demo.h"
 
 #include "claude/claude_config.h"
+#include "store/store.h"
 
 namespace {
 
@@ -33,22 +32,22 @@ Project sampleProject(const Sample &s) {
 
 } // namespace
 
-void Store::loadDemo(bool signedOut) {
-    isDemo = true;
-    setLastChecked(QDateTime::currentDateTime().addSecs(-40));
-    setLastAutoSave(QStringLiteral("Lantern, 4:12 PM"));
-    setNotice(std::nullopt);
+void Demo::loadDemo(bool signedOut) {
+    store_.isDemo = true;
+    store_.setLastChecked(QDateTime::currentDateTime().addSecs(-40));
+    store_.setLastAutoSave(QStringLiteral("Lantern, 4:12 PM"));
+    store_.setNotice(std::nullopt);
     if (signedOut) {
-        setAuth(Auth::signedOut());
-        setSignInCode(QStringLiteral("WXKT-HQRM"));
-        setProjects({});
+        store_.setAuth(Store::Auth::signedOut());
+        store_.setSignInCode(QStringLiteral("WXKT-HQRM"));
+        store_.setProjects({});
         return;
     }
-    setAuth(Auth::signedIn(sampleAccount));
+    store_.setAuth(Store::Auth::signedIn(sampleAccount));
 
     std::vector<Project> list;
     Project settings;
-    settings.key = claudeKey;
+    settings.key = Store::claudeKey;
     settings.repoName = QString::fromLatin1(ClaudeConfig::repoName);
     settings.url = sampleAddress + QString::fromLatin1(ClaudeConfig::repoName);
     settings.defaultBranch = QStringLiteral("main");
@@ -77,5 +76,5 @@ void Store::loadDemo(bool signedOut) {
     };
     for (const Sample &s : samples)
         list.push_back(sampleProject(s));
-    setProjects(std::move(list));
+    store_.setProjects(std::move(list));
 }

@@ -3,7 +3,7 @@
 #include "kit/wait.h"
 #include "platform/claude_turn.h"
 #include "platform/projects_folder.h"
-#include "store/store.h"
+#include "store/application.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -74,25 +74,33 @@ RepoState stateOf(const Store &store, const QString &key) {
 const RepoState autoSaving = RepoState::working("Auto-saving…");
 
 /// A fixed moment in local time, so the text of the last auto-save is known.
-AutoSaveQueue::Time moment(QTime time) {
+Clock::Time moment(QTime time) {
     const QDateTime when(QDate(2026, 5, 4), time);
-    return AutoSaveQueue::Time(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
+    return Clock::Time(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
 }
+
+/// Time as the test moves it on.
+class TestClock final : public Clock {
+public:
+    Time at = moment(QTime(14, 7));
+    Time now() override { return at; }
+};
 
 } // namespace
 
-class StoreAutoSave : public kit::RepoTest {
+class AutoSave_ : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
         documents = home() / "Work";
         fs::create_directories(documents);
         ProjectsFolder::set(documents);
-        store = std::make_unique<Store>();
-        store->autoSaveClock = [this] { return now; };
+        app = std::make_unique<Application>(Application::Outside{.clock = &clock});
+        store = &app->store();
+        autoSave = &app->autoSave();
     }
     void TearDown() override {
-        store.reset();
+        app.reset();
         RepoTest::TearDown();
     }
 
@@ -107,14 +115,16 @@ protected:
     }
     QString in(const fs::path &relative) const { return QString::fromStdString((documents / relative).string()); }
 
-    void turn(const QStringList &dirs) { store->claudeFinishedTurn(dirs); }
-    void after(std::chrono::seconds seconds) { now += seconds; }
-    void run() { QCoro::waitFor(store->runDueAutoSaves()); }
+    void turn(const QStringList &dirs) { autoSave->claudeFinishedTurn(dirs); }
+    void after(std::chrono::seconds seconds) { clock.at += seconds; }
+    void run() { QCoro::waitFor(autoSave->runDueAutoSaves()); }
     QString autoSaveMessage() const { return "Auto-saved from " + store->macName() + " after working with Claude"; }
 
     fs::path documents;
-    std::unique_ptr<Store> store;
-    AutoSaveQueue::Time now = moment(QTime(14, 7));
+    TestClock clock;
+    std::unique_ptr<Application> app;
+    Store *store = nullptr;
+    AutoSave *autoSave = nullptr;
 };
 
 // Which projects a turn notes.
@@ -126,7 +136,7 @@ struct TurnCase {
     QStringList noted;
 };
 
-class TurnFolders : public StoreAutoSave, public ::testing::WithParamInterface<TurnCase> {};
+class TurnFolders : public AutoSave_, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(TurnFolders, NoteTheProjectsTheyLieInOrHold) {
     // Given local projects, one on GitHub only and the Claude-settings row, we expect the turn to
@@ -151,14 +161,14 @@ TEST_P(TurnFolders, NoteTheProjectsTheyLieInOrHold) {
     turn(dirs);
     QDir::setCurrent(before);
 
-    EXPECT_EQ(store->autoSaveQueue.keys(), GetParam().noted);
-    EXPECT_TRUE(store->waitingDirs.isEmpty());
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), GetParam().noted);
+    EXPECT_TRUE(autoSave->waitingDirs().isEmpty());
     if (GetParam().noted.isEmpty()) {
-        EXPECT_EQ(store->autoSaveTimer, nullptr) << "no tick while nothing is queued";
+        EXPECT_EQ(autoSave->autoSaveTimer(), nullptr) << "no tick while nothing is queued";
     } else {
-        ASSERT_NE(store->autoSaveTimer, nullptr);
-        EXPECT_TRUE(store->autoSaveTimer->isActive());
-        EXPECT_EQ(store->autoSaveTimer->interval(), 15000);
+        ASSERT_NE(autoSave->autoSaveTimer(), nullptr);
+        EXPECT_TRUE(autoSave->autoSaveTimer()->isActive());
+        EXPECT_EQ(autoSave->autoSaveTimer()->interval(), 15000);
     }
 }
 
@@ -178,38 +188,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"RelativeBesideAbsolute", {".", "{docs}/blog"}, {"blog"}}),
     [](const ::testing::TestParamInfo<TurnCase> &info) { return std::string(info.param.name); });
 
-TEST_F(StoreAutoSave, TurnsWhileAutoSaveIsOffChangeNothing) {
+TEST_F(AutoSave_, TurnsWhileAutoSaveIsOffChangeNothing) {
     store->setAutoSave(false);
     turn({in("site")});
-    EXPECT_TRUE(store->waitingDirs.isEmpty()) << "before the project list too";
+    EXPECT_TRUE(autoSave->waitingDirs().isEmpty()) << "before the project list too";
 
     store->setProjects({row("site")});
     turn({in("site")});
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
-TEST_F(StoreAutoSave, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
+TEST_F(AutoSave_, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
     // Given turns before the first list, we expect them noted when the refresh replays them, with
     // the time of the replay; relative and empty folders never wait.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     turn({in("site"), "site", ""});
     turn({in("site/sub")});
-    EXPECT_EQ(store->waitingDirs, (QStringList{in("site"), in("site/sub")}));
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_EQ(autoSave->waitingDirs(), (QStringList{in("site"), in("site/sub")}));
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
     after(600s);
     store->hooks.replayWaitingTurns(*store); // as the refresh does once the list is built
-    EXPECT_TRUE(store->waitingDirs.isEmpty());
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
-    EXPECT_NE(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->waitingDirs().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
+    EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
 
     after(179s);
     run();
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"}) << "quiet counts from the replay";
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"}) << "quiet counts from the replay";
     after(1s);
     run();
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
@@ -217,7 +227,7 @@ TEST_F(StoreAutoSave, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
 
 // Saving.
 
-TEST_F(StoreAutoSave, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
+TEST_F(AutoSave_, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
     // Given two turns 60 seconds apart, we expect one save 180 seconds after the second: a
     // commit with the auto-save message on GitHub, the row going Auto-saving… → checking → up to
     // date, the time in the last auto-save, and the tick gone.
@@ -233,8 +243,8 @@ TEST_F(StoreAutoSave, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
     after(179s);
     run();
     EXPECT_EQ(headOnGitHub("site"), before);
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
-    EXPECT_NE(store->autoSaveTimer, nullptr);
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
+    EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
 
     after(1s);
     run();
@@ -245,28 +255,28 @@ TEST_F(StoreAutoSave, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
     EXPECT_EQ(git(onGitHub("site"), {"log", "-1", "--format=%an <%ae>"}), "Test Person <test@example.com>");
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
     EXPECT_EQ(store->lastAutoSave(), "Clients › site, " + QLocale().toString(QTime(14, 11), QLocale::ShortFormat));
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
-TEST_F(StoreAutoSave, TheTickSavesByItselfAndEnds) {
+TEST_F(AutoSave_, TheTickSavesByItselfAndEnds) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
     changeTimings([](Timings &timings) { timings.autoSaveTick = 10ms; }); // the real tick, sooner
     turn({in("site")});
     after(180s);
-    ASSERT_NE(store->autoSaveTimer, nullptr);
-    EXPECT_EQ(store->autoSaveTimer->interval(), 10);
+    ASSERT_NE(autoSave->autoSaveTimer(), nullptr);
+    EXPECT_EQ(autoSave->autoSaveTimer()->interval(), 10);
 
     // Later firings find nothing due and may end the tick while the save still runs.
-    EXPECT_TRUE(kit::waitUntil([&] { return store->lastAutoSave() && !store->autoSaveTimer; }));
+    EXPECT_TRUE(kit::waitUntil([&] { return store->lastAutoSave() && !autoSave->autoSaveTimer(); }));
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
     EXPECT_TRUE(store->lastAutoSave().has_value());
 }
 
-TEST_F(StoreAutoSave, NothingChangedMeansNoCommitAndNoChange) {
+TEST_F(AutoSave_, NothingChangedMeansNoCommitAndNoChange) {
     const fs::path work = cloned("site", "site");
     store->setProjects({row("site")});
     store->setLastAutoSave(QString("Blog, 9:00"));
@@ -281,11 +291,11 @@ TEST_F(StoreAutoSave, NothingChangedMeansNoCommitAndNoChange) {
     EXPECT_EQ(headOnGitHub("site"), before);
     EXPECT_EQ(watch.states("site"), std::vector<RepoState>{RepoState::upToDate()});
     EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
-TEST_F(StoreAutoSave, APushGitHubRefusesEndsInGitsSentence) {
+TEST_F(AutoSave_, APushGitHubRefusesEndsInGitsSentence) {
     // Given GitHub refusing every push (a protected branch, say), we expect the row to end
     // failed with git's line, the work committed here, and no last auto-save.
     const fs::path work = cloned("site", "site");
@@ -310,10 +320,10 @@ TEST_F(StoreAutoSave, APushGitHubRefusesEndsInGitsSentence) {
     EXPECT_EQ(headOnGitHub("site"), before);
     EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
     EXPECT_EQ(store->lastAutoSave(), std::nullopt);
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty()) << "the next turn queues it anew";
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty()) << "the next turn queues it anew";
 }
 
-TEST_F(StoreAutoSave, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
+TEST_F(AutoSave_, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     const std::string theirs = headOnGitHub("site");
@@ -331,7 +341,7 @@ TEST_F(StoreAutoSave, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
     EXPECT_TRUE(store->lastAutoSave().has_value());
 }
 
-TEST_F(StoreAutoSave, HalfDoneWorkIsSkippedUntilTheNextTurn) {
+TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
     // Given a `stash pop` that stopped on a conflict (no marker, only an unmerged file), we
     // expect no commit here or on GitHub, the row showing what waits for the person, the last
     // auto-save unchanged, and no retry until Claude Code works there again.
@@ -355,14 +365,14 @@ TEST_F(StoreAutoSave, HalfDoneWorkIsSkippedUntilTheNextTurn) {
     EXPECT_EQ(stateOf(*store, "site"),
               RepoState::attention("A merge was left half-done. Open this project in Claude to finish it."));
     EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 
     turn({in("site")});
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"}) << "the next turn queues it again";
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"}) << "the next turn queues it again";
 }
 
-TEST_F(StoreAutoSave, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
+TEST_F(AutoSave_, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
@@ -383,7 +393,7 @@ TEST_F(StoreAutoSave, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
     EXPECT_EQ(headOnGitHub("site", "feature"), git(work, {"rev-parse", "HEAD"}));
 }
 
-TEST_F(StoreAutoSave, AProjectAnActionOwnsIsSavedOnALaterTick) {
+TEST_F(AutoSave_, AProjectAnActionOwnsIsSavedOnALaterTick) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     store->setProjects({row("site", RepoState::working("Saving to GitHub…"))});
@@ -394,18 +404,18 @@ TEST_F(StoreAutoSave, AProjectAnActionOwnsIsSavedOnALaterTick) {
     run();
     EXPECT_EQ(headOnGitHub("site"), before);
     EXPECT_EQ(stateOf(*store, "site"), RepoState::working("Saving to GitHub…")) << "left to its action";
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
-    EXPECT_NE(store->autoSaveTimer, nullptr);
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
+    EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
 
     store->setState(RepoState::unsaved(1, 0), "site"); // the action ended
     after(180s);
     run();
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
-TEST_F(StoreAutoSave, TurningAutoSaveOffDropsWhatIsQueued) {
+TEST_F(AutoSave_, TurningAutoSaveOffDropsWhatIsQueued) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
@@ -418,11 +428,11 @@ TEST_F(StoreAutoSave, TurningAutoSaveOffDropsWhatIsQueued) {
 
     EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), before);
     EXPECT_EQ(stateOf(*store, "site"), RepoState::unsaved(1, 0));
-    EXPECT_TRUE(store->autoSaveQueue.isEmpty());
-    EXPECT_EQ(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
+    EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
-TEST_F(StoreAutoSave, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
+TEST_F(AutoSave_, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     // Given the app listening as start-up sets it to, we expect a message sent the way the hook
     // sends it to note the project of its folder.
     cloned("site", "Clients/site");
@@ -433,7 +443,7 @@ TEST_F(StoreAutoSave, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     ASSERT_TRUE(
         ClaudeTurn::post({(documents / "Clients/site/src").string(), "relative"}, ClaudeTurn::socketPath(), 2s));
 
-    EXPECT_TRUE(kit::waitUntil([&] { return !store->autoSaveQueue.isEmpty(); }));
-    EXPECT_EQ(store->autoSaveQueue.keys(), QStringList{"site"});
-    EXPECT_NE(store->autoSaveTimer, nullptr);
+    EXPECT_TRUE(kit::waitUntil([&] { return !autoSave->autoSaveQueue().isEmpty(); }));
+    EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
+    EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
 }

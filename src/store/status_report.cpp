@@ -1,7 +1,6 @@
-// The store as plain text, for `--status`.
+#include "store/status_report.h"
 
 #include "store/store.h"
-
 #include "tools/github_owner.h"
 #include "tools/plain_text.h"
 
@@ -20,23 +19,23 @@ QString column(const QString &text, qsizetype width) {
 
 } // namespace
 
-QString Store::report() const {
+QString StatusReport::report() const {
     QStringList lines;
-    lines << QStringLiteral("Signed in: ") + auth_.plainText();
+    lines << QStringLiteral("Signed in: ") + store_.auth().plainText();
     // Names from outside (folders, repositories, branches, the notice that may quote them) never
     // break a line or reach the terminal as control characters.
     using PlainText::escaped;
-    if (notice_)
-        lines << escaped(*notice_);
-    else if (gitMissing_)
+    if (store_.notice())
+        lines << escaped(*store_.notice());
+    else if (store_.gitMissing())
         lines << devToolsMissing;
     else
         lines << QStringLiteral("GitHub reachable");
     lines << QString();
 
-    if (needsOwner_) {
+    if (store_.needsOwner()) {
         QStringList choices;
-        for (const GitHub::Account &account : accounts_)
+        for (const GitHub::Account &account : store_.accounts())
             choices << (account.isPersonal ? escaped(account.login) + QStringLiteral(" (own account)")
                                            : escaped(account.login));
         lines << QStringLiteral("Choose where projects live: ") + choices.join(QStringLiteral(", "));
@@ -44,13 +43,13 @@ QString Store::report() const {
         lines << QStringLiteral("Projects live in: ") + escaped(GitHub::org());
     }
 
-    for (const Project &p : projects_) {
+    for (const Project &p : store_.projects()) {
         QString line = p.isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
         line += u' ' + column(p.relativePath, 30) + u' ' + column(p.repoName, 22) + u' ' + p.state.plainText();
         if (p.branch) line += QStringLiteral(" [") + escaped(*p.branch) + u']';
         lines << line;
     }
 
-    lines << QString() << QStringLiteral("Needs action: ") + QString::number(needsCount());
+    lines << QString() << QStringLiteral("Needs action: ") + QString::number(store_.needsCount());
     return lines.join(u'\n');
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// AutoSave: saves the projects Claude Code worked in. A finished turn notes the local projects it
+// worked in, and a 15-second tick, alive only while something is noted, commits and pushes each
+// one once Claude Code has been quiet in it long enough. Never pulls, never downloads; nothing
+// while the store's `autoSave` is off. Reports through the rows and `lastAutoSave`.
+
+#include "claude/auto_save_queue.h"
+#include "platform/claude_turn_listener.h"
+#include "platform/clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class Store;
+
+class AutoSave final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Reads the quiet time and the longest wait from the settings; starts nothing.
+    AutoSave(Store &store, Clock &clock);
+
+    /// Starts listening for finished Claude Code turns, once; each turn's folders reach
+    /// `claudeFinishedTurn` on a later turn of the main loop.
+    void listenForClaude();
+    /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
+    /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
+    void claudeFinishedTurn(const QStringList &dirs);
+    /// One tick: saves the due projects one after another, and ends the tick once the queue is
+    /// empty.
+    QCoro::Task<> runDueAutoSaves();
+    /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
+    void replayWaitingTurns();
+
+    /// The projects noted and when.
+    const AutoSaveQueue &autoSaveQueue() const { return autoSaveQueue_; }
+    /// The tick, alive only while the queue is not empty.
+    const QTimer *autoSaveTimer() const { return autoSaveTimer_.get(); }
+    /// Folders of Claude Code turns that arrived before the project list existed.
+    const QStringList &waitingDirs() const { return waitingDirs_; }
+
+private:
+    /// Commits and pushes one due project, then checks it again from GitHub.
+    QCoro::Task<> autoSaveProject(QString key);
+    /// Starts the tick when something is queued and no tick runs.
+    void startAutoSaveTick();
+    /// Queues a due project again that an action owns, for a later tick.
+    void noteAgain(const QString &key);
+
+    Store &store_;
+    Clock &clock_;
+    AutoSaveQueue autoSaveQueue_;
+    std::unique_ptr<QTimer> autoSaveTimer_;
+    QStringList waitingDirs_;
+    /// Where finished Claude Code turns arrive, once `listenForClaude` made it.
+    std::unique_ptr<ClaudeTurnListener> claudeListener_;
+};

@@ -1,0 +1,87 @@
+#include "store/github_sign_in.h"
+
+#include "platform/desktop.h"
+#include "platform/timings.h"
+#include "store/store.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QUrl devicePage(QStringLiteral("https://github.com/login/device"));
+const QString didNotFinish = QStringLiteral("Sign-in didn't finish: ");
+
+} // namespace
+
+GitHubSignIn::GitHubSignIn(Store &store, GitInstaller &installer) : store_(store), installer_(installer) {}
+
+void GitHubSignIn::beginSignIn() {
+    store_.assertMainThread();
+    // One run at a time: a second press must not end the run whose code the person is typing.
+    if (store_.signingIn()) return;
+    store_.setSigningIn(true);
+    store_.setSignInCode(std::nullopt);
+    store_.setSignInError(std::nullopt);
+
+    const std::uint64_t run = ++run_;
+    // The runner may report before `start` returns (no gh); the reports still come as tasks of
+    // their own, after this function.
+    runner_.start(
+        [this, run](const QString &code) {
+            QTimer::singleShot(0, this, [this, run, code] {
+                if (run == run_) store_.setSignInCode(code);
+            });
+        },
+        [this, run](SignInRunner::Ending ending, const QString &lastLine) {
+            QTimer::singleShot(0, this, [this, run, ending, lastLine] { finishSignIn(run, ending, lastLine); });
+        });
+}
+
+void GitHubSignIn::finishSignIn(std::uint64_t run, SignInRunner::Ending ending, const QString &lastLine) {
+    // A cancelled run ends with gh's last words; the person asked for that, so no error shows.
+    if (run != run_) return;
+    store_.setSigningIn(false);
+    store_.setSignInCode(std::nullopt);
+    switch (ending) {
+    case SignInRunner::Ending::succeeded:
+        store_.setUser(std::nullopt); // read again for the new login
+        emit refreshRequested(true);
+        return;
+    case SignInRunner::Ending::failed:
+        if (!lastLine.isEmpty()) store_.setSignInError(didNotFinish + lastLine);
+        return;
+    case SignInRunner::Ending::stopped:
+        // Someone ended gh on purpose; its last words are no error of the person's.
+        return;
+    }
+}
+
+void GitHubSignIn::copySignInCode() {
+    store_.assertMainThread();
+    if (!store_.signInCode()) return;
+    Desktop::current().copyText(*store_.signInCode());
+    store_.setCodeCopied(true);
+    // Each copy has its own timer; a later copy does not extend the mark.
+    QTimer::singleShot(Timings::current().codeCopied, Qt::PreciseTimer, this, [this] { store_.setCodeCopied(false); });
+}
+
+void GitHubSignIn::openDevicePage() {
+    store_.assertMainThread();
+    if (store_.signInCode()) Desktop::current().copyText(*store_.signInCode());
+    Desktop::current().openAddress(devicePage);
+}
+
+void GitHubSignIn::cancelSignIn() {
+    store_.assertMainThread();
+    runner_.cancel();
+    ++run_; // what the cancelled run still reports is stale
+    store_.setSigningIn(false);
+    store_.setSignInCode(std::nullopt);
+}
+
+void GitHubSignIn::installGitTools() {
+    store_.assertMainThread();
+    // Sent and left alone: the installer shows its own window, and nothing waits for it.
+    QTimer::singleShot(0, this, [this] { installer_.requestGit(); });
+}
