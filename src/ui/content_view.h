@@ -14,7 +14,7 @@
 // content out.
 //
 //     ContentView view(Application::shared());
-//     view.show(); // runs Store::quickRefresh()
+//     view.show(); // runs the refresh cycle's quickRefresh()
 
 #include <QWidget>
 
