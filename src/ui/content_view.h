@@ -5,8 +5,9 @@
 // missing, then by sign-in state a spinner, the sign-in card, the owner chooser or the scrolling
 // project list, and the footer at the bottom.
 //
-// Everything shown is worked out from the store again whenever it changes; controls call store
-// operations. The only value of its own is the project list's measured height.
+// Everything shown is worked out from the store again whenever it changes; controls call the
+// application's operations. Its only values of its own are the project list's measured height and
+// the greatest height the list may take.
 //
 // The window is always exactly as high as its laid-out content at its width: whenever anything
 // inside asks for another size (a card comes or goes, a sentence wraps, the list grows), the

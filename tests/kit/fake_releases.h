@@ -28,12 +28,15 @@ public:
     QCoro::Task<std::optional<GitHub::Release>> latest() override {
         ++reads;
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
-        co_return newest;
+        // A copy: the answer stays for the next read.
+        std::optional<GitHub::Release> answer = newest;
+        co_return answer;
     }
     QCoro::Task<Updater::Preparation> prepare(GitHub::Release release) override {
         prepared.push_back(release);
         if (delay.count() > 0) co_await QCoro::sleepFor(delay);
-        co_return preparation;
+        Updater::Preparation answer = preparation;
+        co_return answer;
     }
     QCoro::Task<> install(std::filesystem::path app) override {
         installed.push_back(app);

@@ -1,4 +1,6 @@
+#include "kit/fake_releases.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "store/application.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,26 @@ TEST_F(Application_, TheProcessHasOneWithOneStore) {
     Application &app = Application::shared();
     EXPECT_EQ(&app, &Application::shared());
     EXPECT_EQ(&app.store(), &Application::shared().store());
+}
+
+TEST_F(Application_, ItsStoreReachesItsOwnServices) {
+    // Given an application of a test's own, we expect the refresh's update check to read that
+    // application's releases, and a successful sign-in to ask its store for a refresh that fetches.
+    installFakeGh();
+    kit::FakeReleases releases;
+    releases.newest = GitHub::Release{"v2.0", "https://example.com/r", {}};
+    Application app(Application::Outside{.releases = &releases});
+    Store &store = app.store();
+    std::vector<bool> refreshes;
+    store.onRefreshRequested = [&refreshes](bool fetch) { refreshes.push_back(fetch); };
+
+    QCoro::waitFor(store.hooks.checkForUpdates(store, false));
+    EXPECT_EQ(releases.reads, 1);
+    EXPECT_EQ(store.update(), releases.newest);
+
+    app.signIn().beginSignIn();
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.signingIn(); }));
+    EXPECT_EQ(refreshes, std::vector<bool>{true});
 }
 
 } // namespace
