@@ -4,7 +4,8 @@ Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
     : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock),
-      demo_(store_), refreshCycle_(store_, store_.folderLocks, *outside.probes) {
+      demo_(store_), refreshCycle_(store_, store_.folderLocks, *outside.probes),
+      claudeSettings_(store_, outside.claudeActions) {
     // The refresh and the row actions reach these services through the store's hooks.
     StoreHooks &hooks = store_.hooks;
     hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };

@@ -29,6 +29,8 @@ public:
         GitInstaller *gitInstaller = &GitInstaller::system();
         Clock *clock = &Clock::system();
         GitProbes *probes = &GitProbes::system();
+        /// The Claude-settings row's button; none: the service's own action.
+        ClaudeActions *claudeActions = nullptr;
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -67,5 +69,5 @@ private:
     RefreshCycle refreshCycle_;
     ProjectActions actions_{store_, store_.folderLocks, refreshCycle_};
     LooseFolders looseFolders_{store_};
-    ClaudeSettings claudeSettings_{store_};
+    ClaudeSettings claudeSettings_;
 };

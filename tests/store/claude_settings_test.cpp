@@ -3,6 +3,7 @@
 
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
+#include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -319,4 +320,17 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     QCoro::waitFor(std::move(linking));
     EXPECT_FALSE(store.folderLocks.busy(clone()));
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
+}
+
+TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {
+    fs::create_directories(clone() / ".git");
+    Recorder recorder;
+    Application app(Application::Outside{.claudeActions = &recorder});
+    app.store().setProjects({settingsRow(RepoState::unsaved(1, 0))});
+
+    QCoro::waitFor(app.actions().perform(Store::Action::save, Store::claudeKey));
+    QCoro::waitFor(app.store().hooks.autoSyncClaudeSettings(app.store()));
+
+    EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
+    EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
 }
