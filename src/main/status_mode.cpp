@@ -30,15 +30,13 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
     Store *store = &app.store();
     // The loose folders are listed and measured once, below, whatever the refresh ends in; the
     // refresh's own rescan of them would measure every folder a second time.
-    const std::function<QCoro::Task<>(Store &, std::map<QString, QString>)> loose =
-        std::exchange(store->hooks.refreshLooseFolders, nullptr);
-    co_await app.refreshCycle().refresh(fetch);
-    store->hooks.refreshLooseFolders = loose;
-    // From a scan of their own; it has no other use here, so without a loose-folder step there is none.
-    if (loose) {
-        std::map<QString, QString> scanned = Scanner::scan(store->documents());
-        co_await loose(*store, scanned);
-    }
+    RefreshCycle &cycle = app.refreshCycle();
+    const bool lists = std::exchange(cycle.listsLooseFolders, false);
+    co_await cycle.refresh(fetch);
+    cycle.listsLooseFolders = lists;
+    // From a scan of their own; it has no other use here.
+    std::map<QString, QString> scanned = Scanner::scan(store->documents());
+    co_await app.looseFolders().refreshLooseFolders(scanned);
     co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }
 

@@ -1,5 +1,6 @@
 #include "store/project_actions.h"
 
+#include "store/claude_settings.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
 
@@ -33,14 +34,14 @@ StoreAction bulkAction(const RepoState &state) {
 
 } // namespace
 
-ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh)
-    : store_(store), folderLocks_(folderLocks), refresh_(refresh) {}
+ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude)
+    : store_(store), folderLocks_(folderLocks), refresh_(refresh), claude_(claude) {}
 
 QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || project->state.is<RepoState::Working>()) co_return;
     if (project->isClaudeSettings) {
-        if (store_.hooks.performClaude) co_await store_.hooks.performClaude(store_, action);
+        co_await claude_.performClaude(action);
         co_return;
     }
 

@@ -6,7 +6,7 @@
 // waits its turn in the folder locks it shares with the status checks, so it never runs beside a
 // check of the same folder.
 //
-//     ProjectActions actions(store, locks, refresh);
+//     ProjectActions actions(store, locks, refresh, claude);
 //     co_await actions.perform(StoreAction::save, key);
 
 #include "store/folder_locks.h"
@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QString>
 
+class ClaudeSettings;
 class RefreshCycle;
 class Store;
 
@@ -24,8 +25,9 @@ class ProjectActions {
 public:
     using Action = StoreAction;
 
-    /// `refresh` records where a download put its project.
-    ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh);
+    /// `refresh` records where a download put its project; `claude` takes the Claude-settings
+    /// row's button.
+    ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude);
     ProjectActions(const ProjectActions &) = delete;
     ProjectActions &operator=(const ProjectActions &) = delete;
 
@@ -51,4 +53,5 @@ private:
     Store &store_;
     FolderLocks &folderLocks_;
     RefreshCycle &refresh_;
+    ClaudeSettings &claude_;
 };

@@ -76,8 +76,15 @@ private:
     bool stamp_;
 };
 
-RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes, QObject *parent)
-    : QObject(parent), store_(store), folderLocks_(folderLocks), probes_(probes) {
+RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes, RefreshSteps &steps,
+                           QObject *parent)
+    : QObject(parent), store_(store), folderLocks_(folderLocks), probes_(probes), steps_(steps),
+      hookFollows_(store.autoSave()) {
+    connect(&store_, &Store::changed, this, [this] {
+        if (store_.autoSave() == hookFollows_) return;
+        hookFollows_ = store_.autoSave();
+        steps_.installHook(hookFollows_);
+    });
     // Sign-in and backups ask for a refresh through this; tests may watch it instead.
     store_.onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
@@ -186,11 +193,8 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         if (run.stale()) co_return;
         if (read) manifest = std::move(read);
 
-        std::optional<RemoteRepo> settingsRepo;
-        if (store_.hooks.findClaudeRemote) {
-            settingsRepo = co_await store_.hooks.findClaudeRemote(store_.remote);
-            if (run.stale()) co_return;
-        }
+        std::optional<RemoteRepo> settingsRepo = co_await steps_.findClaudeRemote(store_.remote);
+        if (run.stale()) co_return;
         store_.claudeRemote = std::move(settingsRepo);
     }
 
@@ -202,11 +206,8 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;
 
-    QStringList notes;
-    if (store_.hooks.linkClaude) {
-        notes = co_await store_.hooks.linkClaude(store_);
-        if (run.stale()) co_return;
-    }
+    const QStringList notes = co_await steps_.linkClaude();
+    if (run.stale()) co_return;
     rebuild(scanned, findings.unreadable);
 
     co_await checkStatuses(fetch && listCameBack);
@@ -216,22 +217,20 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
     store_.setNotice(noticeWith(noticeBase_));
 
-    if (store_.hooks.replayWaitingTurns) store_.hooks.replayWaitingTurns(store_);
+    steps_.replayWaitingTurns();
 
     if (listCameBack) {
-        if (store_.hooks.refreshLooseFolders) {
+        if (listsLooseFolders) {
             const std::uint64_t generation = store_.generation();
             QTimer::singleShot(0, this, [this, generation, scanned] {
-                if (store_.generation() == generation) store_.hooks.refreshLooseFolders(store_, scanned);
+                if (store_.generation() == generation) steps_.refreshLooseFolders(scanned);
             });
         }
-        if (store_.hooks.autoSyncClaudeSettings) {
-            co_await store_.hooks.autoSyncClaudeSettings(store_);
-            if (run.stale()) co_return;
-        }
+        co_await steps_.autoSyncClaudeSettings();
+        if (run.stale()) co_return;
     }
 
-    if (store_.hooks.checkForUpdates) co_await store_.hooks.checkForUpdates(store_, false);
+    co_await steps_.checkForUpdates(false);
 }
 
 QCoro::Task<> RefreshCycle::quickRefresh() {

@@ -9,6 +9,7 @@
 
 #include "store/folder_locks.h"
 #include "store/git_probes.h"
+#include "store/refresh_steps.h"
 #include "tools/manifest.h"
 
 #include <QCoroTask>
@@ -29,9 +30,10 @@ class RefreshCycle final : public QObject {
     Q_OBJECT
 
 public:
-    /// Starts nothing (no timer, no child process).
+    /// Starts nothing (no timer, no child process). `steps`: the other services' part in start-up
+    /// and the refresh. From now on a change of `autoSave` brings Claude Code's Stop hook in line.
     RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes = GitProbes::system(),
-                 QObject *parent = nullptr);
+                 RefreshSteps &steps = RefreshSteps::none(), QObject *parent = nullptr);
     ~RefreshCycle() override;
 
     /// The app's start-up (never a command-line mode's): offers the login item once, reads its
@@ -81,6 +83,9 @@ public:
 
     /// The shared manifest as last read (or written).
     std::optional<GitHub::ManifestFile> manifest;
+    /// Whether a refresh that reached GitHub lists the loose folders after it; `--status` lists
+    /// them itself, once.
+    bool listsLooseFolders = true;
 
 private:
     /// Clears `refreshing` however a refresh ends.
@@ -96,6 +101,9 @@ private:
     Store &store_;
     FolderLocks &folderLocks_;
     GitProbes &probes_;
+    RefreshSteps &steps_;
+    /// The `autoSave` value the Stop hook was last matched to.
+    bool hookFollows_;
     /// When GitHub's repository list last came back.
     std::optional<QDateTime> lastNetworkCheck_;
     /// The refresh timer.

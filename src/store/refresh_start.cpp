@@ -25,8 +25,8 @@ void RefreshCycle::offerLoginItem(bool installed, const std::optional<QString> &
 void RefreshCycle::start() {
     offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
     store_.setLaunchAtLoginState(LoginItem::isEnabled());
-    if (store_.hooks.listenForClaude) store_.hooks.listenForClaude(store_);
-    if (store_.hooks.installHook) store_.hooks.installHook(store_, store_.autoSave());
+    steps_.listenForClaude();
+    steps_.installHook(store_.autoSave());
     requestRefresh(true);
 
     timer_ = std::make_unique<QTimer>();

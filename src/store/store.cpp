@@ -84,6 +84,5 @@ void Store::setNeedsOwner(bool on) { publish(needsOwner_, on); }
 void Store::setAutoSave(bool on) {
     publish(autoSave_, on);
     Defaults::set(autoSaveKey, on);
-    if (hooks.installHook) hooks.installHook(*this, on);
 }
 void Store::setLastAutoSave(std::optional<QString> text) { publish(lastAutoSave_, std::move(text)); }

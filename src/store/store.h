@@ -26,7 +26,6 @@
 #include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
-#include "store/store_hooks.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
@@ -91,9 +90,6 @@ public:
     /// The signed-in GitHub user as last read; kept until a sign-in clears it.
     const std::optional<GitHubUser> &user() const { return user_; }
     void setUser(std::optional<GitHubUser> user);
-
-    /// The work of other subsystems that start-up and the refresh call.
-    StoreHooks hooks = StoreHooks::defaults();
 
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;

@@ -54,6 +54,20 @@ bool isLinkTo(const fs::path &link, const fs::path &target) {
     return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec) == target;
 }
 
+/// The refresh's Claude steps, and no others.
+class ClaudeSteps final : public RefreshSteps {
+public:
+    explicit ClaudeSteps(ClaudeSettings &claude) : claude_(claude) {}
+    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
+        return ClaudeSettings::findClaudeRemote(std::move(remote));
+    }
+    QCoro::Task<QStringList> linkClaude() override { return claude_.linkClaude(); }
+    QCoro::Task<> autoSyncClaudeSettings() override { return claude_.autoSyncClaudeSettings(); }
+
+private:
+    ClaudeSettings &claude_;
+};
+
 } // namespace
 
 class ClaudeRow : public kit::RepoTest {
@@ -68,11 +82,9 @@ protected:
         fs::create_directories(home() / "Documents");
     }
 
-    /// A store as a refresh leaves it: signed in, the settings row in place, no update check.
+    /// A store as a refresh leaves it: signed in, the settings row in place.
     void prepare(Store &store, RepoState state = RepoState::notOnMac()) {
         store.setUser(GitHubUser{"alice", 7, QString("Alice")});
-        store.hooks.checkForUpdates = {};
-        store.hooks.refreshLooseFolders = {};
         store.setProjects({settingsRow(std::move(state))});
     }
 
@@ -143,9 +155,9 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
-    RefreshCycle cycle(store, store.folderLocks);
-    store.hooks.checkForUpdates = {};
-    store.hooks.refreshLooseFolders = {};
+    ClaudeSettings claude(store);
+    ClaudeSteps steps(claude);
+    RefreshCycle cycle(store, store.folderLocks, GitProbes::system(), steps);
     store.setAutoSyncClaude(false);
     QCoro::waitFor(cycle.refresh(true));
     ASSERT_TRUE(store.claudeRemote.has_value());
@@ -329,7 +341,7 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     app.store().setProjects({settingsRow(RepoState::unsaved(1, 0))});
 
     QCoro::waitFor(app.actions().perform(Store::Action::save, Store::claudeKey));
-    QCoro::waitFor(app.store().hooks.autoSyncClaudeSettings(app.store()));
+    QCoro::waitFor(app.refreshSteps().autoSyncClaudeSettings());
 
     EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
     EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));

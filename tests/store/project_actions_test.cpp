@@ -1,5 +1,6 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "store/claude_settings.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -83,7 +84,15 @@ std::optional<Project> find(const Store &store, const QString &key) {
 
 RepoState stateOf(const Store &store, const QString &key) { return find(store, key).value().state; }
 
-QCoro::Task<> nothing() { co_return; }
+/// The Claude-settings row's button, recording what it was asked.
+class ClaudeButton final : public ClaudeActions {
+public:
+    QCoro::Task<> perform(StoreAction action) override {
+        asked.push_back(action);
+        co_return;
+    }
+    std::vector<Store::Action> asked;
+};
 
 const RepoState saving = RepoState::working("Saving to GitHub…");
 
@@ -110,6 +119,8 @@ protected:
     }
 
     fs::path documents;
+    /// Takes the Claude-settings row's button.
+    ClaudeButton claudeButton;
 };
 
 TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
@@ -120,7 +131,8 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -144,7 +156,8 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -161,7 +174,8 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -180,7 +194,8 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -200,7 +215,8 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
@@ -226,7 +242,8 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
@@ -242,7 +259,8 @@ TEST_F(Actions, PullBringsTheProjectUpToDate) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
@@ -261,7 +279,8 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
@@ -278,7 +297,8 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::Task<> first = actions.perform(Store::Action::save, "site");
@@ -301,7 +321,8 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
@@ -322,19 +343,11 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({claudeRow(RepoState::unsaved(1, 0))});
-    store.hooks.performClaude = nullptr;
-    QCoro::waitFor(actions.perform(Store::Action::save, Store::claudeKey));
-    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
-
-    std::vector<Store::Action> asked;
-    store.hooks.performClaude = [&asked](Store &, Store::Action action) {
-        asked.push_back(action);
-        return nothing();
-    };
     QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
-    EXPECT_EQ(asked, std::vector<Store::Action>{Store::Action::sync});
+    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::sync});
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
 }
 
@@ -342,7 +355,8 @@ TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
@@ -379,7 +393,8 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     ASSERT_TRUE(cycle.manifest);
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
@@ -410,7 +425,8 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
@@ -431,7 +447,8 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("site")});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -454,7 +471,8 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -477,7 +495,8 @@ TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
@@ -502,7 +521,8 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
@@ -525,12 +545,8 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
-    std::vector<Store::Action> claude;
-    store.hooks.performClaude = [&claude](Store &, Store::Action action) {
-        claude.push_back(action);
-        return nothing();
-    };
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e"),
                        claudeRow(RepoState::unsaved(1, 0))});
@@ -545,7 +561,7 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     QCoro::waitFor(all);
 
     EXPECT_FALSE(store.bulkRunning());
-    EXPECT_EQ(claude, std::vector<Store::Action>{Store::Action::save});
+    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::save});
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
@@ -566,7 +582,8 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
@@ -591,7 +608,8 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setExpandedGroups({"group:Other"});
     const ProjectGroup work{"Work", {}};
     actions.toggleExpanded(work);
@@ -605,7 +623,8 @@ TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
@@ -617,14 +636,15 @@ struct AddressCase {
     bool opened;
 };
 
-class StoreOpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<AddressCase> {};
+class OpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
+TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
     actions.openOnGitHub(p);
@@ -634,7 +654,7 @@ TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
         EXPECT_TRUE(desktop.opened.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, StoreOpenOnGitHub,
+INSTANTIATE_TEST_SUITE_P(Addresses, OpenOnGitHub,
                          ::testing::Values(AddressCase{"https", "https://github.com/acme/site", true},
                                            AddressCase{"empty", "", false},
                                            AddressCase{"http", "http://github.com/acme/site", false},

@@ -5,6 +5,7 @@
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/claude_settings.h"
 #include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
@@ -305,40 +306,41 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     onGitHub("acme", "foldwright-claude");
     cloneHere("acme", "blog", docs() / "blog");
 
-    struct Log {
+    /// Notes each step as the refresh takes it.
+    class Logged final : public RefreshSteps {
+    public:
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
+            steps << "find";
+            auto it = remote.find("foldwright-claude");
+            std::optional<RemoteRepo> found;
+            if (it != remote.end()) found = it->second;
+            co_return found;
+        }
+        QCoro::Task<QStringList> linkClaude() override {
+            steps << "link";
+            co_return QStringList{"One note.", "Another."};
+        }
+        void replayWaitingTurns() override { steps << "replay"; }
+        QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
+            steps << "loose";
+            looseScan = scanned;
+            co_return;
+        }
+        QCoro::Task<> autoSyncClaudeSettings() override {
+            steps << "sync";
+            co_return;
+        }
+        QCoro::Task<> checkForUpdates(bool manual) override {
+            steps << (manual ? "updates(manual)" : "updates");
+            co_return;
+        }
         QStringList steps;
         std::map<QString, QString> looseScan;
     };
-    static Log log;
-    log = Log{};
+    Logged log;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.hooks.findClaudeRemote = [](std::map<QString, RemoteRepo> remote) -> QCoro::Task<std::optional<RemoteRepo>> {
-        log.steps << "find";
-        auto it = remote.find("foldwright-claude");
-        std::optional<RemoteRepo> found;
-        if (it != remote.end()) found = it->second;
-        co_return found;
-    };
-    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
-        log.steps << "link";
-        co_return QStringList{"One note.", "Another."};
-    };
-    store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
-    store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
-        log.steps << "loose";
-        log.looseScan = scanned;
-        co_return;
-    };
-    store.hooks.autoSyncClaudeSettings = [](Store &) -> QCoro::Task<> {
-        log.steps << "sync";
-        co_return;
-    };
-    store.hooks.checkForUpdates = [](Store &, bool manual) -> QCoro::Task<> {
-        log.steps << (manual ? "updates(manual)" : "updates");
-        co_return;
-    };
+    RefreshCycle cycle(store, locks, GitProbes::system(), log);
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
@@ -360,13 +362,18 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
 TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
+    /// Linking that throws.
+    class Throwing final : public RefreshSteps {
+    public:
+        QCoro::Task<QStringList> linkClaude() override {
+            throw std::runtime_error("boom");
+            co_return QStringList();
+        }
+    };
+    Throwing throwing;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
-        throw std::runtime_error("boom");
-        co_return QStringList();
-    };
+    RefreshCycle cycle(store, locks, GitProbes::system(), throwing);
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.refreshing());
 }
@@ -611,15 +618,20 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
 }
 
 TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    static int listened = 0;
-    static std::vector<bool> hook;
-    listened = 0;
-    hook.clear();
+    /// Counts the start-up steps.
+    class Counted final : public RefreshSteps {
+    public:
+        void listenForClaude() override { ++listened; }
+        void installHook(bool enabled) override { hook.push_back(enabled); }
+        int listened = 0;
+        std::vector<bool> hook;
+    };
+    Counted counted;
+    int &listened = counted.listened;
+    std::vector<bool> &hook = counted.hook;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.hooks.listenForClaude = [](Store &) { ++listened; };
-    store.hooks.installHook = [](Store &, bool enabled) { hook.push_back(enabled); };
+    RefreshCycle cycle(store, locks, GitProbes::system(), counted);
     store.setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
@@ -787,7 +799,8 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
     cycle.useProjectsFolder(home() / "Projects");
@@ -819,7 +832,8 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     cycle.chooseOwner("beta");
     settle(store);
@@ -856,7 +870,8 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     ASSERT_TRUE(web);
     holdCheckoutIn(docs() / "Web" / "api");
 
-    ProjectActions actions(store, locks, cycle);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
     fs::create_directories(home() / "Projects");

@@ -611,10 +611,9 @@ TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
     github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
     GitHub::setOwner(QString("acme"));
     kit::FakeDesktop desktop;
-    Application app;
+    RefreshSteps quiet; // no Claude Code listener, no hook change
+    Application app(Application::Outside{.steps = &quiet});
     Store &store = app.store();
-    store.hooks.listenForClaude = nullptr;
-    store.hooks.installHook = nullptr;
     ContentView window(app);
     window.show();
     app.refreshCycle().start();
