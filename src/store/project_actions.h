@@ -1,10 +1,10 @@
 #pragma once
 
-// What a project's buttons do: the row's states while the git work runs, the commit message, and
-// how a failure ends. A row goes working(text) → checking → its fresh state, or → checking →
-// failed(sentence); only the action that set working changes the row again. An action's git work
-// waits its turn in the folder locks it shares with the status checks, so it never runs beside a
-// check of the same folder.
+// ProjectActions: what a project's buttons do — the row's states while the git work runs, the
+// commit message, and how a failure ends. A row goes working(text) → checking → its fresh state,
+// or → checking → failed(sentence); only the action that set working changes the row again. An
+// action's git work waits its turn in the folder locks it shares with the status checks, so it
+// never runs beside a check of the same folder.
 //
 //     ProjectActions actions(store, locks, refresh, claude);
 //     co_await actions.perform(StoreAction::save, key);

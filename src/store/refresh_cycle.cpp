@@ -16,6 +16,7 @@
 #include "tools/github_manifest.h"
 
 #include <QCoroFuture>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -116,6 +117,7 @@ void RefreshCycle::finishRefresh(bool stamp) {
 }
 
 void RefreshCycle::requestRefresh(bool fetch) {
+    Q_ASSERT(QThread::currentThread() == thread());
     if (store_.refreshing()) {
         pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
         return;
