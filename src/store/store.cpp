@@ -9,6 +9,7 @@
 #include "tools/github_owner.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace {
 

@@ -29,14 +29,11 @@
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
-#include "tools/manifest.h"
 #include "update/release.h"
 
-#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
