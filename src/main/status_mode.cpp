@@ -35,7 +35,7 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
     co_await cycle.refresh(fetch);
     cycle.listsLooseFolders = lists;
     // From a scan of their own; it has no other use here.
-    std::map<QString, QString> scanned = Scanner::scan(store->documents());
+    std::map<QString, QString> scanned = Scanner::scan(store->projectsFolder());
     co_await app.looseFolders().refreshLooseFolders(scanned);
     co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }

@@ -1,5 +1,7 @@
 #include "store/project.h"
 
+#include <algorithm>
+
 #include "claude/claude_config.h"
 #include "platform/safe_join.h"
 
@@ -37,4 +39,10 @@ std::optional<std::filesystem::path> Project::dir(const std::filesystem::path &p
 QString Project::topFolder(const QString &relativePath) {
     const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
     return parts.isEmpty() ? relativePath : parts.first();
+}
+
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
+    if (it == projects.end()) return std::nullopt;
+    return *it;
 }

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 struct Project {
     /// The repository name in lower case; "__claude-settings" for the Claude-settings row.
@@ -52,3 +53,6 @@ struct Project {
 
     bool operator==(const Project &) const = default;
 };
+
+/// The project with `key`, as a copy: a wait later, the list may hold another version or none.
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key);

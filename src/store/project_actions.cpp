@@ -19,12 +19,6 @@ namespace {
 const QString outsideProjectsFolder =
     QStringLiteral("This project's folder is outside your projects folder. Nothing was done.");
 
-std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
-    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
-    if (it == projects.end()) return std::nullopt;
-    return *it;
-}
-
 /// The action "Sync all" takes for a state that needs one.
 StoreAction bulkAction(const RepoState &state) {
     if (state.is<RepoState::Behind>()) return StoreAction::pull;

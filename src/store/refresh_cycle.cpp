@@ -185,10 +185,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (run.stale()) co_return;
     const bool listCameBack = list.has_value();
     if (listCameBack) {
-        std::map<QString, RemoteRepo> repos;
-        for (const RemoteRepo &repo : *list)
-            if (!repo.isArchived) repos.emplace(repo.name.toLower(), repo); // the first of a key wins
-        store_.remote = std::move(repos);
+        store_.remote = GitHub::activeByName(*list);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();

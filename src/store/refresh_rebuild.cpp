@@ -83,7 +83,7 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         settings.state = RepoState::checking();
     settings.isClaudeSettings = true;
 
-    const std::filesystem::path folder = store_.documents();
+    const std::filesystem::path folder = store_.projectsFolder();
     std::vector<Project> rows;
     rows.reserve(names.size());
     for (const QString &name : names) {

@@ -43,7 +43,7 @@ QCoro::Task<> RefreshCycle::checkStatuses(bool fetch) {
     auto pass = std::make_shared<CheckPass>();
     pass->fetch = fetch;
     pass->generation = store_.generation();
-    const std::filesystem::path projectsFolder = store_.documents();
+    const std::filesystem::path projectsFolder = store_.projectsFolder();
     for (const Project &project : store_.local()) {
         if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
         std::optional<std::filesystem::path> folder = project.dir(projectsFolder);

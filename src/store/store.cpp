@@ -30,9 +30,9 @@ QString Store::version() {
 
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
-std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
+std::filesystem::path Store::projectsFolder() const { return ProjectsFolder::path(); }
 
-QString Store::documentsName() const { return ProjectsFolder::display(documents()); }
+QString Store::projectsFolderName() const { return ProjectsFolder::display(projectsFolder()); }
 
 QString Store::owner() const { return GitHub::org(); }
 

@@ -65,9 +65,9 @@ public:
     /// saves and backups.
     QString macName() const;
     /// The projects folder as the settings hold it now.
-    std::filesystem::path documents() const;
-    /// `documents()` for the person to read, with the home folder written as "~".
-    QString documentsName() const;
+    std::filesystem::path projectsFolder() const;
+    /// `projectsFolder()` for the person to read, with the home folder written as "~".
+    QString projectsFolderName() const;
     /// The owner as the settings hold it now; empty until one is chosen.
     QString owner() const;
     /// Who commits are made as where git knows no address: absent while no GitHub user is known.

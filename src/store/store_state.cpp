@@ -18,7 +18,9 @@ void Store::advanceGeneration() {
     ++generation_;
 }
 
-std::optional<std::filesystem::path> Store::folderOf(const Project &project) const { return project.dir(documents()); }
+std::optional<std::filesystem::path> Store::folderOf(const Project &project) const {
+    return project.dir(projectsFolder());
+}
 
 void Store::apply(const LocalStatus &status, const QString &key) {
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });

@@ -436,7 +436,7 @@ QWidget *ContentView::ownerChooser() {
 
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(6);
-    QLabel *folder = secondaryLabel(QStringLiteral("Local projects folder: ") + store_.documentsName(), 11, this);
+    QLabel *folder = secondaryLabel(QStringLiteral("Local projects folder: ") + store_.projectsFolderName(), 11, this);
     folder->setParent(actions);
     folder->setObjectName(QStringLiteral("folderLine"));
     folderRow->addWidget(folder);
@@ -501,8 +501,8 @@ void ContentView::fillGearMenu(QMenu &menu) {
             menu.addAction(menuText(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)")));
         connect(owner, &QAction::triggered, this, [this] { app_.refreshCycle().changeOwner(); });
     }
-    QAction *folder = menu.addAction(
-        menuText(QStringLiteral("Local projects folder: ") + store_.documentsName() + QStringLiteral(" (change…)")));
+    QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") + store_.projectsFolderName() +
+                                              QStringLiteral(" (change…)")));
     connect(folder, &QAction::triggered, this, [this] { chooseProjectsFolder(); });
     textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
                                           : QStringLiteral("No auto-saves yet"));

@@ -66,7 +66,7 @@ GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
     QMenu *entries = head_->menu();
     showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
         // The group's name comes from paths others wrote: only a folder inside the projects folder.
-        if (const auto folder = safeJoin(store_.documents(), group_.name)) Desktop::current().revealFile(*folder);
+        if (const auto folder = safeJoin(store_.projectsFolder(), group_.name)) Desktop::current().revealFile(*folder);
     });
     checkAgain_ =
         entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(app_.actions().recheck(group_)); });

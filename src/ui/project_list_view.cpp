@@ -86,7 +86,7 @@ void ProjectListView::resizeEvent(QResizeEvent *event) {
 void ProjectListView::sync() {
     // Rows name the projects folder in their sentences and help texts; when another folder is
     // chosen their projects may read the same, so they are made anew.
-    const QString folder = store_.documentsName();
+    const QString folder = store_.projectsFolderName();
     if (folder != shownFolder_) {
         shownFolder_ = folder;
         local_.clear();

@@ -118,6 +118,9 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     // create the private repository with the fixed description, push one commit and end up to date.
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     kit::writeFile(home() / ".claude/settings.json", "{}\n");
+    kit::GitHubRepoOptions archived;
+    archived.archived = true;
+    hub.addRepo("alice", "old-site", archived);
     Store store;
     prepare(store);
     std::vector<RepoState> seen;
@@ -141,6 +144,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_TRUE(store.remote.count("foldwright-claude"));
+    EXPECT_EQ(store.remote.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
     EXPECT_FALSE(store.claudeRemote.has_value()) << "the next refresh finds it";
     EXPECT_FALSE(store.folderLocks.busy(clone()));
 }

@@ -118,9 +118,9 @@ TEST_F(Store_, MachineValues) {
     Store store;
     EXPECT_EQ(Store::version(), "dev") << "the tests do not run from an app folder";
     EXPECT_FALSE(store.macName().isEmpty());
-    EXPECT_EQ(store.documents(), home() / "Documents");
+    EXPECT_EQ(store.projectsFolder(), home() / "Documents");
     ProjectsFolder::set(home() / "Code");
-    EXPECT_EQ(store.documents(), home() / "Code") << "read again at every use";
+    EXPECT_EQ(store.projectsFolder(), home() / "Code") << "read again at every use";
 }
 
 TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
