@@ -1,8 +1,8 @@
 #pragma once
 
-// Store: the one object that holds everything the window shows and everything the app remembers
-// between refreshes. It lives on the main thread; its asynchronous operations run there too and
-// only await work that runs elsewhere.
+// Store: the state the window shows and the services share: the published fields, the row lists
+// and the badge. It does no work of its own; the services beside it (see application.h) change it.
+// It lives on the main thread, and every setter asserts so.
 //
 // A published field is private, read through its getter and written only through its setter,
 // which emits `changed()` after every assignment, also of an equal value, so the window and the
