@@ -26,25 +26,24 @@ QString looseLines(const Store &store) {
     return text;
 }
 
-QCoro::Task<QString> produce(Store *store, bool fetch) {
+QCoro::Task<QString> produce(Application &app, bool fetch) {
+    Store *store = &app.store();
     // The loose folders are listed and measured once, below, whatever the refresh ends in; the
     // refresh's own rescan of them would measure every folder a second time.
-    const std::function<QCoro::Task<>(Store &, std::map<QString, QString>)> loose =
-        std::exchange(store->hooks.refreshLooseFolders, nullptr);
-    co_await store->refresh(fetch);
-    store->hooks.refreshLooseFolders = loose;
-    // From a scan of their own; it has no other use here, so without a loose-folder step there is none.
-    if (loose) {
-        std::map<QString, QString> scanned = Scanner::scan(store->documents());
-        co_await loose(*store, scanned);
-    }
+    RefreshCycle &cycle = app.refreshCycle();
+    const bool lists = std::exchange(cycle.listsLooseFolders, false);
+    co_await cycle.refresh(fetch);
+    cycle.listsLooseFolders = lists;
+    // From a scan of their own; it has no other use here.
+    std::map<QString, QString> scanned = Scanner::scan(store->projectsFolder());
+    co_await app.looseFolders().refreshLooseFolders(scanned);
     co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }
 
 int run(int argc, char **argv, bool fetch) {
     QCoreApplication app(argc, argv);
     QTimer::singleShot(0, &app, [fetch] {
-        QCoro::connect(produce(&Application::shared().store(), fetch), qApp, [](const QString &text) {
+        QCoro::connect(produce(Application::shared(), fetch), qApp, [](const QString &text) {
             const QByteArray bytes = text.toUtf8();
             std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
             std::fflush(stdout);

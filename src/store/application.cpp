@@ -1,25 +1,38 @@
 #include "store/application.h"
 
+#include "claude/hook_installer.h"
+
 Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
     : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock),
-      demo_(store_), claudeSettings_(store_, outside.claudeActions) {
-    store_.hooks.checkForUpdates = [this](Store &, bool manual) { return updates_.checkForUpdates(manual); };
-    store_.hooks.listenForClaude = [this](Store &) { autoSave_.listenForClaude(); };
-    store_.hooks.replayWaitingTurns = [this](Store &) { autoSave_.replayWaitingTurns(); };
+      demo_(store_), claudeSettings_(store_, outside.claudeActions),
+      refreshCycle_(store_, store_.folderLocks, *outside.probes,
+                    outside.steps ? *outside.steps : static_cast<RefreshSteps &>(*this)) {
     QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
         if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
     });
-    // The refresh and the row actions reach these services through the store's hooks.
-    StoreHooks &hooks = store_.hooks;
-    hooks.refreshLooseFolders = [this](Store &, std::map<QString, QString> scanned) {
-        return looseFolders_.refreshLooseFolders(std::move(scanned));
-    };
-    hooks.performClaude = [this](Store &, StoreAction action) { return claudeSettings_.performClaude(action); };
-    hooks.autoSyncClaudeSettings = [this](Store &) { return claudeSettings_.autoSyncClaudeSettings(); };
-    hooks.linkClaude = [this](Store &) { return claudeSettings_.linkClaude(); };
 }
+
+void Application::listenForClaude() { autoSave_.listenForClaude(); }
+
+void Application::installHook(bool enabled) { HookInstaller::set(enabled); }
+
+QCoro::Task<std::optional<RemoteRepo>> Application::findClaudeRemote(std::map<QString, RemoteRepo> remote) {
+    return ClaudeSettings::findClaudeRemote(std::move(remote));
+}
+
+QCoro::Task<QStringList> Application::linkClaude() { return claudeSettings_.linkClaude(); }
+
+void Application::replayWaitingTurns() { autoSave_.replayWaitingTurns(); }
+
+QCoro::Task<> Application::refreshLooseFolders(std::map<QString, QString> scanned) {
+    return looseFolders_.refreshLooseFolders(std::move(scanned));
+}
+
+QCoro::Task<> Application::autoSyncClaudeSettings() { return claudeSettings_.autoSyncClaudeSettings(); }
+
+QCoro::Task<> Application::checkForUpdates(bool manual) { return updates_.checkForUpdates(manual); }
 
 Application &Application::shared() {
     // Never destroyed: it lives as long as the process.

@@ -15,19 +15,24 @@
 #include "store/demo.h"
 #include "store/github_sign_in.h"
 #include "store/loose_folders.h"
+#include "store/project_actions.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
 
-class Application final {
+class Application final : private RefreshSteps {
 public:
     /// What the services reach beyond the process through; each defaults to the system's.
     struct Outside {
         Releases *releases = &Releases::system();
         GitInstaller *gitInstaller = &GitInstaller::system();
         Clock *clock = &Clock::system();
+        GitProbes *probes = &GitProbes::system();
         /// The Claude-settings row's button; none: the service's own action.
         ClaudeActions *claudeActions = nullptr;
+        /// What start-up and the refresh hand to the other services; none: this application's.
+        RefreshSteps *steps = nullptr;
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -46,12 +51,30 @@ public:
     GitHubSignIn &signIn() { return signIn_; }
     AutoSave &autoSave() { return autoSave_; }
     Demo &demo() { return demo_; }
+
+    /// The refresh, start-up and the choices of owner and projects folder.
+    RefreshCycle &refreshCycle() { return refreshCycle_; }
+    /// What a project's buttons do.
+    ProjectActions &actions() { return actions_; }
+    /// What start-up and the refresh hand to this application's services.
+    RefreshSteps &refreshSteps() { return *this; }
+
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
 
 private:
+    // The refresh's steps, handed to this application's services.
+    void listenForClaude() override;
+    void installHook(bool enabled) override;
+    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override;
+    QCoro::Task<QStringList> linkClaude() override;
+    void replayWaitingTurns() override;
+    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override;
+    QCoro::Task<> autoSyncClaudeSettings() override;
+    QCoro::Task<> checkForUpdates(bool manual) override;
+
     Store store_;
     Updates updates_;
     GitHubSignIn signIn_;
@@ -59,4 +82,6 @@ private:
     Demo demo_;
     LooseFolders looseFolders_{store_};
     ClaudeSettings claudeSettings_;
+    RefreshCycle refreshCycle_;
+    ProjectActions actions_{store_, store_.folderLocks, refreshCycle_, claudeSettings_};
 };

@@ -23,12 +23,6 @@ const QString maxWaitKey = QStringLiteral("autoSaveMaxWaitSeconds");
 const QString autoSavingText = QStringLiteral("Auto-saving…");
 const QString titleSeparator = QStringLiteral(", ");
 
-std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
-    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
-    if (it == projects.end()) return std::nullopt;
-    return *it;
-}
-
 /// The turn's folders that can be trusted to name a place: absolute ones. The hook can send an
 /// empty or relative folder, and read against the app's own working folder it could match any
 /// project (or all of them).

@@ -112,12 +112,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         }
         std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
         // Another owner chosen meanwhile: this list is not theirs.
-        if (list && store.generation() == generation) {
-            std::map<QString, RemoteRepo> repos;
-            for (const RemoteRepo &repo : *list)
-                repos.emplace(repo.name.toLower(), repo); // the first of a key wins
-            store.remote = std::move(repos);
-        }
+        if (list && store.generation() == generation) store.remote = GitHub::activeByName(*list);
         const QStringList linked = co_await config.linkInBackground();
         showNotes(store, linked);
         store.setState(RepoState::checking(), key);

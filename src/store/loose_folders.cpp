@@ -71,7 +71,7 @@ QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scann
     for (const auto &[key, path] : scanned)
         covered.insert(topFolder(path));
     const std::set<QString> hidden = hiddenLooseFolders();
-    const fs::path folder = store_.documents();
+    const fs::path folder = store_.projectsFolder();
     // Once the owner or the projects folder changed, what was found belongs to a list that is gone.
     const std::uint64_t generation = store_.generation();
 
@@ -135,7 +135,7 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString owner = GitHub::org();
     // The name comes from this computer's own listing of the projects folder, so any character
     // a file name may hold is fine; only a link that leads out of the folder is refused.
-    const std::optional<fs::path> path = safeChild(store_.documents(), n);
+    const std::optional<fs::path> path = safeChild(store_.projectsFolder(), n);
     const bool onGitHub = store_.remote.count(name) > 0;
     if (onGitHub) {
         // GitHub holds the name: only a backup of this folder that was ended after it made the

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 QString Project::title() const {
     const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
     if (parts.size() < 2) return relativePath;
@@ -34,4 +36,10 @@ std::optional<std::filesystem::path> Project::dir(const std::filesystem::path &p
 QString Project::topFolder(const QString &relativePath) {
     const QStringList parts = relativePath.split(u'/', Qt::SkipEmptyParts);
     return parts.isEmpty() ? relativePath : parts.first();
+}
+
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key) {
+    auto it = std::find_if(projects.begin(), projects.end(), [&](const Project &p) { return p.key == key; });
+    if (it == projects.end()) return std::nullopt;
+    return *it;
 }

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 struct Project {
     /// The repository name in lower case.
@@ -50,3 +51,6 @@ struct Project {
 
     bool operator==(const Project &) const = default;
 };
+
+/// The project with `key`, as a copy: a wait later, the list may hold another version or none.
+std::optional<Project> findProject(const std::vector<Project> &projects, const QString &key);

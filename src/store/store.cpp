@@ -6,8 +6,10 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
+#include "tools/github_owner.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -18,35 +20,7 @@ const QString autoSyncClaudeKey = QStringLiteral("autoSyncClaude");
 
 Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
-      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {
-    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
-    onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
-    // The settings file's trouble shows at once; the next refreshes keep it in their notice.
-    connect(&Defaults::shared(), &Defaults::File::troubleChanged, this, [this] { setNotice(noticeWith(noticeBase_)); });
-}
-
-std::optional<QString> Store::settingsNote() const {
-    const Defaults::File::Trouble trouble = Defaults::shared().trouble();
-    QStringList sentences;
-    if (trouble.setAside)
-        sentences << QStringLiteral("Your settings file could not be read, so Foldwright started again with its "
-                                    "standard settings. The old file is kept at ") +
-                         ProjectsFolder::display(*trouble.setAside) + u'.';
-    if (trouble.writeFailure)
-        sentences << QStringLiteral("Couldn't save your settings (") + *trouble.writeFailure +
-                         QStringLiteral("). Your last change lasts only until Foldwright quits.");
-    if (sentences.isEmpty()) return std::nullopt;
-    return sentences.join(u' ');
-}
-
-std::optional<QString> Store::noticeWith(std::optional<QString> base) const {
-    QStringList parts;
-    if (base) parts << *base;
-    for (const std::optional<QString> &extra : {folderProblem_, settingsNote()})
-        if (extra) parts << *extra;
-    if (parts.isEmpty()) return std::nullopt;
-    return parts.join(u' ');
-}
+      autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {}
 
 QString Store::version() {
     static const QString version =
@@ -56,7 +30,11 @@ QString Store::version() {
 
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
-std::filesystem::path Store::documents() const { return ProjectsFolder::path(); }
+std::filesystem::path Store::projectsFolder() const { return ProjectsFolder::path(); }
+
+QString Store::projectsFolderName() const { return ProjectsFolder::display(projectsFolder()); }
+
+QString Store::owner() const { return GitHub::org(); }
 
 void Store::setLaunchAtLogin(bool on) {
     assertMainThread();
@@ -113,6 +91,5 @@ void Store::setNeedsOwner(bool on) { publish(needsOwner_, on); }
 void Store::setAutoSave(bool on) {
     publish(autoSave_, on);
     Defaults::set(autoSaveKey, on);
-    if (hooks.installHook) hooks.installHook(*this, on);
 }
 void Store::setLastAutoSave(std::optional<QString> text) { publish(lastAutoSave_, std::move(text)); }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Store: the one object that holds everything the window shows and everything the app remembers
-// between refreshes. It lives on the main thread; its asynchronous operations run there too and
-// only await work that runs elsewhere.
+// Store: the state the window shows and the services share: the published fields, the row lists
+// and the badge. It does no work of its own; the services beside it (see application.h) change it.
+// It lives on the main thread, and every setter asserts so.
 //
 // A published field is private, read through its getter and written only through its setter,
 // which emits `changed()` after every assignment, also of an equal value, so the window and the
@@ -28,19 +28,14 @@
 #include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
-#include "store/store_hooks.h"
-#include "store/store_probes.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
-#include "tools/manifest.h"
 #include "update/release.h"
 
-#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -72,7 +67,11 @@ public:
     /// saves and backups.
     QString macName() const;
     /// The projects folder as the settings hold it now.
-    std::filesystem::path documents() const;
+    std::filesystem::path projectsFolder() const;
+    /// `projectsFolder()` for the person to read, with the home folder written as "~".
+    QString projectsFolderName() const;
+    /// The owner as the settings hold it now; empty until one is chosen.
+    QString owner() const;
     /// Who commits are made as where git knows no address: absent while no GitHub user is known.
     std::optional<Git::Identity> identity() const;
 
@@ -80,65 +79,16 @@ public:
     void apply(const LocalStatus &status, const QString &key);
     /// Sets the state of the row with `key`, also over working.
     void setState(RepoState state, const QString &key);
-    /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
-    /// nothing before a manifest was read once.
-    QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
 
-    // Start-up and the refresh cycle.
-
-    /// The app's start-up (never a command-line mode's): offers the login item once, reads its
-    /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
-    /// first refresh and the 15-minute refresh timer.
-    void start();
-    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
-    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
-    /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
-    /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
-    /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
-    QCoro::Task<> refresh(bool fetch = true);
-    /// Starts a refresh on a later turn of the main loop, or, when one is running then, once
-    /// more right after it ends: for choices that must not be lost (sign-in, owner, folder).
-    void requestRefresh(bool fetch);
-    /// On opening the window: only the status checks when GitHub answered less than 300
-    /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
-    QCoro::Task<> quickRefresh();
-    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
-    void chooseOwner(const QString &login);
-    /// Forgets the owner, so that the next refresh asks for one.
-    void changeOwner();
-    /// Asks for a new projects folder; a refused one shows why and changes nothing.
-    void chooseProjectsFolder();
     /// Counts owner and projects-folder changes. Work begun under an older count drops its
     /// results, so nothing of a former owner or folder reaches the new one.
     std::uint64_t generation() const { return generation_; }
-    /// What the person must know about the settings file in this run (set aside because it could
-    /// not be read, or a change that could not be saved); none when all is well.
-    std::optional<QString> settingsNote() const;
-
-    /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
-    /// manifest; rows keep their states where they still apply. A project found nowhere else
-    /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
-    /// there, on this computer, for its status check to say what is wrong.
-    void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
-    /// Checks every local project that no action owns, at most six at once; each result is
-    /// applied as soon as it arrives.
-    QCoro::Task<> checkStatuses(bool fetch);
-    /// The most status checks that run at once.
-    static constexpr int maxStatusChecks = 6;
+    /// Starts a new generation: work begun under the former one drops its results.
+    void advanceGeneration();
 
     /// The signed-in GitHub user as last read; kept until a sign-in clears it.
     const std::optional<GitHubUser> &user() const { return user_; }
     void setUser(std::optional<GitHubUser> user);
-    /// When GitHub's repository list last came back.
-    const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
-    void setLastNetworkCheck(std::optional<QDateTime> when);
-    /// The 15-minute refresh timer, once `start` made it.
-    const QTimer *refreshTimer() const { return timer_.get(); }
-
-    /// The work of other subsystems that start-up and the refresh call.
-    StoreHooks hooks = StoreHooks::defaults();
-    /// git as the refresh cycle sees it.
-    StoreProbes probes = StoreProbes::system();
 
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
@@ -168,31 +118,6 @@ public:
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
 
-    // Project actions. A row goes working(text) → checking → its fresh state, or → checking →
-    // failed(sentence); only the action that set working changes the row again. An action's git
-    // work waits its turn in `folderLocks`, so it never runs beside a status check of the same
-    // folder.
-
-    /// One action on one project. Nothing happens for an unknown key or a row another action owns.
-    QCoro::Task<> perform(Action action, QString key);
-    /// A group's button: every part when none is here (downloads), else the local parts that need
-    /// an action; one at a time.
-    QCoro::Task<> perform(ProjectGroup group);
-    /// "Sync all": every local row that needs an action, one at a time; never downloads.
-    QCoro::Task<> syncAll();
-    /// "Check again": a fresh state, fetched from GitHub, for a local row no action owns.
-    QCoro::Task<> recheck(QString key);
-    /// "Check again" on each local part of the group, one at a time.
-    QCoro::Task<> recheck(ProjectGroup group);
-    /// Shows or hides the group's parts.
-    void toggleExpanded(const ProjectGroup &group);
-    /// Shows the project's folder (the settings clone) in the file manager.
-    void showInFinder(const Project &project);
-    void showInFinder(const ClaudeSettingsRow &row);
-    /// Opens the repository's page; only an https address is opened.
-    void openOnGitHub(const Project &project);
-    void openOnGitHub(const ClaudeSettingsRow &row);
-
     /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
     /// it. Connected to the refresh, which keeps a request that comes while one runs.
     std::function<void(bool fetch)> onRefreshRequested;
@@ -205,6 +130,13 @@ public:
     /// cleared (every clearing of the projects clears it too).
     const std::optional<ClaudeSettingsRow> &claudeSettings() const { return claudeSettings_; }
     void setClaudeSettings(std::optional<ClaudeSettingsRow> row);
+    /// Changes the project list in place; the row lists follow.
+    template <class Edit> void editProjects(Edit &&edit) {
+        assertMainThread();
+        edit(projects_);
+        ++projectsRevision_;
+        emit changed();
+    }
     const Auth &auth() const { return auth_; }
     void setAuth(Auth auth);
     bool signingIn() const { return signingIn_; }
@@ -271,13 +203,6 @@ private:
         field = std::forward<V>(value);
         emit changed();
     }
-    /// Changes the project list in place; the row lists follow.
-    template <class Edit> void editProjects(Edit &&edit) {
-        assertMainThread();
-        edit(projects_);
-        ++projectsRevision_;
-        emit changed();
-    }
     void updateRowLists() const;
 
     // The fields, in their fixed order.
@@ -325,38 +250,17 @@ private:
 public:
     /// The owner's repositories that are not archived, by lower-cased name.
     std::map<QString, RemoteRepo> remote;
-    /// The shared manifest as last read (or written).
-    std::optional<GitHub::ManifestFile> manifest;
     /// Git runs one command at a time in a project folder: status checks and actions take turns.
     FolderLocks folderLocks;
 
 private:
-    /// When GitHub's repository list last came back.
-    std::optional<QDateTime> lastNetworkCheck_;
-    /// The refresh timer.
-    std::unique_ptr<QTimer> timer_;
-
     struct RowLists {
         std::uint64_t revision = 0;
         std::vector<Project> local;
         std::vector<Row> localRows;
         std::vector<Row> notOnMacRows;
     };
-    /// Clears `refreshing` however a refresh ends.
-    class RefreshRun;
-    /// A refresh asked for while one ran: whether it fetches.
-    std::optional<bool> pendingRefresh_;
     std::uint64_t generation_ = 0;
-    /// Why the last scan could not look inside the projects folder, for the notice.
-    std::optional<QString> folderProblem_;
-    /// The notice the last refresh worked out before the folder's and the settings' sentences.
-    std::optional<QString> noticeBase_;
-    /// Starts a refresh now, or marks one to follow the running one.
-    void startOrQueueRefresh(bool fetch);
-    /// The notice a refresh leaves: `base` (offline, Claude-settings notes), then what is wrong
-    /// with the projects folder and with the settings file.
-    std::optional<QString> noticeWith(std::optional<QString> base) const;
-    void finishRefresh(bool stamp);
 
     /// Counts the changes of `projects_` and `claudeSettings_`; the row lists are valid for one
     /// count.

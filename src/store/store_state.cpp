@@ -1,7 +1,6 @@
-// How results and actions change rows, and how new project locations reach the shared manifest.
+// How results and actions change rows.
 
 #include "store/store.h"
-#include "tools/github_manifest.h"
 
 #include <QStringList>
 
@@ -12,7 +11,16 @@ std::optional<Git::Identity> Store::identity() const {
     return Git::Identity::of(*user_);
 }
 
-std::optional<std::filesystem::path> Store::folderOf(const Project &project) const { return project.dir(documents()); }
+void Store::setUser(std::optional<GitHubUser> user) { user_ = std::move(user); }
+
+void Store::advanceGeneration() {
+    assertMainThread();
+    ++generation_;
+}
+
+std::optional<std::filesystem::path> Store::folderOf(const Project &project) const {
+    return project.dir(projectsFolder());
+}
 
 void Store::apply(const LocalStatus &status, const QString &key) {
     if (key == claudeKey) {
@@ -44,28 +52,4 @@ void Store::setState(RepoState state, const QString &key) {
     if (it == projects_.end()) return;
     const auto index = it - projects_.begin();
     editProjects([&](std::vector<Project> &list) { list[index].state = std::move(state); });
-}
-
-QCoro::Task<> Store::recordNewLocations(std::map<QString, QString> locations) {
-    if (!manifest) co_return;
-    std::map<QString, QString> fresh;
-    for (const auto &[key, path] : locations)
-        if (remote.count(key) && !manifest->manifest.projects.count(key)) fresh.emplace(key, path);
-    if (fresh.empty()) co_return;
-
-    GitHub::ManifestFile copy = *manifest;
-    QStringList keys;
-    for (const auto &[key, path] : fresh) {
-        copy.manifest.projects[key] = path;
-        keys << key; // std::map keeps them in code-point order
-    }
-    const QString message = QString("Add ") + keys.join(QString(", ")) + QString(" (from ") + macName() + u')';
-
-    const std::uint64_t generation = generation_;
-    const bool stored = co_await GitHub::writeManifest(copy, message);
-    // Another owner by now: this owner's manifest must not become the new one's.
-    if (!stored || generation_ != generation) co_return; // offered again by the next refresh
-    std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest();
-    if (generation_ != generation) co_return;
-    manifest = reread ? *reread : copy;
 }

@@ -77,6 +77,13 @@ QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::opti
     co_return created;
 }
 
+std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list) {
+    std::map<QString, RemoteRepo> repos;
+    for (const RemoteRepo &repo : list)
+        if (!repo.isArchived) repos.emplace(repo.name.toLower(), repo);
+    return repos;
+}
+
 bool nameTaken(const ShellResult &created) {
     return !created.ok() && (created.err.contains(u"already exists") || created.out.contains(u"already exists"));
 }

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,10 @@ QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
 /// The owner's repositories (up to 1,000, archived ones included) in GitHub's order. No value
 /// when there is no owner, the call fails, or any entry does not decode.
 QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
+
+/// The repositories of `list` that are not archived, by lower-cased name; of two names that
+/// differ only in case, the first in the list wins.
+std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list);
 
 /// Creates `owner`/`name` as a private repository (described by `description` when given) from
 /// the committed working copy `source`, adds it there as the remote "origin" and pushes the

@@ -72,7 +72,7 @@ int run(int argc, char **argv) {
     }
 
     // Once, after the app has started: start-up work and the first refresh.
-    QTimer::singleShot(0, &store, [&store] { store.start(); });
+    QTimer::singleShot(0, &store, [&application] { application.refreshCycle().start(); });
     const int code = QApplication::exec();
     tray.reset();
     view.reset();

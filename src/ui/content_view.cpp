@@ -3,10 +3,10 @@
 #include "ui/footer.h"
 #include "ui/project_list_view.h"
 
+#include "platform/desktop.h"
 #include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
-#include "tools/github_owner.h"
 #include "ui/flat_button.h"
 #include "ui/fonts.h"
 #include "ui/menu_button.h"
@@ -160,13 +160,13 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     syncAll_->setObjectName(QStringLiteral("syncAll"));
     syncAll_->setToolTip(
         QStringLiteral("Pull, Save or Sync every project below that needs it. Never downloads new projects."));
-    connect(syncAll_, &QAbstractButton::clicked, this, [this] { store_.syncAll(); });
+    connect(syncAll_, &QAbstractButton::clicked, this, [this] { app_.actions().syncAll(); });
     row->addWidget(syncAll_);
 
     refresh_ = new SymbolButton(QStringLiteral("arrow.clockwise"), 14, header);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setToolTip(QStringLiteral("Check GitHub now"));
-    connect(refresh_, &QAbstractButton::clicked, this, [this] { store_.refresh(true); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { app_.refreshCycle().refresh(true); });
     row->addWidget(refresh_);
 
     gear_ = new MenuButton(header, QStringLiteral("gearshape"), 14);
@@ -236,7 +236,7 @@ void ContentView::scheduleRedraw() {
 void ContentView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Drawing does not wait for it: the results arrive through the store.
-    if (quickRefreshOnShow_) store_.quickRefresh();
+    if (quickRefreshOnShow_) app_.refreshCycle().quickRefresh();
 }
 
 void ContentView::redraw() {
@@ -418,6 +418,11 @@ QWidget *ContentView::signInCard() {
     return result;
 }
 
+void ContentView::chooseProjectsFolder() {
+    if (const std::optional<std::filesystem::path> picked = ProjectsFolder::pick(Desktop::current()))
+        app_.refreshCycle().useProjectsFolder(*picked);
+}
+
 QWidget *ContentView::ownerChooser() {
     auto *actions = new QWidget;
     auto *stack = new QVBoxLayout(actions);
@@ -431,14 +436,13 @@ QWidget *ContentView::ownerChooser() {
 
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(6);
-    QLabel *folder =
-        secondaryLabel(QStringLiteral("Local projects folder: ") + ProjectsFolder::displayName(), 11, this);
+    QLabel *folder = secondaryLabel(QStringLiteral("Local projects folder: ") + store_.projectsFolderName(), 11, this);
     folder->setParent(actions);
     folder->setObjectName(QStringLiteral("folderLine"));
     folderRow->addWidget(folder);
     auto *change = new FlatButton(QStringLiteral("Change…"), FlatButton::Style::standard, FlatButton::Size::small);
     change->setObjectName(QStringLiteral("changeFolder"));
-    connect(change, &QAbstractButton::clicked, this, [this] { store_.chooseProjectsFolder(); });
+    connect(change, &QAbstractButton::clicked, this, [this] { chooseProjectsFolder(); });
     folderRow->addWidget(change);
     folderRow->addStretch(1);
     stack->addLayout(folderRow);
@@ -451,7 +455,7 @@ QWidget *ContentView::ownerChooser() {
         button->setObjectName(QStringLiteral("account"));
         button->setSymbol(account.isPersonal ? QStringLiteral("person.crop.circle") : QStringLiteral("building.2"));
         const QString login = account.login;
-        connect(button, &QAbstractButton::clicked, this, [this, login] { store_.chooseOwner(login); });
+        connect(button, &QAbstractButton::clicked, this, [this, login] { app_.refreshCycle().chooseOwner(login); });
         stack->addWidget(button);
     }
     QWidget *result = card(QStringLiteral("building.2"), ownerTitle, ownerBody, actions);
@@ -491,15 +495,15 @@ void ContentView::fillGearMenu(QMenu &menu) {
     });
 
     menu.addSeparator();
-    const QString org = GitHub::org();
+    const QString org = store_.owner();
     if (!org.isEmpty()) {
         QAction *owner =
             menu.addAction(menuText(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)")));
-        connect(owner, &QAction::triggered, this, [store] { store->changeOwner(); });
+        connect(owner, &QAction::triggered, this, [this] { app_.refreshCycle().changeOwner(); });
     }
-    QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") +
-                                              ProjectsFolder::displayName() + QStringLiteral(" (change…)")));
-    connect(folder, &QAction::triggered, this, [store] { store->chooseProjectsFolder(); });
+    QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") + store_.projectsFolderName() +
+                                              QStringLiteral(" (change…)")));
+    connect(folder, &QAction::triggered, this, [this] { chooseProjectsFolder(); });
     textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
                                           : QStringLiteral("No auto-saves yet"));
     textEntry(menu, autoSaveNote);

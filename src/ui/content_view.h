@@ -15,7 +15,7 @@
 // content out.
 //
 //     ContentView view(Application::shared());
-//     view.show(); // runs Store::quickRefresh()
+//     view.show(); // runs the refresh cycle's quickRefresh()
 
 #include <QWidget>
 
@@ -93,6 +93,8 @@ private:
     QWidget *gitMissingCard();
     QWidget *signInCard();
     QWidget *ownerChooser();
+    /// Asks for a new projects folder and hands a picked one to the refresh cycle.
+    void chooseProjectsFolder();
     QWidget *spinnerArea();
 
     Application &app_;

@@ -58,19 +58,19 @@ GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
 
     connect(expand_, &QAbstractButton::clicked, this, [this] {
         animateNext_ = true;
-        store_.toggleExpanded(group_);
+        app_.actions().toggleExpanded(group_);
         animateNext_ = false;
     });
-    connect(action_, &QAbstractButton::clicked, this, [this] { startTask(store_.perform(group_)); });
+    connect(action_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().perform(group_)); });
 
     QMenu *entries = head_->menu();
     showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
         // The group's name comes from paths others wrote: only a folder inside the projects folder.
-        if (const auto folder = safeJoin(store_.documents(), group_.name)) Desktop::current().revealFile(*folder);
+        if (const auto folder = safeJoin(store_.projectsFolder(), group_.name)) Desktop::current().revealFile(*folder);
     });
     checkAgain_ =
-        entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(store_.recheck(group_)); });
-    toggle_ = entries->addAction(QString(), this, [this] { store_.toggleExpanded(group_); });
+        entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(app_.actions().recheck(group_)); });
+    toggle_ = entries->addAction(QString(), this, [this] { app_.actions().toggleExpanded(group_); });
 
     connect(partsArea_, &Disclosure::closed, this, &GroupRow::syncParts);
     connect(&store_, &Store::changed, this, [this] {

@@ -34,7 +34,7 @@ LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *pa
     QMenu *entries = menu();
     entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
         // The name was found on disk by a scan: only a folder inside the projects folder.
-        if (const auto path = safeJoin(store_.documents(), folder_.name)) Desktop::current().revealFile(*path);
+        if (const auto path = safeJoin(store_.projectsFolder(), folder_.name)) Desktop::current().revealFile(*path);
     });
     entries->addAction(QStringLiteral("Hide from this list"), this,
                        [this] { app_.looseFolders().hideLooseFolder(folder_); });

@@ -1,6 +1,5 @@
 #include "ui/project_list_view.h"
 
-#include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
@@ -87,7 +86,7 @@ void ProjectListView::resizeEvent(QResizeEvent *event) {
 void ProjectListView::sync() {
     // Rows name the projects folder in their sentences and help texts; when another folder is
     // chosen their projects may read the same, so they are made anew.
-    const QString folder = ProjectsFolder::displayName();
+    const QString folder = store_.projectsFolderName();
     if (folder != shownFolder_) {
         shownFolder_ = folder;
         local_.clear();

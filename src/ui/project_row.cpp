@@ -34,17 +34,18 @@ ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> tit
     // A click acts on the row as it shows it.
     connect(action_, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<StoreAction> action = Project::actionFor(state()))
-            startTask(store_.perform(*action, key()));
+            startTask(app_.actions().perform(*action, key()));
     });
-    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(store_.recheck(key())); });
+    connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().recheck(key())); });
 
     QMenu *entries = menu();
     showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
-        std::visit([this](const auto &shown) { store_.showInFinder(shown); }, shown_);
+        std::visit([this](const auto &shown) { app_.actions().showInFinder(shown); }, shown_);
     });
-    checkAgain_ = entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(store_.recheck(key())); });
+    checkAgain_ =
+        entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(app_.actions().recheck(key())); });
     openOnGitHub_ = entries->addAction(QStringLiteral("Open on GitHub"), this, [this] {
-        std::visit([this](const auto &shown) { store_.openOnGitHub(shown); }, shown_);
+        std::visit([this](const auto &shown) { app_.actions().openOnGitHub(shown); }, shown_);
     });
     claudeDivider_ = entries->addSeparator();
     syncAutomatically_ = entries->addAction(QStringLiteral("Sync automatically"), this,

@@ -41,7 +41,7 @@ QCoro::Task<> fill(Application &app, Options options) {
             store->setAccounts(sampleAccounts());
         }
     } else {
-        co_await store->refresh(false);
+        co_await app.refreshCycle().refresh(false);
     }
     store->setShowNotOnMac(options.expanded);
     if (!options.openGroup.isNull()) {

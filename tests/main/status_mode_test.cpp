@@ -4,6 +4,7 @@
 #include "kit/git_fixture.h"
 #include "main/status_mode.h"
 #include "platform/computer_name.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
@@ -355,18 +356,22 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
     onGitHub("site");
     cloneHere("site", docs() / "site");
     kit::writeFile(docs() / "Sketches" / "idea.txt", "an idea\n");
-    Store store;
-    int runs = 0;
-    const auto real = store.hooks.refreshLooseFolders;
-    store.hooks.refreshLooseFolders = [&runs, real](Store &s, std::map<QString, QString> scanned) {
-        ++runs;
-        return real(s, std::move(scanned));
+    /// Counts the loose-folder listings the refresh itself asks for.
+    class Counted final : public RefreshSteps {
+    public:
+        QCoro::Task<> refreshLooseFolders(std::map<QString, QString>) override {
+            ++runs;
+            co_return;
+        }
+        int runs = 0;
     };
+    Counted counted;
+    Application app(Application::Outside{.steps = &counted});
 
-    const QString text = QCoro::waitFor(::StatusMode::produce(&store, true));
+    const QString text = QCoro::waitFor(::StatusMode::produce(app, true));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(); // where a second rescan would have been waiting
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(counted.runs, 0) << "the refresh leaves them to the report";
     EXPECT_TRUE(text.contains("\nNOT ON GITHUB  Sketches  ")) << text.toStdString();
     EXPECT_FALSE(text.contains("  ?  ")) << "measured before printing";
 }

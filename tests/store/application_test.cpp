@@ -26,7 +26,7 @@ TEST_F(Application_, ItsStoreReachesItsOwnServices) {
     std::vector<bool> refreshes;
     store.onRefreshRequested = [&refreshes](bool fetch) { refreshes.push_back(fetch); };
 
-    QCoro::waitFor(store.hooks.checkForUpdates(store, false));
+    QCoro::waitFor(app.refreshSteps().checkForUpdates(false));
     EXPECT_EQ(releases.reads, 1);
     EXPECT_EQ(store.update(), releases.newest);
 

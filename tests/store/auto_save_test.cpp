@@ -212,7 +212,7 @@ TEST_F(AutoSave_, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
 
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
     after(600s);
-    store->hooks.replayWaitingTurns(*store); // as the refresh does once the list is built
+    app->refreshSteps().replayWaitingTurns(); // as the refresh does once the list is built
     EXPECT_TRUE(autoSave->waitingDirs().isEmpty());
     EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
     EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
@@ -444,8 +444,8 @@ TEST_F(AutoSave_, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     // sends it to note the project of its folder.
     cloned("site", "Clients/site");
     store->setProjects({row("Clients/site")});
-    store->hooks.listenForClaude(*store);
-    store->hooks.listenForClaude(*store); // once is enough; a second call changes nothing
+    app->refreshSteps().listenForClaude();
+    app->refreshSteps().listenForClaude(); // once is enough; a second call changes nothing
 
     ASSERT_TRUE(
         ClaudeTurn::post({(documents / "Clients/site/src").string(), "relative"}, ClaudeTurn::socketPath(), 2s));

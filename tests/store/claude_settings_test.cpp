@@ -5,6 +5,7 @@
 #include "kit/git_fixture.h"
 #include "store/application.h"
 #include "store/claude_settings.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -49,6 +50,20 @@ bool isLinkTo(const fs::path &link, const fs::path &target) {
     return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec) == target;
 }
 
+/// The refresh's Claude steps, and no others.
+class ClaudeSteps final : public RefreshSteps {
+public:
+    explicit ClaudeSteps(ClaudeSettings &claude) : claude_(claude) {}
+    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
+        return ClaudeSettings::findClaudeRemote(std::move(remote));
+    }
+    QCoro::Task<QStringList> linkClaude() override { return claude_.linkClaude(); }
+    QCoro::Task<> autoSyncClaudeSettings() override { return claude_.autoSyncClaudeSettings(); }
+
+private:
+    ClaudeSettings &claude_;
+};
+
 } // namespace
 
 class ClaudeRow : public kit::RepoTest {
@@ -63,11 +78,9 @@ protected:
         fs::create_directories(home() / "Documents");
     }
 
-    /// A store as a refresh leaves it: signed in, the settings row in place, no update check.
+    /// A store as a refresh leaves it: signed in, the settings row in place.
     void prepare(Store &store, RepoState state = RepoState::notOnMac()) {
         store.setUser(GitHubUser{"alice", 7, QString("Alice")});
-        store.hooks.checkForUpdates = {};
-        store.hooks.refreshLooseFolders = {};
         store.setClaudeSettings(settingsRow(std::move(state)));
     }
 
@@ -80,7 +93,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+        QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -101,12 +114,15 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     // create the private repository with the fixed description, push one commit and end up to date.
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     kit::writeFile(home() / ".claude/settings.json", "{}\n");
+    kit::GitHubRepoOptions archived;
+    archived.archived = true;
+    hub.addRepo("alice", "old-site", archived);
     Store store;
     prepare(store);
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -124,6 +140,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_TRUE(store.remote.count("foldwright-claude"));
+    EXPECT_EQ(store.remote.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
     EXPECT_FALSE(store.claudeRemote.has_value()) << "the next refresh finds it";
     EXPECT_FALSE(store.folderLocks.busy(clone()));
 }
@@ -138,17 +155,18 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
-    store.hooks.checkForUpdates = {};
-    store.hooks.refreshLooseFolders = {};
+    ClaudeSettings claude(store);
+    ClaudeSteps steps(claude);
+    RefreshCycle cycle(store, store.folderLocks, GitProbes::system(), steps);
     store.setAutoSyncClaude(false);
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     ASSERT_TRUE(store.claudeRemote.has_value());
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
     EXPECT_EQ(rowState(store), RepoState::notOnMac()) << "automatic sync off: the row waits";
     EXPECT_FALSE(fs::exists(there / ".foldwright-claude"));
 
     store.setAutoSyncClaude(true);
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", there / ".foldwright-claude/CLAUDE.md"));
     EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "first rules\n");
@@ -175,7 +193,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -190,7 +208,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -199,7 +217,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -209,7 +227,7 @@ TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
     store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(store.perform(Store::Action::download, Store::claudeKey));
+    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -322,8 +340,8 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     Application app(Application::Outside{.claudeActions = &recorder});
     app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
 
-    QCoro::waitFor(app.store().perform(Store::Action::save, Store::claudeKey));
-    QCoro::waitFor(app.store().hooks.autoSyncClaudeSettings(app.store()));
+    QCoro::waitFor(app.actions().perform(Store::Action::save, Store::claudeKey));
+    QCoro::waitFor(app.refreshSteps().autoSyncClaudeSettings());
 
     EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
     EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));

@@ -1,5 +1,6 @@
 #include "kit/temp_home.h"
 #include "store/demo.h"
+#include "store/refresh_cycle.h"
 #include "store/status_report.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
@@ -55,6 +56,8 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
 TEST_F(Report, TheSignedInDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     Demo(store).loadDemo(false);
     EXPECT_TRUE(store.isDemo);
     EXPECT_EQ(store.lastAutoSave(), "Lantern, 4:12 PM");
@@ -89,7 +92,7 @@ TEST_F(Report, TheSignedInDemo) {
     EXPECT_EQ(store.localRows().size(), 9u) << "the settings row, eight rows of projects here (one a group)";
     EXPECT_EQ(store.notOnMacRows().size(), 3u);
 
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
     EXPECT_EQ(store.projects().size(), 14u) << "demo data stays; no refresh runs";
     EXPECT_TRUE(store.claudeSettings().has_value());
 }

@@ -4,6 +4,7 @@
 #include "kit/git_fixture.h"
 #include "kit/stall_watch.h"
 #include "kit/wait.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -76,8 +77,10 @@ protected:
 // applies each one. How a stall is told apart from a busy machine: kit/stall_watch.h.
 TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     kit::StallWatch watch;
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));
 
     int upToDate = 0;

@@ -6,6 +6,7 @@
 #include "platform/timings.h"
 #include "store/application.h"
 #include "store/loose_folders.h"
+#include "store/refresh_cycle.h"
 #include "store/status_report.h"
 #include "store/store.h"
 
@@ -117,9 +118,9 @@ TEST_F(Store_, MachineValues) {
     Store store;
     EXPECT_EQ(Store::version(), "dev") << "the tests do not run from an app folder";
     EXPECT_FALSE(store.macName().isEmpty());
-    EXPECT_EQ(store.documents(), home() / "Documents");
+    EXPECT_EQ(store.projectsFolder(), home() / "Documents");
     ProjectsFolder::set(home() / "Code");
-    EXPECT_EQ(store.documents(), home() / "Code") << "read again at every use";
+    EXPECT_EQ(store.projectsFolder(), home() / "Code") << "read again at every use";
 }
 
 TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
@@ -204,6 +205,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
         "{\"projectsFolder\": \"/home/ann/Projects\", \"autoSave\": false, \"hiddenLooseFolders\": [\"x\"],}\n";
     kit::writeFile(Defaults::file(), broken);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks); // keeps the notice
     EXPECT_TRUE(store.autoSave());
     EXPECT_EQ(store.notice(), std::nullopt);
 

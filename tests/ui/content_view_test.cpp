@@ -263,6 +263,26 @@ TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
     EXPECT_FALSE(store->needsOwner());
 }
 
+TEST_F(ContentViewTest, ChangeFolderHandsAPickedFolderOnAndACancelledPickChangesNothing) {
+    store->isDemo = true; // keeps the refresh the choice asks for out of this test
+    store->setAuth(Store::Auth::signedIn("alice"));
+    store->setNeedsOwner(true);
+    store->setProjects({Project{}});
+    view->redraw();
+
+    button("changeFolder")->click();
+    EXPECT_EQ(desktop.picks.size(), 1u);
+    EXPECT_EQ(store->projects().size(), 1u) << "cancelled: nothing changes";
+    EXPECT_EQ(store->flash(), std::nullopt);
+
+    std::filesystem::create_directories(home() / "Projects");
+    desktop.pickAnswer = home() / "Projects";
+    button("changeFolder")->click();
+    EXPECT_EQ(ProjectsFolder::path(), home() / "Projects");
+    EXPECT_TRUE(store->projects().empty());
+    EXPECT_EQ(store->flash(), "Local projects folder: ~/Projects");
+}
+
 TEST_F(ContentViewTest, LongBodyTextWrapsAndPushesTheActionsDown) {
     store->setAuth(Store::Auth::signedIn("alice"));
     store->setNeedsOwner(true);
@@ -591,13 +611,12 @@ TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
     github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
     GitHub::setOwner(QString("acme"));
     kit::FakeDesktop desktop;
-    Application app;
+    RefreshSteps quiet; // no Claude Code listener, no hook change
+    Application app(Application::Outside{.steps = &quiet});
     Store &store = app.store();
-    store.hooks.listenForClaude = nullptr;
-    store.hooks.installHook = nullptr;
     ContentView window(app);
     window.show();
-    store.start();
+    app.refreshCycle().start();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.lastChecked().has_value() && !store.refreshing(); }, 120000));
     // A refresh queued behind the first starts on the next turns of the event loop.

@@ -1,4 +1,5 @@
 #include "kit/temp_home.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "store_kit.h"
 #include "tools/github_owner.h"
@@ -64,13 +65,15 @@ class RebuildRow : public Rebuild, public ::testing::WithParamInterface<RowCase>
 TEST_P(RebuildRow, KeepsWhatStillHolds) {
     const RowCase &c = GetParam();
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.remote = {{"site", repo("Site")}};
-    if (c.manifestPath) store.manifest = GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"};
+    if (c.manifestPath) cycle.manifest = GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"};
     if (c.old) store.setProjects({*c.old});
     std::map<QString, QString> scan;
     if (c.scanned) scan["site"] = *c.scanned;
 
-    store.rebuild(scan);
+    cycle.rebuild(scan);
 
     const Project &p = find(store, "site");
     EXPECT_EQ(p.relativePath, c.path);
@@ -142,6 +145,8 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
     // Given repositories on GitHub, bookkeeping and settings repositories among them, we expect
     // one row per project in Finder order, and the settings repository only as the first row.
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.remote = {{"p10", repo("p10")},
                     {"p2", repo("p2")},
                     {"beta", repo("Beta", std::nullopt)},
@@ -150,7 +155,7 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
                     {"sync-manifest", repo("sync-manifest")},
                     {"my-claude", repo("My-Claude")}};
     store.claudeRemote = repo("My-Claude");
-    store.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
+    cycle.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "alpha", "beta", "p2", "p10"}));
     ASSERT_TRUE(store.claudeSettings());
@@ -166,7 +171,9 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
 TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     // Given no list from GitHub, we expect every scanned clone, with fallback names and addresses.
     Store store;
-    store.rebuild({{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    cycle.rebuild({{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
     const Project &site = find(store, "site");
@@ -183,44 +190,50 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
 TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
     // Given an archived repository (kept out of `remote`) cloned here, we expect no row for it.
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.remote = {{"site", repo("site")}};
-    store.rebuild({{"site", "site"}, {"old", "old"}});
+    cycle.rebuild({{"site", "site"}, {"old", "old"}});
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
 
 TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     ClaudeSettingsRow settings;
     settings.clone = "x";
     settings.branch = QString("main");
     settings.state = RepoState::upToDate();
 
     store.setClaudeSettings(settings);
-    store.rebuild({});
+    cycle.rebuild({});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::notOnMac()) << "not set up: notOnMac, even after upToDate";
     EXPECT_EQ(store.claudeSettings()->branch, "main");
 
     settings.state = RepoState::working("Setting up…");
     store.setClaudeSettings(settings);
-    store.rebuild({});
+    cycle.rebuild({});
     EXPECT_EQ(store.claudeSettings()->state, settings.state) << "a set-up under way keeps the row";
 
     fs::create_directories(home() / ".foldwright-claude" / ".git");
     settings.state = RepoState::notOnMac();
     store.setClaudeSettings(settings);
-    store.rebuild({});
+    cycle.rebuild({});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::checking());
     store.setState(RepoState::behind(1), Store::claudeKey);
-    store.rebuild({});
+    cycle.rebuild({});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::behind(1));
 }
 
 TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.remote = {{"site", repo("site")}};
     store.setProjects(
         {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
-    store.rebuild({{"site", "site"}});
+    cycle.rebuild({{"site", "site"}});
     EXPECT_EQ(find(store, "site").state, RepoState::behind(1));
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }

@@ -1,11 +1,12 @@
 // The app's start-up work and the 15-minute refresh timer.
 
-#include "store/store.h"
+#include "store/refresh_cycle.h"
 
 #include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/login_item.h"
 #include "platform/timings.h"
+#include "store/store.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const QString didOfferLoginItemKey = QStringLiteral("didOfferLoginItem");
 
 } // namespace
 
-void Store::offerLoginItem(bool installed, const std::optional<QString> &executable) {
+void RefreshCycle::offerLoginItem(bool installed, const std::optional<QString> &executable) {
     // Offered once, from an installed copy only: a copy run from a download folder must not
     // register itself at login.
     if (!installed || Defaults::boolean(didOfferLoginItemKey).value_or(false)) return;
@@ -21,12 +22,11 @@ void Store::offerLoginItem(bool installed, const std::optional<QString> &executa
     Defaults::set(didOfferLoginItemKey, true);
 }
 
-void Store::start() {
-    assertMainThread();
+void RefreshCycle::start() {
     offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
-    setLaunchAtLoginState(LoginItem::isEnabled());
-    if (hooks.listenForClaude) hooks.listenForClaude(*this);
-    if (hooks.installHook) hooks.installHook(*this, autoSave_);
+    store_.setLaunchAtLoginState(LoginItem::isEnabled());
+    steps_.listenForClaude();
+    steps_.installHook(store_.autoSave());
     requestRefresh(true);
 
     timer_ = std::make_unique<QTimer>();

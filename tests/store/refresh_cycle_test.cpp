@@ -1,12 +1,14 @@
 // The refresh cycle against the fake GitHub tool and real clones of bare repositories.
 
-#include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/claude_settings.h"
 #include "store/loose_folders.h"
+#include "store/project_actions.h"
+#include "store/refresh_cycle.h"
 #include "store/scanner.h"
 #include "store/status_report.h"
 #include "store/store.h"
@@ -29,12 +31,19 @@ namespace {
 
 const QString offline = "Can't reach GitHub right now. Showing what's on this Mac.";
 
-QCoro::Task<bool> noGit() { co_return false; }
+/// This computer's git, except that it cannot run.
+class NoGit final : public GitProbes {
+public:
+    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
+        return GitProbes::system().status(std::move(folder), fetch);
+    }
+    QCoro::Task<bool> gitInstalled() override { co_return false; }
+};
 
 /// True when the refresh ended by throwing.
-QCoro::Task<bool> refreshThrows(Store *store) {
+QCoro::Task<bool> refreshThrows(RefreshCycle *cycle) {
     try {
-        co_await store->refresh(false);
+        co_await cycle->refresh(false);
     } catch (const std::runtime_error &) {
         co_return true;
     }
@@ -98,13 +107,15 @@ protected:
 
 TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.setNeedsOwner(true);
     store.setAccounts({GitHub::Account{"ann", true}});
     store.setLooseFolders({LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
 
     EXPECT_EQ(store.auth(), Store::Auth::signedOut());
     EXPECT_TRUE(store.projects().empty());
@@ -121,11 +132,13 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     github.signIn("alice", 7, "Alice A.");
     github.setOrgs({"acme", "tools-team"});
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.setLooseFolders({LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
 
     EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
     EXPECT_TRUE(store.needsOwner());
@@ -145,13 +158,15 @@ TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     Store store;
-    store.probes.gitInstalled = &noGit;
+    FolderLocks locks;
+    NoGit noGit;
+    RefreshCycle cycle(store, locks, noGit);
     store.setNeedsOwner(true);
     Project kept;
     kept.key = "kept";
     store.setProjects({kept});
 
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
 
     EXPECT_TRUE(store.gitMissing());
     EXPECT_FALSE(store.needsOwner());
@@ -169,14 +184,16 @@ TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
     github.setUserReply("not json");
     GitHub::setOwner(QString("acme"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
 
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.auth(), Store::Auth::signedIn("GitHub"));
     EXPECT_EQ(store.user(), std::nullopt);
 
     github.signIn("alice", 9);
-    QCoro::waitFor(store.refresh(false));
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
     ASSERT_TRUE(store.user().has_value());
     EXPECT_EQ(store.user()->id, 9);
@@ -199,7 +216,9 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     commitOnGitHub("acme", "blog", 2);
 
     Store store;
-    QCoro::waitFor(store.refresh(true));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(true));
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
     EXPECT_EQ(find(store, "site")->repoName, "Site");
@@ -210,7 +229,7 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     EXPECT_EQ(find(store, "mobile")->relativePath, "Apps/mobile");
     EXPECT_EQ(find(store, "mobile")->state, RepoState::notOnMac());
     EXPECT_EQ(store.notice(), std::nullopt);
-    EXPECT_TRUE(store.lastNetworkCheck().has_value());
+    EXPECT_TRUE(cycle.lastNetworkCheck().has_value());
     EXPECT_EQ(store.remote.count("old"), 0u) << "archived repositories are left out";
 
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
@@ -218,11 +237,11 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
               "    \"site\": \"Work/site\"\n  },\n  \"version\": 1\n}");
     const std::string message = kit::git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"});
     EXPECT_EQ(message, "Add blog, site (from " + store.macName().toStdString() + ")");
-    ASSERT_TRUE(store.manifest.has_value());
-    EXPECT_EQ(store.manifest->manifest.projects.size(), 3u);
+    ASSERT_TRUE(cycle.manifest.has_value());
+    EXPECT_EQ(cycle.manifest->manifest.projects.size(), 3u);
 
     const int writes = callsStartingWith({"api", "-X", "PUT"});
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(callsStartingWith({"api", "-X", "PUT"}), writes) << "nothing new to record";
 }
 
@@ -236,7 +255,9 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
     ])";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(store.remote.size(), 1u);
     EXPECT_EQ(store.remote.at("site").name, "Site");
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
@@ -253,7 +274,9 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
 
     Store store;
-    QCoro::waitFor(store.refresh(true));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(true));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
     const Project &blog = store.projects()[0];
@@ -262,21 +285,21 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     EXPECT_EQ(blog.state, RepoState::upToDate()) << "no fetch while GitHub is out of reach";
     EXPECT_EQ(store.notice(), offline);
     EXPECT_TRUE(store.remote.empty());
-    EXPECT_FALSE(store.lastNetworkCheck().has_value());
+    EXPECT_FALSE(cycle.lastNetworkCheck().has_value());
     EXPECT_EQ(callsStartingWith({"api", "repos/acme/foldwright-sync/contents/projects.json"}), 0);
 
     github.clearFailures();
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(store.notice(), std::nullopt);
     EXPECT_EQ(store.projects()[0].state, RepoState::behind(1));
     const auto remote = store.remote;
-    const auto manifest = store.manifest;
+    const auto manifest = cycle.manifest;
 
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
-    QCoro::waitFor(store.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(store.notice(), offline);
     EXPECT_EQ(store.remote, remote) << "what the last answer said stays";
-    EXPECT_EQ(store.manifest, manifest);
+    EXPECT_EQ(cycle.manifest, manifest);
 }
 
 TEST_F(Refresh, HooksRunInTheirPlaces) {
@@ -286,40 +309,43 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     onGitHub("acme", "foldwright-claude");
     cloneHere("acme", "blog", docs() / "blog");
 
-    struct Log {
+    /// Notes each step as the refresh takes it.
+    class Logged final : public RefreshSteps {
+    public:
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
+            steps << "find";
+            auto it = remote.find("foldwright-claude");
+            std::optional<RemoteRepo> found;
+            if (it != remote.end()) found = it->second;
+            co_return found;
+        }
+        QCoro::Task<QStringList> linkClaude() override {
+            steps << "link";
+            co_return QStringList{"One note.", "Another."};
+        }
+        void replayWaitingTurns() override { steps << "replay"; }
+        QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
+            steps << "loose";
+            looseScan = scanned;
+            co_return;
+        }
+        QCoro::Task<> autoSyncClaudeSettings() override {
+            steps << "sync";
+            co_return;
+        }
+        QCoro::Task<> checkForUpdates(bool manual) override {
+            steps << (manual ? "updates(manual)" : "updates");
+            co_return;
+        }
         QStringList steps;
         std::map<QString, QString> looseScan;
     };
-    static Log log;
-    log = Log{};
+    Logged log;
     Store store;
-    store.hooks.findClaudeRemote = [](std::map<QString, RemoteRepo> remote) -> QCoro::Task<std::optional<RemoteRepo>> {
-        log.steps << "find";
-        auto it = remote.find("foldwright-claude");
-        std::optional<RemoteRepo> found;
-        if (it != remote.end()) found = it->second;
-        co_return found;
-    };
-    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
-        log.steps << "link";
-        co_return QStringList{"One note.", "Another."};
-    };
-    store.hooks.replayWaitingTurns = [](Store &) { log.steps << "replay"; };
-    store.hooks.refreshLooseFolders = [](Store &, std::map<QString, QString> scanned) -> QCoro::Task<> {
-        log.steps << "loose";
-        log.looseScan = scanned;
-        co_return;
-    };
-    store.hooks.autoSyncClaudeSettings = [](Store &) -> QCoro::Task<> {
-        log.steps << "sync";
-        co_return;
-    };
-    store.hooks.checkForUpdates = [](Store &, bool manual) -> QCoro::Task<> {
-        log.steps << (manual ? "updates(manual)" : "updates");
-        co_return;
-    };
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks, GitProbes::system(), log);
 
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"find", "link", "replay", "sync", "updates", "loose"}));
     EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
@@ -331,7 +357,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
 
     log.steps.clear();
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"link", "replay", "updates"})) << "offline: no loose folders, no sync";
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude") << "kept from the last answer";
@@ -340,27 +366,36 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
 TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    Store store;
-    store.hooks.linkClaude = [](Store &) -> QCoro::Task<QStringList> {
-        throw std::runtime_error("boom");
-        co_return QStringList();
+    /// Linking that throws.
+    class Throwing final : public RefreshSteps {
+    public:
+        QCoro::Task<QStringList> linkClaude() override {
+            throw std::runtime_error("boom");
+            co_return QStringList();
+        }
     };
-    EXPECT_TRUE(QCoro::waitFor(refreshThrows(&store)));
+    Throwing throwing;
+    Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks, GitProbes::system(), throwing);
+    EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.refreshing());
 }
 
 TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
     Store store;
-    QCoro::Task<> first = store.refresh();
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::Task<> first = cycle.refresh();
     EXPECT_TRUE(store.refreshing());
-    QCoro::Task<> second = store.refresh();
+    QCoro::Task<> second = cycle.refresh();
     EXPECT_TRUE(second.isReady());
     EXPECT_FALSE(store.lastChecked().has_value());
     QCoro::waitFor(first);
     EXPECT_TRUE(store.lastChecked().has_value());
     store.isDemo = true;
     const auto checked = store.lastChecked();
-    QCoro::waitFor(store.refresh());
+    QCoro::waitFor(cycle.refresh());
     EXPECT_EQ(store.lastChecked(), checked) << "demo mode: nothing happens";
 }
 
@@ -369,10 +404,12 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     GitHub::setOwner(QString("acme"));
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     Store store;
-    QCoro::Task<> running = store.refresh(false);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
-    store.requestRefresh(false);
-    store.requestRefresh(true);
+    cycle.requestRefresh(false);
+    cycle.requestRefresh(true);
     QCoro::waitFor(running);
     settle(store);
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 2) << "one more refresh, not two";
@@ -387,11 +424,13 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     onGitHub("acme", "site");
     cloneHere("acme", "site", docs() / "site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.setNeedsOwner(true);
 
-    QCoro::Task<> running = store.refresh(true);
+    QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
-    store.chooseOwner("acme");
+    cycle.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_FALSE(store.needsOwner()) << "the chooser does not come back";
     settle(store);
@@ -417,9 +456,11 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
         {.args = {"repo", "list", "old"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
 
     Store store;
-    QCoro::Task<> running = store.refresh(true);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
-    store.chooseOwner("acme");
+    cycle.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_TRUE(keys(store).empty()) << "the old list was dropped";
     settle(store);
@@ -445,15 +486,17 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
         {.args = {"api", "repos/acme/foldwright-sync/contents/projects.json"}, .exit = 1, .err = "HTTP 500"});
 
     Store store;
-    QCoro::Task<> running = store.refresh(false);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
-    store.chooseOwner("acme");
+    cycle.chooseOwner("acme");
     QCoro::waitFor(running);
     settle(store);
 
     EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"legacy\": \"legacy\"\n  },\n  \"version\": 1\n}");
-    EXPECT_FALSE(store.manifest.has_value());
+    EXPECT_FALSE(cycle.manifest.has_value());
     EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
 }
 
@@ -465,13 +508,13 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     cloneHere("acme", "alpha", docs() / "alpha");
     cloneHere("acme", "beta", home() / "Code" / "Beta");
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
-    kit::FakeDesktop desktop;
-    desktop.pickAnswer = home() / "Code";
-
     Store store;
-    QCoro::Task<> running = store.refresh(true);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
-    store.chooseProjectsFolder();
+
+    cycle.useProjectsFolder(home() / "Code");
     QCoro::waitFor(running);
     settle(store);
 
@@ -491,24 +534,26 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     onGitHub("acme", "blog");
     cloneHere("acme", "blog", docs() / "blog");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     const auto checked = store.lastChecked();
     const int lists = callsStartingWith({"repo", "list"});
 
-    store.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-299));
+    cycle.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-299));
     kit::writeFile(docs() / "blog" / "new.txt", "x\n");
-    QCoro::waitFor(store.quickRefresh());
+    QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists);
     EXPECT_EQ(store.projects()[0].state, RepoState::unsaved(1, 0));
     EXPECT_EQ(store.lastChecked(), checked);
     EXPECT_FALSE(store.refreshing());
 
-    store.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-300));
-    QCoro::waitFor(store.quickRefresh());
+    cycle.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-300));
+    QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1);
 
     store.setAuth(Store::Auth::signedOut());
-    QCoro::waitFor(store.quickRefresh());
+    QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1) << "signed out: nothing";
 }
 
@@ -517,99 +562,103 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     github.setOrgs({"acme"});
     GitHub::setOwner(QString("old"));
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.isDemo = true; // only the choices themselves here
     store.remote = {{"x", RemoteRepo{}}};
-    store.manifest = GitHub::ManifestFile{};
+    cycle.manifest = GitHub::ManifestFile{};
     store.claudeRemote = RemoteRepo{};
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
     store.setLooseFolders({LooseFolder{}});
     store.setNeedsOwner(true);
 
-    store.changeOwner();
+    cycle.changeOwner();
     EXPECT_EQ(GitHub::org(), "");
     EXPECT_FALSE(store.remote.empty()) << "kept until the next choice";
 
     const auto before = store.generation();
-    store.chooseOwner("acme");
+    cycle.chooseOwner("acme");
     EXPECT_EQ(GitHub::org(), "acme");
     EXPECT_GT(store.generation(), before);
     EXPECT_FALSE(store.needsOwner());
     EXPECT_TRUE(store.remote.empty());
-    EXPECT_FALSE(store.manifest.has_value());
+    EXPECT_FALSE(cycle.manifest.has_value());
     EXPECT_FALSE(store.claudeRemote.has_value());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_TRUE(store.looseFolders().empty());
 
     store.isDemo = false;
-    store.changeOwner();
+    cycle.changeOwner();
     settle(store);
     EXPECT_TRUE(store.needsOwner()) << "the refresh after it asks for an owner";
     EXPECT_EQ(store.accounts().size(), 2u);
 }
 
 TEST_F(Refresh, ChoosingTheProjectsFolder) {
-    kit::FakeDesktop desktop;
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     store.isDemo = true;
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
-    store.chooseProjectsFolder();
-    EXPECT_EQ(store.projects().size(), 1u) << "cancelled: nothing changes";
-
-    desktop.pickAnswer = home() / ".claude" / "x";
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / ".claude" / "x");
     const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
     EXPECT_EQ(store.notice(), refusal);
     EXPECT_EQ(store.flash(), refusal);
     EXPECT_EQ(store.projects().size(), 1u);
 
-    desktop.pickAnswer = home() / "Projects";
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / "Projects");
     EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_EQ(store.notice(), std::nullopt);
     EXPECT_EQ(store.flash(), "Local projects folder: ~/Projects");
 
-    desktop.pickAnswer = home() / "Projects" / ".." / "Documents";
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / "Projects" / ".." / "Documents");
     EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
     EXPECT_EQ(store.flash(), "Local projects folder: ~/Documents");
 }
 
 TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    static int listened = 0;
-    static std::vector<bool> hook;
-    listened = 0;
-    hook.clear();
+    /// Counts the start-up steps.
+    class Counted final : public RefreshSteps {
+    public:
+        void listenForClaude() override { ++listened; }
+        void installHook(bool enabled) override { hook.push_back(enabled); }
+        int listened = 0;
+        std::vector<bool> hook;
+    };
+    Counted counted;
+    int &listened = counted.listened;
+    std::vector<bool> &hook = counted.hook;
     Store store;
-    store.hooks.listenForClaude = [](Store &) { ++listened; };
-    store.hooks.installHook = [](Store &, bool enabled) { hook.push_back(enabled); };
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks, GitProbes::system(), counted);
     store.setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
 
-    store.start();
+    cycle.start();
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
     EXPECT_FALSE(store.launchAtLogin());
     EXPECT_EQ(listened, 1);
     EXPECT_EQ(hook, std::vector<bool>{false});
-    ASSERT_NE(store.refreshTimer(), nullptr);
-    EXPECT_EQ(store.refreshTimer()->interval(), 900 * 1000);
-    EXPECT_TRUE(store.refreshTimer()->isActive());
+    ASSERT_NE(cycle.refreshTimer(), nullptr);
+    EXPECT_EQ(cycle.refreshTimer()->interval(), 900 * 1000);
+    EXPECT_TRUE(cycle.refreshTimer()->isActive());
     EXPECT_FALSE(store.refreshing()) << "the first refresh starts on a later turn";
     settle(store);
     EXPECT_EQ(store.auth(), Store::Auth::signedOut());
 
-    Store::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_TRUE(LoginItem::isEnabled());
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
     fs::remove(LoginItem::file());
-    Store::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
 }
 
@@ -620,13 +669,15 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     fs::remove(docs());
     kit::writeFile(docs(), "a file where the folder should be\n");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.notice(), "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
                               "it can't tell which projects are on this Mac.");
 
     fs::remove(docs());
     fs::create_directories(docs());
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.notice(), std::nullopt) << "gone once the folder can be listed";
 }
 
@@ -642,7 +693,9 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     fs::remove(clone / ".git" / "config");
     fs::create_directories(clone / ".git" / "config");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store);
     QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
 
@@ -663,7 +716,9 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     onGitHub("acme", "site");
     kit::writeFile(Defaults::file().parent_path(), "in the way\n");
     Store store;
-    store.chooseOwner("acme");
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    cycle.chooseOwner("acme");
     settle(store);
     EXPECT_FALSE(store.needsOwner());
     EXPECT_EQ(GitHub::org(), "acme");
@@ -687,8 +742,10 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
                  {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
     }
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
     const std::uint64_t before = Defaults::shared().opens();
-    QCoro::waitFor(store.refresh(false));
+    QCoro::waitFor(cycle.refresh(false));
     const QString report = StatusReport(store).report();
     EXPECT_LE(Defaults::shared().opens() - before, 2u);
     EXPECT_EQ(report.count("\nHERE "), 31) << "the thirty projects and the settings row were all read";
@@ -725,8 +782,8 @@ protected:
         ::close(fd);
     }
     /// Starts a Download of `key` and waits until git holds it in the hook.
-    QCoro::Task<> downloadHeld(Store &store, const QString &key) {
-        QCoro::Task<> task = store.perform(Store::Action::download, key);
+    QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
+        QCoro::Task<> task = actions.perform(Store::Action::download, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
         return task;
     }
@@ -741,15 +798,17 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     onGitHub("acme", "site");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    QCoro::Task<> download = downloadHeld(store, "site");
-    kit::FakeDesktop desktop;
-    desktop.pickAnswer = home() / "Projects";
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / "Projects");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -772,12 +831,16 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    QCoro::Task<> download = downloadHeld(store, "site");
-    store.chooseOwner("beta");
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> download = downloadHeld(actions, "site");
+    cycle.chooseOwner("beta");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -803,19 +866,21 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     onGitHub("acme", "app");
     manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
     Store store;
-    QCoro::waitFor(store.refresh(false));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    QCoro::waitFor(cycle.refresh(false));
     std::optional<ProjectGroup> web;
     for (const Store::Row &row : store.notOnMacRows())
         if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
     ASSERT_TRUE(web);
     holdCheckoutIn(docs() / "Web" / "api");
 
-    QCoro::Task<> downloads = store.perform(*web);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
-    kit::FakeDesktop desktop;
-    desktop.pickAnswer = home() / "Projects";
     fs::create_directories(home() / "Projects");
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / "Projects");
     settle(store);
     release();
     QCoro::waitFor(downloads);

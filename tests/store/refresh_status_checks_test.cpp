@@ -1,8 +1,8 @@
 // The status checks' scheduling, with a status provider that answers only when the test says.
 
 #include "claude/claude_config.h"
-#include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 
@@ -52,6 +52,19 @@ QCoro::Task<LocalStatus> scripted(Answers *answers, fs::path folder, bool fetch)
     co_return status;
 }
 
+/// Git that answers status checks when the test says, and is always installed.
+class ScriptedProbes final : public GitProbes {
+public:
+    explicit ScriptedProbes(Answers *answers) : answers_(answers) {}
+    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
+        return scripted(answers_, std::move(folder), fetch);
+    }
+    QCoro::Task<bool> gitInstalled() override { co_return true; }
+
+private:
+    Answers *answers_;
+};
+
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -63,7 +76,6 @@ protected:
         TempHome::SetUp();
         GitHub::setOwner(QString("acme"));
         fs::create_directories(docs());
-        store.probes.status = [this](fs::path folder, bool fetch) { return scripted(&answers, folder, fetch); };
     }
 
     fs::path docs() const { return home() / "Documents"; }
@@ -88,7 +100,10 @@ protected:
     }
 
     Answers answers;
+    ScriptedProbes probes{&answers};
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle{store, locks, probes};
 };
 
 const LocalStatus fresh{RepoState::upToDate(), QString("main"), false};
@@ -101,7 +116,7 @@ TEST_F(StatusChecks, SixRunAtOnceAndTheSeventhStartsWhenOneHasFinished) {
         list.push_back(local(QString("p%1").arg(i)));
     store.setProjects(list);
 
-    QCoro::Task<> pass = store.checkStatuses(true);
+    QCoro::Task<> pass = cycle.checkStatuses(true);
     settle();
     ASSERT_EQ(answers.started.size(), 6u);
     for (int i = 0; i < 6; ++i) {
@@ -146,7 +161,7 @@ TEST_F(StatusChecks, CandidatesComeInTheOrderOfLocalAndSkipRowsThatAreWorkingOrN
     store.setProjects({local("calm", RepoState::upToDate()), local("busy", RepoState::working("Pulling…")),
                        local("gone", RepoState::notOnMac()), away, local("late", RepoState::behind(1))});
 
-    QCoro::Task<> pass = store.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(false);
     settle();
     ASSERT_EQ(answers.started.size(), 3u);
     EXPECT_EQ(answers.started[0].first, home() / ".foldwright-claude");
@@ -162,7 +177,7 @@ TEST_F(StatusChecks, CandidatesComeInTheOrderOfLocalAndSkipRowsThatAreWorkingOrN
 
 TEST_F(StatusChecks, ARowTakenByAnActionMidCheckKeepsItsStateAndAVanishedKeyIsIgnored) {
     store.setProjects({local("a"), local("b"), local("c")});
-    QCoro::Task<> pass = store.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(false);
     settle();
     ASSERT_EQ(answers.running(), 3);
 
@@ -182,17 +197,17 @@ TEST_F(StatusChecks, ARowTakenByAnActionMidCheckKeepsItsStateAndAVanishedKeyIsIg
 
 TEST_F(StatusChecks, ACheckWaitsWhileAnActionHoldsTheFolder) {
     store.setProjects({local("a")});
-    FolderLocks::Guard action = QCoro::waitFor(store.folderLocks.acquire(docs() / "a"));
-    QCoro::Task<> pass = store.checkStatuses(false);
+    FolderLocks::Guard action = QCoro::waitFor(locks.acquire(docs() / "a"));
+    QCoro::Task<> pass = cycle.checkStatuses(false);
     settle();
     EXPECT_TRUE(answers.started.empty()) << "no git in a folder an action works in";
     action.release();
     settle();
     ASSERT_EQ(answers.started.size(), 1u);
-    EXPECT_TRUE(store.folderLocks.busy(docs() / "a")) << "the check holds the folder while it runs";
+    EXPECT_TRUE(locks.busy(docs() / "a")) << "the check holds the folder while it runs";
     answers.answer(docs() / "a", fresh);
     QCoro::waitFor(pass);
-    EXPECT_FALSE(store.folderLocks.busy(docs() / "a"));
+    EXPECT_FALSE(locks.busy(docs() / "a"));
 }
 
 TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
@@ -202,15 +217,13 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
     for (int i = 1; i <= 8; ++i)
         list.push_back(local(QString("p%1").arg(i)));
     store.setProjects(list);
-    QCoro::Task<> pass = store.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(false);
     settle();
     ASSERT_EQ(answers.started.size(), 6u);
 
-    kit::FakeDesktop desktop;
     fs::create_directories(home() / "Code");
-    desktop.pickAnswer = home() / "Code";
     store.isDemo = true; // keeps the refresh the choice asks for out of this test
-    store.chooseProjectsFolder();
+    cycle.useProjectsFolder(home() / "Code");
     EXPECT_TRUE(store.projects().empty());
     store.setProjects({local("p1")}); // a project of the same name in the new folder
 
@@ -222,7 +235,7 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
 }
 
 TEST_F(StatusChecks, NoCandidatesEndsAtOnce) {
-    QCoro::Task<> pass = store.checkStatuses(true);
+    QCoro::Task<> pass = cycle.checkStatuses(true);
     EXPECT_TRUE(pass.isReady());
 }
 

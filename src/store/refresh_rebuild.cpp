@@ -1,11 +1,12 @@
 // The project list, rebuilt from GitHub's list, the scan of the projects folder and the shared
 // manifest; rows carry their states over where they still hold.
 
-#include "store/store.h"
+#include "store/refresh_cycle.h"
 
 #include "claude/claude_config.h"
 #include "platform/finder_order.h"
 #include "platform/safe_join.h"
+#include "store/store.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
@@ -36,15 +37,17 @@ std::optional<QString> unreadableFolderNamed(const std::vector<QString> &unreada
 
 } // namespace
 
-void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable) {
+void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable) {
     std::map<QString, const Project *> old;
-    for (const Project &p : projects_)
+    for (const Project &p : store_.projects())
         old.emplace(p.key, &p); // the first row of a key wins
     auto oldRow = [&old](const QString &key) -> const Project * {
         auto it = old.find(key);
         return it == old.end() ? nullptr : it->second;
     };
 
+    const std::map<QString, RemoteRepo> &remote = store_.remote;
+    const std::optional<RemoteRepo> &claudeRemote = store_.claudeRemote;
     std::vector<QString> names;
     if (!remote.empty())
         for (const auto &[key, repo] : remote)
@@ -52,7 +55,7 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
     else
         for (const auto &[key, path] : scanned)
             names.push_back(key);
-    std::erase_if(names, [this](const QString &name) {
+    std::erase_if(names, [&claudeRemote](const QString &name) {
         if (GitHub::bookkeepingRepos().contains(name)) return true;
         return claudeRemote && claudeRemote->name.toLower() == name;
     });
@@ -61,7 +64,7 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
 
     // The Claude-settings row.
     const ClaudeConfig claude = ClaudeConfig::shared();
-    const std::optional<ClaudeSettingsRow> &oldClaude = claudeSettings_;
+    const std::optional<ClaudeSettingsRow> &oldClaude = store_.claudeSettings();
     ClaudeSettingsRow settings;
     settings.repoName = claudeRemote ? claudeRemote->name : QString::fromLatin1(ClaudeConfig::repoName);
     settings.url = claudeRemote ? claudeRemote->url : webAddress(owner, QString::fromLatin1(ClaudeConfig::repoName));
@@ -77,7 +80,7 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
     else
         settings.state = RepoState::checking();
 
-    const std::filesystem::path folder = documents();
+    const std::filesystem::path folder = store_.projectsFolder();
     std::vector<Project> rows;
     rows.reserve(names.size());
     for (const QString &name : names) {
@@ -124,6 +127,6 @@ void Store::rebuild(const std::map<QString, QString> &scanned, const std::vector
     std::stable_sort(rows.begin(), rows.end(), [](const Project &a, const Project &b) {
         return FinderOrder::less(a.relativePath, b.relativePath);
     });
-    setClaudeSettings(std::move(settings));
-    setProjects(std::move(rows));
+    store_.setClaudeSettings(std::move(settings));
+    store_.setProjects(std::move(rows));
 }

@@ -1,6 +1,8 @@
 // The status checks of the local projects: at most six at once, each result applied on the main
 // thread as soon as it arrives, and never while an action runs git in the same folder.
 
+#include "store/refresh_cycle.h"
+
 #include "store/store.h"
 
 #include <memory>
@@ -20,14 +22,14 @@ struct CheckPass {
     std::uint64_t generation = 0;
 };
 
-/// Checks candidates one after another until none is left; `maxStatusChecks` lanes run side by
+/// Checks candidates one after another until none is left; `RefreshCycle::maxStatusChecks` lanes run side by
 /// side, so a lane that finishes starts the next candidate.
-QCoro::Task<> checkLane(Store *store, std::shared_ptr<CheckPass> pass) {
+QCoro::Task<> checkLane(Store *store, FolderLocks *locks, GitProbes *probes, std::shared_ptr<CheckPass> pass) {
     while (pass->next < pass->candidates.size()) {
         if (store->generation() != pass->generation) co_return;
         const Candidate candidate = pass->candidates[pass->next++];
-        FolderLocks::Guard turn = co_await store->folderLocks.acquire(candidate.folder);
-        const LocalStatus status = co_await store->probes.status(candidate.folder, pass->fetch);
+        FolderLocks::Guard turn = co_await locks->acquire(candidate.folder);
+        const LocalStatus status = co_await probes->status(candidate.folder, pass->fetch);
         turn.release();
         // Another owner or projects folder by now: this folder's state is no longer wanted.
         if (store->generation() != pass->generation) co_return;
@@ -37,15 +39,16 @@ QCoro::Task<> checkLane(Store *store, std::shared_ptr<CheckPass> pass) {
 
 } // namespace
 
-QCoro::Task<> Store::checkStatuses(bool fetch) {
+QCoro::Task<> RefreshCycle::checkStatuses(bool fetch) {
     auto pass = std::make_shared<CheckPass>();
     pass->fetch = fetch;
-    pass->generation = generation_;
-    const std::filesystem::path projectsFolder = documents();
-    if (claudeSettings_ && !claudeSettings_->state.is<RepoState::Working>() &&
-        !claudeSettings_->state.is<RepoState::NotOnMac>())
-        pass->candidates.push_back(Candidate{claudeKey, claudeSettings_->clone});
-    for (const Project &project : local()) {
+    pass->generation = store_.generation();
+    const std::filesystem::path projectsFolder = store_.projectsFolder();
+    // The Claude-settings row first, as it leads the list.
+    const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
+    if (settings && !settings->state.is<RepoState::Working>() && !settings->state.is<RepoState::NotOnMac>())
+        pass->candidates.push_back(Candidate{Store::claudeKey, settings->clone});
+    for (const Project &project : store_.local()) {
         if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
         std::optional<std::filesystem::path> folder = project.dir(projectsFolder);
         if (!folder) continue;
@@ -59,7 +62,7 @@ QCoro::Task<> Store::checkStatuses(bool fetch) {
     std::vector<QCoro::Task<>> lanes;
     lanes.reserve(width);
     for (std::size_t i = 0; i < width; ++i)
-        lanes.push_back(checkLane(this, pass));
+        lanes.push_back(checkLane(&store_, &folderLocks_, &probes_, pass));
     for (QCoro::Task<> &lane : lanes)
         co_await lane;
 }

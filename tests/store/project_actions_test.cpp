@@ -1,5 +1,8 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "store/claude_settings.h"
+#include "store/project_actions.h"
+#include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
@@ -89,13 +92,21 @@ RepoState stateOf(const Store &store, const QString &key) {
     return find(store, key).value().state;
 }
 
-QCoro::Task<> nothing() { co_return; }
+/// The Claude-settings row's button, recording what it was asked.
+class ClaudeButton final : public ClaudeActions {
+public:
+    QCoro::Task<> perform(StoreAction action) override {
+        asked.push_back(action);
+        co_return;
+    }
+    std::vector<Store::Action> asked;
+};
 
 const RepoState saving = RepoState::working("Saving to GitHub…");
 
 } // namespace
 
-class StoreActions : public kit::RepoTest {
+class Actions : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
@@ -116,18 +127,24 @@ protected:
     }
 
     fs::path documents;
+    /// Takes the Claude-settings row's button.
+    ClaudeButton claudeButton;
 };
 
-TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
+TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // Given a clone with a new file, we expect one commit on GitHub with the app's message and
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(), RepoState::upToDate()}));
@@ -137,7 +154,7 @@ TEST_F(StoreActions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     EXPECT_EQ(lastCommitOnGitHub("site", "%an <%ae>"), "Test Person <test@example.com>");
 }
 
-TEST_F(StoreActions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
+TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     // Given a clone the scan found in a folder named with a tab, we expect Save to work there;
     // the same path taken from elsewhere (a project not on this computer) stays refused.
     const fs::path work = cloned("site", "tab\there");
@@ -145,23 +162,31 @@ TEST_F(StoreActions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     site.isLocal = false;
     EXPECT_EQ(site.dir(documents), std::nullopt);
 }
 
-TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
+TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(find(store, "site")->branch, "feature");
@@ -169,16 +194,20 @@ TEST_F(StoreActions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     EXPECT_EQ(git(work, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"}), "origin/feature");
 }
 
-TEST_F(StoreActions, SaveRefusedBecauseGitHubHasNewerChanges) {
+TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(),
                                                             RepoState::failed("GitHub has newer changes. Use Sync.")}));
@@ -186,16 +215,20 @@ TEST_F(StoreActions, SaveRefusedBecauseGitHubHasNewerChanges) {
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "") << "the work is committed here";
 }
 
-TEST_F(StoreActions, SyncOnAConflictLeavesNothingHalfDone) {
+TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::both(1, 1, 0), RepoState::working("Syncing…"), RepoState::checking(),
@@ -210,28 +243,36 @@ TEST_F(StoreActions, SyncOnAConflictLeavesNothingHalfDone) {
     EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
 }
 
-TEST_F(StoreActions, SyncTakesInGitHubsChangesAndSendsOurs) {
+TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(store.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_TRUE(fs::exists(work / "remote.txt"));
 }
 
-TEST_F(StoreActions, PullBringsTheProjectUpToDate) {
+TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::behind(2), RepoState::working("Pulling from GitHub…"),
@@ -239,29 +280,37 @@ TEST_F(StoreActions, PullBringsTheProjectUpToDate) {
     EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), onGitHub("site"));
 }
 
-TEST_F(StoreActions, AFailedPullShowsGitsSentence) {
+TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::pullWouldOverwrite));
 }
 
-TEST_F(StoreActions, TwoSavesStartedTogetherMakeOneCommit) {
+TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     // Given two presses of Save before the first has finished, we expect the second to find the
     // row working and do nothing.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
-    QCoro::Task<> first = store.perform(Store::Action::save, "site");
-    QCoro::Task<> second = store.perform(Store::Action::save, "site");
+    QCoro::Task<> first = actions.perform(Store::Action::save, "site");
+    QCoro::Task<> second = actions.perform(Store::Action::save, "site");
     QCoro::waitFor(second);
     EXPECT_EQ(stateOf(store, "site"), saving) << "the second press returned at once";
     QCoro::waitFor(first);
@@ -271,62 +320,65 @@ TEST_F(StoreActions, TwoSavesStartedTogetherMakeOneCommit) {
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
 }
 
-TEST_F(StoreActions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
+TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     // Given a status check working in the folder (holding git's index lock), we expect Save to
     // wait for its turn instead of failing on index.lock.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
-    FolderLocks::Guard check = QCoro::waitFor(store.folderLocks.acquire(work));
+    FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
     kit::writeFile(work / ".git/index.lock", "");
-    QCoro::Task<> save = store.perform(Store::Action::save, "site");
+    QCoro::Task<> save = actions.perform(Store::Action::save, "site");
     EXPECT_EQ(stateOf(store, "site"), saving);
 
     fs::remove(work / ".git/index.lock");
     check.release();
-    EXPECT_TRUE(store.folderLocks.busy(work)) << "the save was waiting, and the folder went straight to it";
+    EXPECT_TRUE(locks.busy(work)) << "the save was waiting, and the folder went straight to it";
     QCoro::waitFor(save);
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_NE(onGitHub("site"), before);
-    EXPECT_FALSE(store.folderLocks.busy(work));
+    EXPECT_FALSE(locks.busy(work));
 }
 
-TEST_F(StoreActions, TheClaudeRowHandsItsActionOver) {
+TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
-    store.hooks.performClaude = nullptr;
-    QCoro::waitFor(store.perform(Store::Action::save, Store::claudeKey));
-    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0)) << "no handler: nothing happens";
-
-    std::vector<Store::Action> asked;
-    store.hooks.performClaude = [&asked](Store &, Store::Action action) {
-        asked.push_back(action);
-        return nothing();
-    };
-    QCoro::waitFor(store.perform(Store::Action::sync, Store::claudeKey));
-    EXPECT_EQ(asked, std::vector<Store::Action>{Store::Action::sync});
+    QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
+    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::sync});
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
 }
 
-TEST_F(StoreActions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
+TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
-    QCoro::waitFor(store.perform(Store::Action::pull, "site"));
-    QCoro::waitFor(store.perform(Store::Action::pull, "gone"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::pull, "gone"));
     EXPECT_EQ(changes, 0);
 }
 
 // Downloads.
 
-class StoreDownload : public StoreActions {
+class Download : public Actions {
 protected:
     void SetUp() override {
-        StoreActions::SetUp();
+        Actions::SetUp();
         installFakeGh();
         github = fakeGitHub();
         github.signIn("alice", 42);
@@ -335,27 +387,31 @@ protected:
     }
     void TearDown() override {
         GitHub::forgetManifestRepo();
-        StoreActions::TearDown();
+        Actions::TearDown();
     }
     kit::FakeGitHub github{{}, {}};
 };
 
-TEST_F(StoreDownload, IntoTheProjectsFolderRecordingTheLocation) {
+TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     // Given a project on GitHub that no manifest lists, we expect it cloned to its place in the
     // projects folder, marked local, and its place added to the shared manifest.
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
     Store store;
-    store.manifest = QCoro::waitFor(GitHub::readManifest());
-    ASSERT_TRUE(store.manifest);
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
+    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
+    ASSERT_TRUE(cycle.manifest);
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
     Project site = notHere("Work/site");
     site.defaultBranch = "main";
     store.setProjects({site});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::notOnMac(), RepoState::working("Downloading…"),
                                                             RepoState::checking(), RepoState::upToDate()}));
@@ -368,42 +424,50 @@ TEST_F(StoreDownload, IntoTheProjectsFolderRecordingTheLocation) {
               (std::map<QString, QString>{{"notes", "notes"}, {"site", "Work/site"}}));
     EXPECT_EQ(git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
               ("Add site (from " + store.macName() + ")").toStdString());
-    EXPECT_EQ(store.manifest->manifest.projects.at("site"), "Work/site");
+    EXPECT_EQ(cycle.manifest->manifest.projects.at("site"), "Work/site");
 }
 
-TEST_F(StoreDownload, AProjectDroppedWhileItDownloadsIsNotRecorded) {
+TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
     Store store;
-    store.manifest = QCoro::waitFor(GitHub::readManifest());
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
+    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 
-    QCoro::Task<> download = store.perform(Store::Action::download, "site");
+    QCoro::Task<> download = actions.perform(Store::Action::download, "site");
     store.setProjects({});
     QCoro::waitFor(download);
 
     EXPECT_TRUE(store.projects().empty());
-    EXPECT_TRUE(store.manifest->manifest.projects.empty());
+    EXPECT_TRUE(cycle.manifest->manifest.projects.empty());
     EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), 1);
 }
 
-TEST_F(StoreDownload, AFailedDownloadShowsGitsSentence) {
+TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("site")});
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::alreadyOtherProject));
     EXPECT_FALSE(find(store, "site")->isLocal);
 }
 
-class StoreDownloadOutside : public StoreActions, public ::testing::WithParamInterface<const char *> {};
+class DownloadOutside : public Actions, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
+TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     // Given a stored place that leads out of the projects folder, we expect no git command and a
     // failed row.
     makeGitHubRepo("acme", "site");
@@ -413,9 +477,13 @@ TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     Project site = notHere(GetParam());
     site.key = "site";
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
-    QCoro::waitFor(store.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"),
               RepoState::failed("This project's folder is outside your projects folder. Nothing was done."));
@@ -424,19 +492,23 @@ TEST_P(StoreDownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     EXPECT_FALSE(find(store, "site")->isLocal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, StoreDownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
+INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
                          [](const auto &info) { return std::to_string(info.index); });
 
 // Groups, Sync all and Check again.
 
-TEST_F(StoreActions, AGroupMissingHereDownloadsEachPartInTurn) {
+TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.perform(ProjectGroup{"Work", store.projects()}));
 
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
@@ -446,7 +518,7 @@ TEST_F(StoreActions, AGroupMissingHereDownloadsEachPartInTurn) {
     EXPECT_EQ(stateOf(store, "b"), RepoState::upToDate());
 }
 
-TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
+TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     // Given a group with a part behind, one up to date, one failed and one not here, we expect
     // only the pull; the missing part is not downloaded.
     cloned("a", "Work/a");
@@ -455,11 +527,15 @@ TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
 
-    QCoro::waitFor(store.perform(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.perform(ProjectGroup{"Work", store.projects()}));
 
     EXPECT_EQ(watch.started, QStringList{"a"});
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
@@ -467,7 +543,7 @@ TEST_F(StoreActions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     EXPECT_FALSE(fs::exists(documents / "Work/d"));
 }
 
-TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
+TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     const fs::path a = cloned("a", "a");
     cloned("b", "b");
     cloned("c", "c");
@@ -475,11 +551,10 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
     Store store;
-    std::vector<Store::Action> claude;
-    store.hooks.performClaude = [&claude](Store &, Store::Action action) {
-        claude.push_back(action);
-        return nothing();
-    };
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
@@ -487,14 +562,14 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     std::vector<bool> bulk;
     QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.bulkRunning()); });
 
-    QCoro::Task<> all = store.syncAll();
+    QCoro::Task<> all = actions.syncAll();
     EXPECT_TRUE(store.bulkRunning());
-    QCoro::waitFor(store.syncAll()); // a second one returns at once
+    QCoro::waitFor(actions.syncAll()); // a second one returns at once
     EXPECT_TRUE(store.bulkRunning());
     QCoro::waitFor(all);
 
     EXPECT_FALSE(store.bulkRunning());
-    EXPECT_EQ(claude, std::vector<Store::Action>{Store::Action::save});
+    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::save});
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
@@ -507,71 +582,87 @@ TEST_F(StoreActions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     EXPECT_FALSE(bulk.back());
 }
 
-TEST_F(StoreActions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
+TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("a", "Work/a");
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
-    QCoro::waitFor(store.recheck(QString("a")));
+    QCoro::waitFor(actions.recheck(QString("a")));
     EXPECT_EQ(watch.states("a"),
               (std::vector<RepoState>{RepoState::failed("No."), RepoState::checking(), RepoState::behind(1)}));
 
-    QCoro::waitFor(store.recheck(QString("b")));
-    QCoro::waitFor(store.recheck(QString("c")));
+    QCoro::waitFor(actions.recheck(QString("b")));
+    QCoro::waitFor(actions.recheck(QString("c")));
     EXPECT_EQ(stateOf(store, "b"), saving);
     EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
 
     store.setState(RepoState::failed("No."), "b");
-    QCoro::waitFor(store.recheck(ProjectGroup{"Work", store.projects()}));
+    QCoro::waitFor(actions.recheck(ProjectGroup{"Work", store.projects()}));
     EXPECT_EQ(stateOf(store, "b"), RepoState::behind(2));
     EXPECT_EQ(stateOf(store, "c"), RepoState::notOnMac());
 }
 
-TEST_F(StoreActions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
+TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
     settings.clone = cloned("claude", "elsewhere/claude");
     commitOnGitHub("acme", "claude");
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(settings);
     Watch watch(store);
 
-    QCoro::waitFor(store.recheck(Store::claudeKey));
+    QCoro::waitFor(actions.recheck(Store::claudeKey));
     EXPECT_EQ(watch.states(Store::claudeKey),
               (std::vector<RepoState>{RepoState::failed("No."), RepoState::checking(), RepoState::behind(1)}));
     EXPECT_EQ(store.claudeSettings()->branch, "main");
 
     store.setState(RepoState::notOnMac(), Store::claudeKey);
-    QCoro::waitFor(store.recheck(Store::claudeKey));
+    QCoro::waitFor(actions.recheck(Store::claudeKey));
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::notOnMac()) << "not set up: nothing to check";
 }
 
 // The row menus.
 
-TEST_F(StoreActions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
+TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
     store.setExpandedGroups({"group:Other"});
     const ProjectGroup work{"Work", {}};
-    store.toggleExpanded(work);
+    actions.toggleExpanded(work);
     EXPECT_EQ(store.expandedGroups(), (std::set<QString>{"group:Other", "group:Work"}));
-    store.toggleExpanded(work);
+    actions.toggleExpanded(work);
     EXPECT_EQ(store.expandedGroups(), std::set<QString>{"group:Other"});
 }
 
-TEST_F(StoreActions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
+TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
     Store store;
-    store.showInFinder(row("Work/site", RepoState::upToDate()));
-    store.showInFinder(row("../site", RepoState::upToDate()));
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store, &claudeButton);
+    ProjectActions actions(store, locks, cycle, claude);
+    actions.showInFinder(row("Work/site", RepoState::upToDate()));
+    actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
 
     // The settings clone lives outside the projects folder.
     ClaudeSettingsRow settings = claudeRow(RepoState::upToDate());
     settings.clone = home() / ".foldwright-claude";
-    store.showInFinder(settings);
+    actions.showInFinder(settings);
     EXPECT_EQ(desktop.revealed, (std::vector<fs::path>{documents / "Work/site", home() / ".foldwright-claude"}));
 }
 
@@ -581,24 +672,28 @@ struct AddressCase {
     bool opened;
 };
 
-class StoreOpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<AddressCase> {};
+class OpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(StoreOpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
+TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
     Store store;
+    FolderLocks locks;
+    RefreshCycle cycle(store, locks);
+    ClaudeSettings claude(store);
+    ProjectActions actions(store, locks, cycle, claude);
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
-    store.openOnGitHub(p);
+    actions.openOnGitHub(p);
     ClaudeSettingsRow settings = claudeRow(RepoState::upToDate());
     settings.url = GetParam().url;
-    store.openOnGitHub(settings);
+    actions.openOnGitHub(settings);
     if (GetParam().opened)
         EXPECT_EQ(desktop.opened, (std::vector<QUrl>{QUrl(GetParam().url), QUrl(GetParam().url)}));
     else
         EXPECT_TRUE(desktop.opened.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, StoreOpenOnGitHub,
+INSTANTIATE_TEST_SUITE_P(Addresses, OpenOnGitHub,
                          ::testing::Values(AddressCase{"https", "https://github.com/acme/site", true},
                                            AddressCase{"empty", "", false},
                                            AddressCase{"http", "http://github.com/acme/site", false},

@@ -1,0 +1,21 @@
+#include "store/git_probes.h"
+
+#include "tools/git.h"
+#include "tools/tools.h"
+
+namespace {
+
+class SystemProbes final : public GitProbes {
+public:
+    QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) override {
+        return Git::status(std::move(folder), fetch);
+    }
+    QCoro::Task<bool> gitInstalled() override { return Tools::gitInstalled(); }
+};
+
+} // namespace
+
+GitProbes &GitProbes::system() {
+    static SystemProbes probes;
+    return probes;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the refresh cycle asks git on this computer: whether it can run, and the state of one
+// project folder. Abstract so that tests answer on cue (the status checks' scheduling is tested
+// that way); the app uses `GitProbes::system()`.
+
+#include "tools/repo_state.h"
+
+#include <QCoroTask>
+
+#include <filesystem>
+
+class GitProbes {
+public:
+    virtual ~GitProbes() = default;
+
+    /// One project folder's state, fetching from GitHub first when asked (`Git::status`).
+    virtual QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) = 0;
+    /// True when git can run here (`Tools::gitInstalled`).
+    virtual QCoro::Task<bool> gitInstalled() = 0;
+
+    /// The real git.
+    static GitProbes &system();
+};

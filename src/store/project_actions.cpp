@@ -1,0 +1,212 @@
+#include "store/project_actions.h"
+
+#include "store/claude_settings.h"
+#include "store/refresh_cycle.h"
+#include "store/store.h"
+
+#include "platform/desktop.h"
+#include "tools/git.h"
+#include "tools/git_actions.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+/// A project whose stored path leads out of the projects folder (a manifest from elsewhere can
+/// hold anything): no git command runs there.
+const QString outsideProjectsFolder =
+    QStringLiteral("This project's folder is outside your projects folder. Nothing was done.");
+
+void openAddress(const QString &url) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid()) return;
+    Desktop::current().openAddress(address); // refuses anything but https
+}
+
+/// The action "Sync all" takes for a state that needs one.
+StoreAction bulkAction(const RepoState &state) {
+    if (state.is<RepoState::Behind>()) return StoreAction::pull;
+    if (state.is<RepoState::Both>()) return StoreAction::sync;
+    return StoreAction::save;
+}
+
+} // namespace
+
+ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude)
+    : store_(store), folderLocks_(folderLocks), refresh_(refresh), claude_(claude) {}
+
+QCoro::Task<> ProjectActions::perform(Action action, QString key) {
+    if (key == Store::claudeKey) {
+        const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
+        if (!settings || settings->state.is<RepoState::Working>()) co_return;
+        co_await claude_.performClaude(action);
+        co_return;
+    }
+    const std::optional<Project> project = findProject(store_.projects(), key);
+    if (!project || project->state.is<RepoState::Working>()) co_return;
+
+    // Another owner or projects folder chosen while git worked: the list this action began in is
+    // gone, and nothing of its result belongs in the new one (no row, no recorded location).
+    const std::uint64_t generation = store_.generation();
+    const auto stale = [this, generation] { return store_.generation() != generation; };
+
+    // Working first, before anything waits: a second press finds the row taken.
+    const RepoState before = project->state;
+    store_.setState(RepoState::working(working(action)), key);
+
+    const std::optional<std::filesystem::path> folder = store_.folderOf(*project);
+    if (!folder) {
+        store_.setState(RepoState::checking(), key);
+        store_.setState(RepoState::failed(outsideProjectsFolder), key);
+        co_return;
+    }
+    const QString message = QString("Saved from ") + store_.macName() + QString(" with Foldwright");
+    const std::optional<Git::Identity> author = store_.identity();
+
+    // Held until the closing status check has run: a status check of this folder waits, and
+    // this action waits for one already running.
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
+    if (stale()) co_return;
+
+    if (action == Action::download) {
+        const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
+        if (stale()) co_return;
+        if (!downloaded.succeeded()) {
+            store_.setState(RepoState::checking(), key);
+            store_.setState(RepoState::failed(downloaded.text()), key);
+            co_return;
+        }
+        // A rebuild may have dropped the project meanwhile: then nothing is written or recorded.
+        const std::vector<Project> &now = store_.projects();
+        auto it = std::find_if(now.begin(), now.end(), [&](const Project &p) { return p.key == key; });
+        if (it != now.end()) {
+            const auto index = it - now.begin();
+            store_.editProjects([index](std::vector<Project> &list) { list[index].isLocal = true; });
+            std::map<QString, QString> location;
+            location.emplace(key, project->relativePath);
+            co_await refresh_.recordNewLocations(location);
+            if (stale()) co_return;
+        }
+        store_.setState(RepoState::checking(), key);
+    } else if (action == Action::pull) {
+        const Outcome pulled = co_await Git::pull(*folder);
+        if (stale()) co_return;
+        store_.setState(RepoState::checking(), key);
+        if (!pulled.succeeded()) {
+            store_.setState(RepoState::failed(pulled.text()), key);
+            co_return;
+        }
+    } else if (action == Action::save) {
+        const Outcome saved = co_await Git::commitAll(*folder, message, author);
+        if (stale()) co_return;
+        if (!saved.succeeded()) {
+            store_.setState(RepoState::checking(), key);
+            store_.setState(RepoState::failed(saved.text()), key);
+            co_return;
+        }
+        const bool setUpstream = before.is<RepoState::NoUpstream>();
+        const Outcome pushed = co_await Git::push(*folder, setUpstream);
+        if (stale()) co_return;
+        store_.setState(RepoState::checking(), key);
+        if (!pushed.succeeded()) {
+            store_.setState(RepoState::failed(pushed.text()), key);
+            co_return;
+        }
+    } else {
+        const Outcome synced = co_await Git::sync(*folder, message, author);
+        if (stale()) co_return;
+        store_.setState(RepoState::checking(), key);
+        if (!synced.succeeded()) {
+            store_.setState(RepoState::failed(synced.text()), key);
+            co_return;
+        }
+    }
+
+    const LocalStatus status = co_await Git::status(*folder, false);
+    if (stale()) co_return;
+    store_.apply(status, key);
+}
+
+QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
+    const std::uint64_t generation = store_.generation();
+    const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
+    for (const Project &target : targets) {
+        if (store_.generation() != generation) co_return; // the group belongs to a list that is gone
+        // Its state now, not when the button was pressed.
+        const std::optional<Project> current = findProject(store_.projects(), target.key);
+        if (!current) continue;
+        const std::optional<Action> action = current->primaryAction();
+        if (!action) continue;
+        co_await perform(*action, target.key);
+    }
+}
+
+QCoro::Task<> ProjectActions::syncAll() {
+    if (store_.bulkRunning()) co_return;
+    store_.setBulkRunning(true);
+    // The rows and their states as they are now, the Claude-settings row first; `perform`
+    // refuses a row that became working.
+    std::vector<std::pair<QString, RepoState>> rows;
+    if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings())
+        rows.emplace_back(Store::claudeKey, settings->state);
+    for (const Project &project : store_.local())
+        rows.emplace_back(project.key, project.state);
+    const std::uint64_t generation = store_.generation();
+    for (const auto &[key, state] : rows) {
+        if (store_.generation() != generation) break; // these rows belong to a list that is gone
+        if (!state.needsAction()) continue;
+        co_await perform(bulkAction(state), key);
+    }
+    store_.setBulkRunning(false);
+}
+
+QCoro::Task<> ProjectActions::recheck(QString key) {
+    std::optional<RepoState> state;
+    std::optional<std::filesystem::path> folder;
+    if (key == Store::claudeKey) {
+        const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
+        if (!settings) co_return;
+        state = settings->state;
+        folder = settings->clone;
+    } else {
+        const std::optional<Project> project = findProject(store_.projects(), key);
+        if (!project || !project->isLocal) co_return;
+        state = project->state;
+        folder = store_.folderOf(*project);
+    }
+    if (state->is<RepoState::NotOnMac>() || state->is<RepoState::Working>()) co_return;
+    if (!folder) co_return;
+
+    const std::uint64_t generation = store_.generation();
+    store_.setState(RepoState::checking(), key);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
+    if (store_.generation() != generation) co_return;
+    const LocalStatus status = co_await Git::status(*folder, true);
+    if (store_.generation() != generation) co_return; // that folder is no longer in the list
+    store_.apply(status, key);
+}
+
+QCoro::Task<> ProjectActions::recheck(ProjectGroup group) {
+    const std::vector<Project> parts = group.local();
+    for (const Project &part : parts)
+        co_await recheck(part.key);
+}
+
+void ProjectActions::toggleExpanded(const ProjectGroup &group) {
+    std::set<QString> ids = store_.expandedGroups();
+    if (!ids.erase(group.id())) ids.insert(group.id());
+    store_.setExpandedGroups(std::move(ids));
+}
+
+void ProjectActions::showInFinder(const Project &project) {
+    if (const std::optional<std::filesystem::path> folder = store_.folderOf(project))
+        Desktop::current().revealFile(*folder);
+}
+
+void ProjectActions::showInFinder(const ClaudeSettingsRow &row) { Desktop::current().revealFile(row.clone); }
+
+void ProjectActions::openOnGitHub(const Project &project) { openAddress(project.url); }
+
+void ProjectActions::openOnGitHub(const ClaudeSettingsRow &row) { openAddress(row.url); }

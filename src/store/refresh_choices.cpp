@@ -1,0 +1,56 @@
+// The person's choices that change what the list is about: the owner and the projects folder.
+// Each starts a new generation, so a refresh still running for the former choice drops its
+// results instead of mixing them into the new list.
+
+#include "store/refresh_cycle.h"
+
+#include "platform/projects_folder.h"
+#include "store/store.h"
+#include "tools/github_owner.h"
+
+#include <QDir>
+
+void RefreshCycle::chooseOwner(const QString &login) {
+    GitHub::setOwner(login);
+    store_.advanceGeneration();
+    store_.setNeedsOwner(false);
+    store_.remote.clear();
+    manifest.reset();
+    store_.claudeRemote.reset();
+    store_.setProjects({});
+    store_.setClaudeSettings(std::nullopt);
+    store_.setLooseFolders({});
+    requestRefresh(true);
+}
+
+void RefreshCycle::changeOwner() {
+    GitHub::setOwner(std::nullopt);
+    store_.advanceGeneration();
+    requestRefresh(false);
+}
+
+void RefreshCycle::useProjectsFolder(const std::filesystem::path &picked) {
+    if (const std::optional<QString> problem = ProjectsFolder::problem(picked)) {
+        store_.showFlash(*problem);
+        store_.setNotice(*problem);
+        return;
+    }
+
+    auto standardized = [](const std::filesystem::path &p) {
+        return QDir::cleanPath(QString::fromStdString(p.string()));
+    };
+    if (standardized(picked) == standardized(ProjectsFolder::defaultPath()))
+        ProjectsFolder::set(std::nullopt);
+    else
+        ProjectsFolder::set(picked);
+    store_.advanceGeneration();
+    folderProblem_.reset(); // said of the former folder
+    noticeBase_.reset();
+
+    store_.setProjects({});
+    store_.setClaudeSettings(std::nullopt);
+    store_.setLooseFolders({});
+    store_.setNotice(noticeWith(std::nullopt));
+    store_.showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::path()));
+    requestRefresh(false);
+}

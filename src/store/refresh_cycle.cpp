@@ -1,0 +1,271 @@
+// The refresh cycle: from the sign-in check to the last status, with its early stops and its
+// offline road, and the quick refresh of an opening window.
+//
+// Every step that waits can see the person choose another owner or projects folder meanwhile.
+// The store's generation tells: a refresh that finds it changed after a wait stops at once and
+// keeps nothing it learnt, and the refresh that the choice asked for runs right after it.
+
+#include "store/refresh_cycle.h"
+
+#include "platform/defaults.h"
+#include "platform/error_text.h"
+#include "platform/projects_folder.h"
+#include "store/scanner.h"
+#include "store/store.h"
+#include "tools/github.h"
+#include "tools/github_manifest.h"
+
+#include <QCoroFuture>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cerrno>
+
+namespace {
+
+const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac.");
+/// Fewer seconds than this since GitHub last answered: opening the window only re-checks.
+constexpr qint64 quickWindowSeconds = 300;
+
+/// The folder scan, off the main thread.
+Scanner::Findings scanProjects(std::filesystem::path folder) { return Scanner::scanFolder(folder, 4); }
+
+/// Why the list cannot say which projects are here, naming the folder; none when it could look.
+std::optional<QString> folderProblem(const std::filesystem::path &folder, const Scanner::Findings &findings) {
+    if (!findings.rootError) return std::nullopt;
+    const int error = *findings.rootError;
+    const QString why = error == ENOTDIR ? QStringLiteral("it is not a folder") : ErrorText::plain(error);
+    return QStringLiteral("Foldwright can't look inside your projects folder ") + ProjectsFolder::display(folder) +
+           QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this Mac.");
+}
+
+/// What the person must know about the settings file in this run (set aside because it could
+/// not be read, or a change that could not be saved); none when all is well.
+std::optional<QString> settingsNote() {
+    const Defaults::File::Trouble trouble = Defaults::shared().trouble();
+    QStringList sentences;
+    if (trouble.setAside)
+        sentences << QStringLiteral("Your settings file could not be read, so Foldwright started again with its "
+                                    "standard settings. The old file is kept at ") +
+                         ProjectsFolder::display(*trouble.setAside) + u'.';
+    if (trouble.writeFailure)
+        sentences << QStringLiteral("Couldn't save your settings (") + *trouble.writeFailure +
+                         QStringLiteral("). Your last change lasts only until Foldwright quits.");
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join(u' ');
+}
+
+} // namespace
+
+class RefreshCycle::Run {
+public:
+    /// `stamp`: whether the end sets `lastChecked` (not for the quick refresh's status pass).
+    Run(RefreshCycle &cycle, bool stamp) : cycle_(cycle), generation_(cycle.store_.generation()), stamp_(stamp) {
+        cycle_.store_.setRefreshing(true);
+    }
+    ~Run() { cycle_.finishRefresh(stamp_ && !stale()); }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    /// The owner or the projects folder changed since the run began.
+    bool stale() const { return cycle_.store_.generation() != generation_; }
+
+private:
+    RefreshCycle &cycle_;
+    std::uint64_t generation_;
+    bool stamp_;
+};
+
+RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes, RefreshSteps &steps,
+                           QObject *parent)
+    : QObject(parent), store_(store), folderLocks_(folderLocks), probes_(probes), steps_(steps),
+      hookFollows_(store.autoSave()) {
+    connect(&store_, &Store::changed, this, [this] {
+        if (store_.autoSave() == hookFollows_) return;
+        hookFollows_ = store_.autoSave();
+        steps_.installHook(hookFollows_);
+    });
+    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
+    store_.onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
+    // The settings file's trouble shows at once; the next refreshes keep it in their notice.
+    connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
+            [this] { store_.setNotice(noticeWith(noticeBase_)); });
+}
+
+RefreshCycle::~RefreshCycle() = default;
+
+std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
+    QStringList parts;
+    if (base) parts << *base;
+    for (const std::optional<QString> &extra : {folderProblem_, settingsNote()})
+        if (extra) parts << *extra;
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(u' ');
+}
+
+void RefreshCycle::setLastNetworkCheck(std::optional<QDateTime> when) { lastNetworkCheck_ = std::move(when); }
+
+void RefreshCycle::finishRefresh(bool stamp) {
+    store_.setRefreshing(false);
+    if (stamp) store_.setLastChecked(QDateTime::currentDateTime());
+    if (pendingRefresh_) {
+        const bool fetch = *pendingRefresh_;
+        pendingRefresh_.reset();
+        requestRefresh(fetch);
+    }
+}
+
+void RefreshCycle::requestRefresh(bool fetch) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (store_.refreshing()) {
+        pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
+        return;
+    }
+    QTimer::singleShot(0, this, [this, fetch] { startOrQueueRefresh(fetch); });
+}
+
+void RefreshCycle::startOrQueueRefresh(bool fetch) {
+    // Something may have started in the meantime (a quick refresh when the window opened).
+    if (store_.refreshing()) {
+        pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
+        return;
+    }
+    refresh(fetch); // runs on by itself; its end clears `refreshing`
+}
+
+QCoro::Task<> RefreshCycle::refresh(bool fetch) {
+    if (store_.refreshing() || store_.isDemo) co_return;
+    Run run(*this, true);
+
+    // The scan needs nothing from git or GitHub, so with an owner chosen it runs off the main
+    // thread from the start. It reads the owner and the projects folder now; a change of either
+    // drops this refresh, scan and all.
+    std::optional<QFuture<Scanner::Findings>> scanning;
+    const std::filesystem::path folder = ProjectsFolder::path();
+    if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, folder);
+
+    // The two checks are asked side by side; their answers are taken in order.
+    QCoro::Task<bool> gitCheck = probes_.gitInstalled();
+    QCoro::Task<bool> tokenCheck = GitHub::hasToken();
+    const bool installed = co_await gitCheck;
+    if (run.stale()) co_return;
+    store_.setGitMissing(!installed);
+
+    const bool token = co_await tokenCheck;
+    if (run.stale()) co_return;
+    if (!token) {
+        store_.setAuth(Store::Auth::signedOut());
+        store_.setProjects(std::vector<Project>());
+        store_.setClaudeSettings(std::nullopt);
+        co_return;
+    }
+
+    if (!store_.user()) {
+        std::optional<GitHubUser> me = co_await GitHub::user();
+        if (run.stale()) co_return;
+        store_.setUser(std::move(me));
+    }
+    const std::optional<GitHubUser> &user = store_.user();
+    store_.setAuth(Store::Auth::signedIn(user ? user->login : QString("GitHub")));
+
+    if (GitHub::org().isEmpty()) {
+        std::vector<GitHub::Account> choices = co_await GitHub::accounts(user);
+        if (run.stale()) co_return;
+        store_.setAccounts(std::move(choices));
+        store_.setNeedsOwner(true);
+        store_.setProjects(std::vector<Project>());
+        store_.setClaudeSettings(std::nullopt);
+        store_.setLooseFolders(std::vector<LooseFolder>());
+        co_return;
+    }
+    store_.setNeedsOwner(false);
+    if (store_.gitMissing()) co_return;
+    if (!scanning) scanning = QtConcurrent::run(&scanProjects, folder);
+
+    std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
+    if (run.stale()) co_return;
+    const bool listCameBack = list.has_value();
+    if (listCameBack) {
+        store_.remote = GitHub::activeByName(*list);
+        lastNetworkCheck_ = QDateTime::currentDateTime();
+
+        std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();
+        if (run.stale()) co_return;
+        if (read) manifest = std::move(read);
+
+        std::optional<RemoteRepo> settingsRepo = co_await steps_.findClaudeRemote(store_.remote);
+        if (run.stale()) co_return;
+        store_.claudeRemote = std::move(settingsRepo);
+    }
+
+    const Scanner::Findings findings = co_await *scanning;
+    if (run.stale()) co_return;
+    folderProblem_ = folderProblem(folder, findings);
+    const std::map<QString, QString> &scanned = findings.found;
+
+    co_await recordNewLocations(scanned);
+    if (run.stale()) co_return;
+
+    const QStringList notes = co_await steps_.linkClaude();
+    if (run.stale()) co_return;
+    rebuild(scanned, findings.unreadable);
+
+    co_await checkStatuses(fetch && listCameBack);
+    if (run.stale()) co_return;
+
+    noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
+    if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
+    store_.setNotice(noticeWith(noticeBase_));
+
+    steps_.replayWaitingTurns();
+
+    if (listCameBack) {
+        if (listsLooseFolders) {
+            const std::uint64_t generation = store_.generation();
+            QTimer::singleShot(0, this, [this, generation, scanned] {
+                if (store_.generation() == generation) steps_.refreshLooseFolders(scanned);
+            });
+        }
+        co_await steps_.autoSyncClaudeSettings();
+        if (run.stale()) co_return;
+    }
+
+    co_await steps_.checkForUpdates(false);
+}
+
+QCoro::Task<> RefreshCycle::quickRefresh() {
+    if (store_.refreshing() || store_.isDemo || store_.auth().is<Store::Auth::SignedOut>()) co_return;
+    const bool recent =
+        lastNetworkCheck_ && lastNetworkCheck_->secsTo(QDateTime::currentDateTime()) < quickWindowSeconds;
+    if (recent) {
+        Run run(*this, false);
+        co_await checkStatuses(false);
+        co_return;
+    }
+    co_await refresh(true);
+}
+
+QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locations) {
+    if (!manifest) co_return;
+    std::map<QString, QString> fresh;
+    for (const auto &[key, path] : locations)
+        if (store_.remote.count(key) && !manifest->manifest.projects.count(key)) fresh.emplace(key, path);
+    if (fresh.empty()) co_return;
+
+    GitHub::ManifestFile copy = *manifest;
+    QStringList keys;
+    for (const auto &[key, path] : fresh) {
+        copy.manifest.projects[key] = path;
+        keys << key; // std::map keeps them in code-point order
+    }
+    const QString message = QString("Add ") + keys.join(QString(", ")) + QString(" (from ") + store_.macName() + u')';
+
+    const std::uint64_t generation = store_.generation();
+    const bool stored = co_await GitHub::writeManifest(copy, message);
+    // Another owner by now: this owner's manifest must not become the new one's.
+    if (!stored || store_.generation() != generation) co_return; // offered again by the next refresh
+    std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest();
+    if (store_.generation() != generation) co_return;
+    manifest = reread ? *reread : copy;
+}

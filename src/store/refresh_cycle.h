@@ -1,0 +1,117 @@
+#pragma once
+
+// RefreshCycle: brings the list up to date (sign-in, owner, GitHub's list, the manifest, the scan,
+// the rebuild, the status checks), runs the app's start-up and the 15-minute timer, and takes the
+// person's choices of owner and projects folder, which start a new generation of the list.
+//
+//     RefreshCycle cycle(store, folderLocks);
+//     cycle.requestRefresh(true); // runs on a later turn of the main loop
+
+#include "store/folder_locks.h"
+#include "store/git_probes.h"
+#include "store/refresh_steps.h"
+#include "tools/manifest.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Store;
+
+class RefreshCycle final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Starts nothing (no timer, no child process). `steps`: the other services' part in start-up
+    /// and the refresh. From now on a change of `autoSave` brings Claude Code's Stop hook in line.
+    RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes = GitProbes::system(),
+                 RefreshSteps &steps = RefreshSteps::none(), QObject *parent = nullptr);
+    ~RefreshCycle() override;
+
+    /// The app's start-up (never a command-line mode's): offers the login item once, reads its
+    /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
+    /// first refresh and the 15-minute refresh timer.
+    void start();
+    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
+    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
+    /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
+    /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
+    /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
+    QCoro::Task<> refresh(bool fetch = true);
+    /// Starts a refresh on a later turn of the main loop, or, when one is running then, once
+    /// more right after it ends: for choices that must not be lost (sign-in, owner, folder).
+    void requestRefresh(bool fetch);
+    /// On opening the window: only the status checks when GitHub answered less than 300
+    /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
+    QCoro::Task<> quickRefresh();
+
+    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
+    void chooseOwner(const QString &login);
+    /// Forgets the owner, so that the next refresh asks for one.
+    void changeOwner();
+    /// Makes the folder the person picked the projects folder; a refused one shows why and
+    /// changes nothing.
+    void useProjectsFolder(const std::filesystem::path &picked);
+
+    /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
+    /// manifest; rows keep their states where they still apply. A project found nowhere else
+    /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
+    /// there, on this computer, for its status check to say what is wrong.
+    void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
+    /// Checks every local project that no action owns, at most six at once; each result is
+    /// applied as soon as it arrives.
+    QCoro::Task<> checkStatuses(bool fetch);
+    /// The most status checks that run at once.
+    static constexpr int maxStatusChecks = 6;
+    /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
+    /// nothing before a manifest was read once.
+    QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
+
+    /// When GitHub's repository list last came back.
+    const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
+    void setLastNetworkCheck(std::optional<QDateTime> when);
+    /// The 15-minute refresh timer, once `start` made it.
+    const QTimer *refreshTimer() const { return timer_.get(); }
+
+    /// The shared manifest as last read (or written).
+    std::optional<GitHub::ManifestFile> manifest;
+    /// Whether a refresh that reached GitHub lists the loose folders after it; `--status` lists
+    /// them itself, once.
+    bool listsLooseFolders = true;
+
+private:
+    /// Clears `refreshing` however a refresh ends.
+    class Run;
+
+    /// Starts a refresh now, or marks one to follow the running one.
+    void startOrQueueRefresh(bool fetch);
+    void finishRefresh(bool stamp);
+    /// The notice a refresh leaves: `base` (offline, Claude-settings notes), then what is wrong
+    /// with the projects folder and with the settings file.
+    std::optional<QString> noticeWith(std::optional<QString> base) const;
+
+    Store &store_;
+    FolderLocks &folderLocks_;
+    GitProbes &probes_;
+    RefreshSteps &steps_;
+    /// The `autoSave` value the Stop hook was last matched to.
+    bool hookFollows_;
+    /// When GitHub's repository list last came back.
+    std::optional<QDateTime> lastNetworkCheck_;
+    /// The refresh timer.
+    std::unique_ptr<QTimer> timer_;
+    /// A refresh asked for while one ran: whether it fetches.
+    std::optional<bool> pendingRefresh_;
+    /// Why the last scan could not look inside the projects folder, for the notice.
+    std::optional<QString> folderProblem_;
+    /// The notice the last refresh worked out before the folder's and the settings' sentences.
+    std::optional<QString> noticeBase_;
+};
