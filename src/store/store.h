@@ -54,8 +54,8 @@ public:
     using Row = StoreRow;
     using Action = StoreAction;
 
-    /// The key of the Claude-settings row: `perform`, `recheck`, `apply` and `setState` reach it
-    /// by this key.
+    /// The key of the Claude-settings row: `apply`, `setState` and the project actions reach it by
+    /// this key.
     static inline const QString claudeKey = ClaudeSettingsRow::key;
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
