@@ -52,11 +52,12 @@ ChildProcess::Spawned spawn(const QString &gh) {
     return ChildProcess::spawn(gh, args, std::nullopt, env, ChildProcess::Input::Null);
 }
 
-/// How `gh` ended, from its wait status when it was `reaped`. gh says so itself when a signal ended
-/// what it ran.
-SignInRunner::Ending endingOf(bool reaped, int status, const QString &lastLine) {
+/// How `gh` ended, from its wait status when it was `reaped`. Only our own stop (`stopSent`), or gh
+/// saying a signal ended what it ran, is a stop; a gh that crashed or was killed by someone else
+/// did not finish, and the person is told.
+SignInRunner::Ending endingOf(bool reaped, int status, bool stopSent, const QString &lastLine) {
     if (reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0) return SignInRunner::Ending::succeeded;
-    if ((reaped && WIFSIGNALED(status)) || lastLine.contains(QStringLiteral("signal")))
+    if ((reaped && WIFSIGNALED(status) && stopSent) || lastLine.contains(QStringLiteral("signal")))
         return SignInRunner::Ending::stopped;
     return SignInRunner::Ending::failed;
 }
@@ -233,7 +234,7 @@ void SignInRunner::finish(unsigned long long id) {
     if (!run->wantsFinish) return;
     const QString lastLine = run->output.lastLine();
     const FinishHandler handler = run->onFinish;
-    handler(endingOf(reaped == run->pid, status, lastLine), lastLine);
+    handler(endingOf(reaped == run->pid, status, run->termSent, lastLine), lastLine);
 }
 
 void SignInRunner::removeEnded() {

@@ -36,7 +36,7 @@ public:
         succeeded,
         /// It could not run, or exited with another status.
         failed,
-        /// A signal ended it (a cancel's among them), or it said that one did.
+        /// Our own stop ended it (a cancel, a new run), or it said a signal did.
         stopped,
     };
     using CodeHandler = std::function<void(const QString &code)>;

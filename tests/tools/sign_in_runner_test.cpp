@@ -175,9 +175,9 @@ TEST_F(SignIn, CancelEndsTheRunAndItsGh) {
     EXPECT_EQ(events.finishes.size(), 1u) << "one finish per run";
 }
 
-TEST_F(SignIn, AnEndBySignalIsStoppedWhoeverSentIt) {
-    // Given a gh killed from outside, and one that says a signal ended it, we expect both runs
-    // reported as stopped, with their last lines.
+TEST_F(SignIn, AnEndBySignalFromOutsideDidNotFinishUnlessGhSaysASignalEndedIt) {
+    // Given a gh killed from outside, we expect a run that did not finish (the person is told),
+    // and given one that says a signal ended it, a stopped run; both with their last lines.
     github.setLoginScript(waiting("ABCD-1234"));
     SignInRunner runner;
     Events killed;
@@ -185,7 +185,7 @@ TEST_F(SignIn, AnEndBySignalIsStoppedWhoeverSentIt) {
     ASSERT_TRUE(kit::waitUntil([&] { return !killed.codes.empty(); }));
     ::kill(pidOf(0), SIGKILL);
     ASSERT_TRUE(kit::waitUntil([&] { return !killed.finishes.empty(); }));
-    EXPECT_EQ(killed.finishes, (Finishes{{Ending::stopped, "! First copy your one-time code: ABCD-1234"}}));
+    EXPECT_EQ(killed.finishes, (Finishes{{Ending::failed, "! First copy your one-time code: ABCD-1234"}}));
 
     github.setLoginScript(json::array({{{"err", "gh: killed by signal 15\n"}}, {{"exit", 1}}}));
     Events told;
