@@ -93,7 +93,10 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &pr
             [this] { store_.setNotice(noticeWith(noticeBase_)); });
 }
 
-RefreshCycle::~RefreshCycle() = default;
+RefreshCycle::~RefreshCycle() {
+    // The store may outlive this cycle; a later request must not reach it.
+    store_.onRefreshRequested = nullptr;
+}
 
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
     QStringList parts;
