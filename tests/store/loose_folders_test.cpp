@@ -143,6 +143,37 @@ TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
             EXPECT_NE(f.name, "B");
 }
 
+TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
+    // Given a rescan whose owner or projects folder changes while it lists the folder, and one
+    // where that happens while it measures (the new list has a folder of the same name), we expect
+    // neither the listing nor a size to reach the new list.
+    kit::writeFile(documents / "A" / "a.txt", "a");
+    kit::writeFile(documents / "B" / "b.txt", "b");
+    Store store;
+    LooseFolders loose(store);
+    LooseWatch watch(store);
+
+    QCoro::Task<> listing = loose.refreshLooseFolders({});
+    store.advanceGeneration();
+    store.setLooseFolders({});
+    QCoro::waitFor(std::move(listing));
+    EXPECT_TRUE(store.looseFolders().empty()) << "changed while listing";
+
+    bool changed = false;
+    QObject::connect(&store, &Store::changed, [&] {
+        if (changed || store.looseFolders().size() != 2) return;
+        changed = true;
+        store.advanceGeneration();
+        store.setLooseFolders({row("A")});
+    });
+    QCoro::waitFor(loose.refreshLooseFolders({}));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("A")})) << "changed while measuring";
+    for (const auto &list : watch.lists)
+        for (const LooseFolder &f : list)
+            EXPECT_FALSE(f.sizeKB.has_value()) << "no size of the former list was written";
+}
+
 TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
