@@ -266,6 +266,33 @@ TEST_F(AutoSave_, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
     EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
 
+TEST_F(AutoSave_, ASaveBegunBeforeTheOwnerOrFolderChangedIsKeptButChangesNoRowOfTheNewList) {
+    // Given a save that waits for its folder while another owner or projects folder is chosen, we
+    // expect the person's work committed where it was, and the new list's row and the last
+    // auto-save untouched.
+    const fs::path work = cloned("site", "Clients/site");
+    kit::writeFile(work / "notes.txt", "notes\n");
+    store->setProjects({row("Clients/site", RepoState::unsaved(1, 0))});
+    FolderLocks::Guard held = QCoro::waitFor(store->folderLocks.acquire(work));
+    turn({in("Clients/site")});
+    after(180s);
+
+    QCoro::Task<> saving = autoSave->runDueAutoSaves();
+    ASSERT_TRUE(kit::waitUntil([&] { return store->projects().front().state == autoSaving; }));
+    store->advanceGeneration();
+    store->setProjects({row("Clients/site", RepoState::upToDate())});
+    Watch watch(*store);
+    held.release();
+    QCoro::waitFor(std::move(saving));
+
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "") << "the work is committed";
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
+    EXPECT_EQ(store->projects(), (std::vector<Project>{row("Clients/site", RepoState::upToDate())}));
+    EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::upToDate()}))
+        << "the new list's row never changed";
+    EXPECT_FALSE(store->lastAutoSave().has_value());
+}
+
 TEST_F(AutoSave_, TheTickSavesByItselfAndEnds) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
