@@ -4,6 +4,7 @@
 #include "platform/claude_turn.h"
 #include "platform/projects_folder.h"
 #include "store/application.h"
+#include "store_kit.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -19,33 +20,7 @@ namespace {
 constexpr int hangMs = static_cast<int>(kit::hang.count());
 
 /// Every state each row went through, one entry per change.
-class Watch {
-public:
-    explicit Watch(Store &store) : store_(store) {
-        seen();
-        connection_ = QObject::connect(&store, &Store::changed, [this] { seen(); });
-    }
-    ~Watch() { QObject::disconnect(connection_); }
-    Watch(const Watch &) = delete;
-    Watch &operator=(const Watch &) = delete;
-
-    std::vector<RepoState> states(const QString &key) const {
-        auto it = states_.find(key);
-        return it == states_.end() ? std::vector<RepoState>() : it->second;
-    }
-
-private:
-    void seen() {
-        for (const Project &p : store_.projects()) {
-            std::vector<RepoState> &log = states_[p.key];
-            if (log.empty() || log.back() != p.state) log.push_back(p.state);
-        }
-    }
-
-    Store &store_;
-    QMetaObject::Connection connection_;
-    std::map<QString, std::vector<RepoState>> states_;
-};
+using storekit::Watch;
 
 Project row(const QString &path, RepoState state = RepoState::upToDate(), bool isLocal = true) {
     Project p;

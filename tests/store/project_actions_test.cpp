@@ -4,6 +4,7 @@
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/git_sentences.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
@@ -17,48 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Every state each row went through (one entry per change of it), which rows started working
-/// and in what order, and the most rows that were working at one time.
-class Watch {
-public:
-    explicit Watch(Store &store) : store_(store) {
-        seen();
-        connection_ = QObject::connect(&store, &Store::changed, [this] { seen(); });
-    }
-    ~Watch() { QObject::disconnect(connection_); }
-    Watch(const Watch &) = delete;
-    Watch &operator=(const Watch &) = delete;
-
-    std::vector<RepoState> states(const QString &key) const {
-        auto it = states_.find(key);
-        return it == states_.end() ? std::vector<RepoState>() : it->second;
-    }
-    QStringList started;
-    int mostWorking = 0;
-
-private:
-    void seen() {
-        std::set<QString> working;
-        for (const Project &p : store_.projects()) {
-            std::vector<RepoState> &log = states_[p.key];
-            if (log.empty() || log.back() != p.state) log.push_back(p.state);
-            if (!p.state.is<RepoState::Working>()) continue;
-            working.insert(p.key);
-            if (!working_.count(p.key)) started << p.key;
-        }
-        working_ = working;
-        mostWorking = std::max(mostWorking, int(working.size()));
-        if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings()) {
-            std::vector<RepoState> &log = states_[Store::claudeKey];
-            if (log.empty() || log.back() != settings->state) log.push_back(settings->state);
-        }
-    }
-
-    Store &store_;
-    QMetaObject::Connection connection_;
-    std::map<QString, std::vector<RepoState>> states_;
-    std::set<QString> working_;
-};
+using storekit::Watch;
 
 Project row(const QString &path, RepoState state, bool isLocal = true) {
     Project p;
