@@ -17,7 +17,7 @@ namespace StatusMode {
 
 QString looseLines(const Store &store) {
     QString text;
-    for (const LooseFolder &folder : store.looseFolders()) {
+    for (const LooseFolder &folder : store.fields().looseFolders) {
         text += QStringLiteral("NOT ON GITHUB  ") + PlainText::escaped(folder.name) + QStringLiteral("  ") +
                 folder.sizeText().value_or(QStringLiteral("?"));
         if (folder.tooBig()) text += QStringLiteral("  (too big)");

@@ -194,5 +194,5 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
 
     const std::optional<Project> saved = findProject(store_.projects(), key);
     const QString title = saved ? saved->title() : current->title();
-    store_.setLastAutoSave(title + titleSeparator + shortTime(clock_.now()));
+    store_.set(&StoreFields::lastAutoSave, title + titleSeparator + shortTime(clock_.now()));
 }

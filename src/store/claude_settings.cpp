@@ -36,7 +36,7 @@ QCoro::Task<bool> hasOrigin(fs::path clone) {
 }
 
 void showNotes(Store &store, const QStringList &notes) {
-    if (!notes.isEmpty()) store.setNotice(notes.join(u' '));
+    if (!notes.isEmpty()) store.set(&StoreFields::notice, notes.join(u' '));
 }
 
 void fail(Store &store, const QString &text) {

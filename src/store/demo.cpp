@@ -33,18 +33,18 @@ Project sampleProject(const Sample &s) {
 } // namespace
 
 void Demo::loadDemo(bool signedOut) {
-    store_.isDemo = true;
-    store_.setLastChecked(QDateTime::currentDateTime().addSecs(-40));
-    store_.setLastAutoSave(QStringLiteral("Lantern, 4:12 PM"));
-    store_.setNotice(std::nullopt);
+    store_.set(&StoreFields::demo, true);
+    store_.set(&StoreFields::lastChecked, QDateTime::currentDateTime().addSecs(-40));
+    store_.set(&StoreFields::lastAutoSave, QStringLiteral("Lantern, 4:12 PM"));
+    store_.set(&StoreFields::notice, std::nullopt);
     if (signedOut) {
-        store_.setAuth(Store::Auth::signedOut());
-        store_.setSignInCode(QStringLiteral("WXKT-HQRM"));
+        store_.set(&StoreFields::auth, Store::Auth::signedOut());
+        store_.set(&StoreFields::signInCode, QStringLiteral("WXKT-HQRM"));
         store_.setProjects({});
         store_.setClaudeSettings(std::nullopt);
         return;
     }
-    store_.setAuth(Store::Auth::signedIn(sampleAccount));
+    store_.set(&StoreFields::auth, Store::Auth::signedIn(sampleAccount));
 
     ClaudeSettingsRow settings;
     settings.repoName = QString::fromLatin1(ClaudeConfig::repoName);

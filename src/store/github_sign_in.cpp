@@ -19,10 +19,10 @@ GitHubSignIn::GitHubSignIn(Store &store, GitInstaller &installer) : store_(store
 void GitHubSignIn::beginSignIn() {
     store_.assertMainThread();
     // One run at a time: a second press must not end the run whose code the person is typing.
-    if (store_.signingIn()) return;
-    store_.setSigningIn(true);
-    store_.setSignInCode(std::nullopt);
-    store_.setSignInError(std::nullopt);
+    if (store_.fields().signingIn) return;
+    store_.set(&StoreFields::signingIn, true);
+    store_.set(&StoreFields::signInCode, std::nullopt);
+    store_.set(&StoreFields::signInError, std::nullopt);
 
     const std::uint64_t run = ++run_;
     // The runner may report before `start` returns (no gh); the reports still come as tasks of
@@ -30,7 +30,7 @@ void GitHubSignIn::beginSignIn() {
     runner_.start(
         [this, run](const QString &code) {
             QTimer::singleShot(0, this, [this, run, code] {
-                if (run == run_) store_.setSignInCode(code);
+                if (run == run_) store_.set(&StoreFields::signInCode, code);
             });
         },
         [this, run](SignInRunner::Ending ending, const QString &lastLine) {
@@ -41,15 +41,15 @@ void GitHubSignIn::beginSignIn() {
 void GitHubSignIn::finishSignIn(std::uint64_t run, SignInRunner::Ending ending, const QString &lastLine) {
     // A cancelled run ends with gh's last words; the person asked for that, so no error shows.
     if (run != run_) return;
-    store_.setSigningIn(false);
-    store_.setSignInCode(std::nullopt);
+    store_.set(&StoreFields::signingIn, false);
+    store_.set(&StoreFields::signInCode, std::nullopt);
     switch (ending) {
     case SignInRunner::Ending::succeeded:
         store_.setUser(std::nullopt); // read again for the new login
         emit refreshRequested(true);
         return;
     case SignInRunner::Ending::failed:
-        if (!lastLine.isEmpty()) store_.setSignInError(didNotFinish + lastLine);
+        if (!lastLine.isEmpty()) store_.set(&StoreFields::signInError, didNotFinish + lastLine);
         return;
     case SignInRunner::Ending::stopped:
         // Someone ended gh on purpose; its last words are no error of the person's.
@@ -59,16 +59,17 @@ void GitHubSignIn::finishSignIn(std::uint64_t run, SignInRunner::Ending ending, 
 
 void GitHubSignIn::copySignInCode() {
     store_.assertMainThread();
-    if (!store_.signInCode()) return;
-    Desktop::current().copyText(*store_.signInCode());
-    store_.setCodeCopied(true);
+    if (!store_.fields().signInCode) return;
+    Desktop::current().copyText(*store_.fields().signInCode);
+    store_.set(&StoreFields::codeCopied, true);
     // Each copy has its own timer; a later copy does not extend the mark.
-    QTimer::singleShot(Timings::current().codeCopied, Qt::PreciseTimer, this, [this] { store_.setCodeCopied(false); });
+    QTimer::singleShot(Timings::current().codeCopied, Qt::PreciseTimer, this,
+                       [this] { store_.set(&StoreFields::codeCopied, false); });
 }
 
 void GitHubSignIn::openDevicePage() {
     store_.assertMainThread();
-    if (store_.signInCode()) Desktop::current().copyText(*store_.signInCode());
+    if (store_.fields().signInCode) Desktop::current().copyText(*store_.fields().signInCode);
     Desktop::current().openAddress(devicePage);
 }
 
@@ -76,8 +77,8 @@ void GitHubSignIn::cancelSignIn() {
     store_.assertMainThread();
     runner_.cancel();
     ++run_; // what the cancelled run still reports is stale
-    store_.setSigningIn(false);
-    store_.setSignInCode(std::nullopt);
+    store_.set(&StoreFields::signingIn, false);
+    store_.set(&StoreFields::signInCode, std::nullopt);
 }
 
 void GitHubSignIn::installGitTools() {

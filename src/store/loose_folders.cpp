@@ -51,19 +51,19 @@ void LooseFolders::insertHiddenLooseFolder(const QString &name) {
 }
 
 void LooseFolders::setRowState(const QString &name, LooseFolder::State state) {
-    const std::vector<LooseFolder> &now = store_.looseFolders();
+    const std::vector<LooseFolder> &now = store_.fields().looseFolders;
     const auto row = firstNamed(now, name);
     if (row == now.end()) return;
     std::vector<LooseFolder> updated = now;
     updated[row - now.begin()].state = std::move(state);
-    store_.setLooseFolders(std::move(updated));
+    store_.set(&StoreFields::looseFolders, std::move(updated));
 }
 
 void LooseFolders::removeRows(const QString &name) {
     std::vector<LooseFolder> kept;
-    for (const LooseFolder &row : store_.looseFolders())
+    for (const LooseFolder &row : store_.fields().looseFolders)
         if (row.name != name) kept.push_back(row);
-    store_.setLooseFolders(std::move(kept));
+    store_.set(&StoreFields::looseFolders, std::move(kept));
 }
 
 QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scanned) {
@@ -81,7 +81,7 @@ QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scann
     // A kept row keeps its size and a running backup; a failure goes with every rescan.
     std::vector<LooseFolder> list;
     list.reserve(fresh.size());
-    const std::vector<LooseFolder> &before = store_.looseFolders();
+    const std::vector<LooseFolder> &before = store_.fields().looseFolders;
     for (LooseFolder found : fresh) {
         const auto old = firstNamed(before, found.name);
         if (old != before.end()) {
@@ -90,7 +90,7 @@ QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scann
         }
         list.push_back(std::move(found));
     }
-    store_.setLooseFolders(list);
+    store_.set(&StoreFields::looseFolders, list);
 
     // One at a time, each shown as it comes; the list may change while one is measured, so the
     // result goes to the row of that name then, if there still is one.
@@ -100,12 +100,12 @@ QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scann
         if (!path) continue;
         const std::optional<std::int64_t> size = co_await LooseScanner::sizeKB(*path);
         if (store_.generation() != generation) co_return;
-        const std::vector<LooseFolder> &current = store_.looseFolders();
+        const std::vector<LooseFolder> &current = store_.fields().looseFolders;
         const auto now = firstNamed(current, row.name);
         if (now == current.end()) continue;
         std::vector<LooseFolder> updated = current;
         updated[now - current.begin()].sizeKB = size;
-        store_.setLooseFolders(std::move(updated));
+        store_.set(&StoreFields::looseFolders, std::move(updated));
     }
 }
 
@@ -118,7 +118,7 @@ void LooseFolders::hideLooseFolder(const LooseFolder &folder) {
 QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString n = folder.name;
     {
-        const std::vector<LooseFolder> &now = store_.looseFolders();
+        const std::vector<LooseFolder> &now = store_.fields().looseFolders;
         const auto row = firstNamed(now, n);
         if (row == now.end() || row->state.is<LooseFolder::State::Working>()) co_return;
     }

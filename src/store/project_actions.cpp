@@ -144,8 +144,8 @@ QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
 }
 
 QCoro::Task<> ProjectActions::syncAll() {
-    if (store_.bulkRunning()) co_return;
-    store_.setBulkRunning(true);
+    if (store_.fields().bulkRunning) co_return;
+    store_.set(&StoreFields::bulkRunning, true);
     // The rows and their states as they are now, the Claude-settings row first; `perform`
     // refuses a row that became working.
     std::vector<std::pair<QString, RepoState>> rows;
@@ -159,7 +159,7 @@ QCoro::Task<> ProjectActions::syncAll() {
         if (!state.needsAction()) continue;
         co_await perform(bulkAction(state), key);
     }
-    store_.setBulkRunning(false);
+    store_.set(&StoreFields::bulkRunning, false);
 }
 
 QCoro::Task<> ProjectActions::recheck(QString key) {
@@ -195,9 +195,9 @@ QCoro::Task<> ProjectActions::recheck(ProjectGroup group) {
 }
 
 void ProjectActions::toggleExpanded(const ProjectGroup &group) {
-    std::set<QString> ids = store_.expandedGroups();
+    std::set<QString> ids = store_.fields().expandedGroups;
     if (!ids.erase(group.id())) ids.insert(group.id());
-    store_.setExpandedGroups(std::move(ids));
+    store_.set(&StoreFields::expandedGroups, std::move(ids));
 }
 
 void ProjectActions::showInFinder(const Project &project) {

@@ -13,13 +13,13 @@
 void RefreshCycle::chooseOwner(const QString &login) {
     GitHub::setOwner(login);
     store_.advanceGeneration();
-    store_.setNeedsOwner(false);
+    store_.set(&StoreFields::needsOwner, false);
     store_.remote.clear();
     manifest.reset();
     store_.claudeRemote.reset();
     store_.setProjects({});
     store_.setClaudeSettings(std::nullopt);
-    store_.setLooseFolders({});
+    store_.set(&StoreFields::looseFolders, {});
     requestRefresh(true);
 }
 
@@ -32,7 +32,7 @@ void RefreshCycle::changeOwner() {
 void RefreshCycle::useProjectsFolder(const std::filesystem::path &picked) {
     if (const std::optional<QString> problem = ProjectsFolder::problem(picked)) {
         store_.showFlash(*problem);
-        store_.setNotice(*problem);
+        store_.set(&StoreFields::notice, *problem);
         return;
     }
 
@@ -49,8 +49,8 @@ void RefreshCycle::useProjectsFolder(const std::filesystem::path &picked) {
 
     store_.setProjects({});
     store_.setClaudeSettings(std::nullopt);
-    store_.setLooseFolders({});
-    store_.setNotice(noticeWith(std::nullopt));
+    store_.set(&StoreFields::looseFolders, {});
+    store_.set(&StoreFields::notice, noticeWith(std::nullopt));
     store_.showFlash(QStringLiteral("Local projects folder: ") + ProjectsFolder::display(ProjectsFolder::path()));
     requestRefresh(false);
 }

@@ -62,7 +62,7 @@ class RefreshCycle::Run {
 public:
     /// `stamp`: whether the end sets `lastChecked` (not for the quick refresh's status pass).
     Run(RefreshCycle &cycle, bool stamp) : cycle_(cycle), generation_(cycle.store_.generation()), stamp_(stamp) {
-        cycle_.store_.setRefreshing(true);
+        cycle_.store_.set(&StoreFields::refreshing, true);
     }
     ~Run() { cycle_.finishRefresh(stamp_ && !stale()); }
     Run(const Run &) = delete;
@@ -90,7 +90,7 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &pr
     store_.onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
-            [this] { store_.setNotice(noticeWith(noticeBase_)); });
+            [this] { store_.set(&StoreFields::notice, noticeWith(noticeBase_)); });
 }
 
 RefreshCycle::~RefreshCycle() {
@@ -110,8 +110,8 @@ std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) con
 void RefreshCycle::setLastNetworkCheck(std::optional<QDateTime> when) { lastNetworkCheck_ = std::move(when); }
 
 void RefreshCycle::finishRefresh(bool stamp) {
-    store_.setRefreshing(false);
-    if (stamp) store_.setLastChecked(QDateTime::currentDateTime());
+    store_.set(&StoreFields::refreshing, false);
+    if (stamp) store_.set(&StoreFields::lastChecked, QDateTime::currentDateTime());
     if (pendingRefresh_) {
         const bool fetch = *pendingRefresh_;
         pendingRefresh_.reset();
@@ -121,7 +121,7 @@ void RefreshCycle::finishRefresh(bool stamp) {
 
 void RefreshCycle::requestRefresh(bool fetch) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (store_.refreshing()) {
+    if (store_.fields().refreshing) {
         pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
         return;
     }
@@ -130,7 +130,7 @@ void RefreshCycle::requestRefresh(bool fetch) {
 
 void RefreshCycle::startOrQueueRefresh(bool fetch) {
     // Something may have started in the meantime (a quick refresh when the window opened).
-    if (store_.refreshing()) {
+    if (store_.fields().refreshing) {
         pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
         return;
     }
@@ -138,7 +138,7 @@ void RefreshCycle::startOrQueueRefresh(bool fetch) {
 }
 
 QCoro::Task<> RefreshCycle::refresh(bool fetch) {
-    if (store_.refreshing() || store_.isDemo) co_return;
+    if (store_.fields().refreshing || store_.fields().demo) co_return;
     Run run(*this, true);
 
     // The scan needs nothing from git or GitHub, so with an owner chosen it runs off the main
@@ -153,12 +153,12 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     QCoro::Task<bool> tokenCheck = GitHub::hasToken();
     const bool installed = co_await gitCheck;
     if (run.stale()) co_return;
-    store_.setGitMissing(!installed);
+    store_.set(&StoreFields::gitMissing, !installed);
 
     const bool token = co_await tokenCheck;
     if (run.stale()) co_return;
     if (!token) {
-        store_.setAuth(Store::Auth::signedOut());
+        store_.set(&StoreFields::auth, Store::Auth::signedOut());
         store_.setProjects(std::vector<Project>());
         store_.setClaudeSettings(std::nullopt);
         co_return;
@@ -170,20 +170,20 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         store_.setUser(std::move(me));
     }
     const std::optional<GitHubUser> &user = store_.user();
-    store_.setAuth(Store::Auth::signedIn(user ? user->login : QString("GitHub")));
+    store_.set(&StoreFields::auth, Store::Auth::signedIn(user ? user->login : QString("GitHub")));
 
     if (GitHub::org().isEmpty()) {
         std::vector<GitHub::Account> choices = co_await GitHub::accounts(user);
         if (run.stale()) co_return;
-        store_.setAccounts(std::move(choices));
-        store_.setNeedsOwner(true);
+        store_.set(&StoreFields::accounts, std::move(choices));
+        store_.set(&StoreFields::needsOwner, true);
         store_.setProjects(std::vector<Project>());
         store_.setClaudeSettings(std::nullopt);
-        store_.setLooseFolders(std::vector<LooseFolder>());
+        store_.set(&StoreFields::looseFolders, std::vector<LooseFolder>());
         co_return;
     }
-    store_.setNeedsOwner(false);
-    if (store_.gitMissing()) co_return;
+    store_.set(&StoreFields::needsOwner, false);
+    if (store_.fields().gitMissing) co_return;
     if (!scanning) scanning = QtConcurrent::run(&scanProjects, folder);
 
     std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
@@ -219,7 +219,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
     noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
     if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
-    store_.setNotice(noticeWith(noticeBase_));
+    store_.set(&StoreFields::notice, noticeWith(noticeBase_));
 
     steps_.replayWaitingTurns();
 
@@ -238,7 +238,8 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 }
 
 QCoro::Task<> RefreshCycle::quickRefresh() {
-    if (store_.refreshing() || store_.isDemo || store_.auth().is<Store::Auth::SignedOut>()) co_return;
+    if (store_.fields().refreshing || store_.fields().demo || store_.fields().auth.is<Store::Auth::SignedOut>())
+        co_return;
     const bool recent =
         lastNetworkCheck_ && lastNetworkCheck_->secsTo(QDateTime::currentDateTime()) < quickWindowSeconds;
     if (recent) {

@@ -24,7 +24,7 @@ void RefreshCycle::offerLoginItem(bool installed, const std::optional<QString> &
 
 void RefreshCycle::start() {
     offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
-    store_.setLaunchAtLoginState(LoginItem::isEnabled());
+    store_.set(&StoreFields::launchAtLogin, LoginItem::isEnabled());
     steps_.listenForClaude();
     steps_.installHook(store_.autoSave());
     requestRefresh(true);

@@ -21,21 +21,21 @@ QString column(const QString &text, qsizetype width) {
 
 QString StatusReport::report() const {
     QStringList lines;
-    lines << QStringLiteral("Signed in: ") + store_.auth().plainText();
+    lines << QStringLiteral("Signed in: ") + store_.fields().auth.plainText();
     // Names from outside (folders, repositories, branches, the notice that may quote them) never
     // break a line or reach the terminal as control characters.
     using PlainText::escaped;
-    if (store_.notice())
-        lines << escaped(*store_.notice());
-    else if (store_.gitMissing())
+    if (store_.fields().notice)
+        lines << escaped(*store_.fields().notice);
+    else if (store_.fields().gitMissing)
         lines << devToolsMissing;
     else
         lines << QStringLiteral("GitHub reachable");
     lines << QString();
 
-    if (store_.needsOwner()) {
+    if (store_.fields().needsOwner) {
         QStringList choices;
-        for (const GitHub::Account &account : store_.accounts())
+        for (const GitHub::Account &account : store_.fields().accounts)
             choices << (account.isPersonal ? escaped(account.login) + QStringLiteral(" (own account)")
                                            : escaped(account.login));
         lines << QStringLiteral("Choose where projects live: ") + choices.join(QStringLiteral(", "));

@@ -39,16 +39,16 @@ QString Store::owner() const { return GitHub::org(); }
 void Store::setLaunchAtLogin(bool on) {
     assertMainThread();
     const std::optional<QString> failure = on ? LoginItem::enable(InstallLocation::executable()) : LoginItem::disable();
-    if (failure) setNotice(QStringLiteral("Couldn't change Open at Login: ") + *failure);
-    setLaunchAtLoginState(LoginItem::isEnabled());
+    if (failure) set(&StoreFields::notice, QStringLiteral("Couldn't change Open at Login: ") + *failure);
+    set(&StoreFields::launchAtLogin, LoginItem::isEnabled());
 }
 
 void Store::showFlash(const QString &text) {
-    setFlash(text);
+    set(&StoreFields::flash, text);
     // A precise timer: a coarse one may fire a few hundred milliseconds early. Bound to the
     // store, so a store that is gone clears nothing.
     QTimer::singleShot(Timings::current().flash, Qt::PreciseTimer, this, [this, text] {
-        if (flash_ == text) setFlash(std::nullopt);
+        if (fields_.flash == text) set(&StoreFields::flash, std::nullopt);
     });
 }
 
@@ -63,33 +63,15 @@ void Store::setClaudeSettings(std::optional<ClaudeSettingsRow> row) {
     ++projectsRevision_;
     emit changed();
 }
-void Store::setAuth(Auth auth) { publish(auth_, std::move(auth)); }
-void Store::setSigningIn(bool on) { publish(signingIn_, on); }
-void Store::setSignInCode(std::optional<QString> code) { publish(signInCode_, std::move(code)); }
-void Store::setCodeCopied(bool on) { publish(codeCopied_, on); }
-void Store::setUpdating(bool on) { publish(updating_, on); }
-void Store::setLooseFolders(std::vector<LooseFolder> folders) { publish(looseFolders_, std::move(folders)); }
-void Store::setShowLoose(bool on) { publish(showLoose_, on); }
-void Store::setUpdateError(std::optional<QString> text) { publish(updateError_, std::move(text)); }
-void Store::setSignInError(std::optional<QString> text) { publish(signInError_, std::move(text)); }
-void Store::setGitMissing(bool on) { publish(gitMissing_, on); }
-void Store::setRefreshing(bool on) { publish(refreshing_, on); }
-void Store::setBulkRunning(bool on) { publish(bulkRunning_, on); }
-void Store::setLastChecked(std::optional<QDateTime> when) { publish(lastChecked_, std::move(when)); }
-void Store::setNotice(std::optional<QString> text) { publish(notice_, std::move(text)); }
-void Store::setUpdate(std::optional<GitHub::Release> release) { publish(update_, std::move(release)); }
-void Store::setFlash(std::optional<QString> text) { publish(flash_, std::move(text)); }
-void Store::setShowNotOnMac(bool on) { publish(showNotOnMac_, on); }
-void Store::setExpandedGroups(std::set<QString> ids) { publish(expandedGroups_, std::move(ids)); }
-void Store::setLaunchAtLoginState(bool on) { publish(launchAtLogin_, on); }
 void Store::setAutoSyncClaude(bool on) {
-    publish(autoSyncClaude_, on);
+    assertMainThread();
+    autoSyncClaude_ = on;
+    emit changed();
     Defaults::set(autoSyncClaudeKey, on);
 }
-void Store::setAccounts(std::vector<GitHub::Account> accounts) { publish(accounts_, std::move(accounts)); }
-void Store::setNeedsOwner(bool on) { publish(needsOwner_, on); }
 void Store::setAutoSave(bool on) {
-    publish(autoSave_, on);
+    assertMainThread();
+    autoSave_ = on;
+    emit changed();
     Defaults::set(autoSaveKey, on);
 }
-void Store::setLastAutoSave(std::optional<QString> text) { publish(lastAutoSave_, std::move(text)); }

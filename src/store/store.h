@@ -2,38 +2,34 @@
 
 // Store: the state the window shows and the services share: the published fields, the row lists
 // and the badge. It does no work of its own; the services beside it (see application.h) change it.
-// It lives on the main thread, and every setter asserts so.
+// It lives on the main thread, and every mutator asserts so.
 //
-// A published field is private, read through its getter and written only through its setter,
-// which emits `changed()` after every assignment, also of an equal value, so the window and the
-// tray icon always redraw from the latest values. Unpublished fields change silently; the public
-// ones among them are plain members. A few settings live in the settings file rather than in
-// fields (the projects folder, the owner); every read of them is served from
-// the one in-memory settings object (`Defaults::shared()`), which reads the file again only when
-// it changed on disk.
+// The published fields (`StoreFields`) are read through `fields()` and assigned one at a time
+// through `set`, which emits `changed()`; the project rows and the two switches that are also
+// settings have setters of their own. A few settings live in the settings file rather than in
+// fields (the projects folder, the owner); every read of them is served from the one in-memory
+// settings object (`Defaults::shared()`), which reads the file again only when it changed on disk.
 //
 //     Store &store = Application::shared().store();
 //     QObject::connect(&store, &Store::changed, view, [view] { view->redraw(); });
-//     store.setShowNotOnMac(true);   // emits changed()
+//     store.set(&StoreFields::showNotOnMac, true);   // emits changed()
 //     int badge = store.needsCount();
 //
 // The row lists (`local`, `localRows`, `notOnMacRows`) are worked out once per change of the
 // project list or the Claude-settings row: every change of them goes through `setProjects`,
 // `editProjects` or `setClaudeSettings`.
 
-#include "backup/loose_folder.h"
 #include "store/claude_settings_row.h"
 #include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
+#include "store/store_fields.h"
 #include "store/store_row.h"
 #include "tools/git_identity.h"
 #include "tools/github_models.h"
-#include "update/release.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
@@ -43,7 +39,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <type_traits>
 #include <vector>
 
 class Store final : public QObject {
@@ -124,6 +120,18 @@ public:
 
     // Published fields.
 
+    /// The published fields besides the project rows, read-only; `set` assigns them.
+    const StoreFields &fields() const { return fields_; }
+    /// Assigns one published field and emits `changed()`, also for an equal value, so the window
+    /// and the tray icon always redraw from the latest values:
+    ///
+    ///     store.set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now."));
+    template <class T> void set(T StoreFields::*field, std::type_identity_t<T> value) {
+        assertMainThread();
+        fields_.*field = std::move(value);
+        emit changed();
+    }
+
     const std::vector<Project> &projects() const { return projects_; }
     void setProjects(std::vector<Project> projects);
     /// The Claude-settings row; none before the first list is built and once the projects are
@@ -137,57 +145,12 @@ public:
         ++projectsRevision_;
         emit changed();
     }
-    const Auth &auth() const { return auth_; }
-    void setAuth(Auth auth);
-    bool signingIn() const { return signingIn_; }
-    void setSigningIn(bool on);
-    const std::optional<QString> &signInCode() const { return signInCode_; }
-    void setSignInCode(std::optional<QString> code);
-    bool codeCopied() const { return codeCopied_; }
-    void setCodeCopied(bool on);
-    bool updating() const { return updating_; }
-    void setUpdating(bool on);
-    const std::vector<LooseFolder> &looseFolders() const { return looseFolders_; }
-    void setLooseFolders(std::vector<LooseFolder> folders);
-    bool showLoose() const { return showLoose_; }
-    void setShowLoose(bool on);
-    const std::optional<QString> &updateError() const { return updateError_; }
-    void setUpdateError(std::optional<QString> text);
-    const std::optional<QString> &signInError() const { return signInError_; }
-    void setSignInError(std::optional<QString> text);
-    bool gitMissing() const { return gitMissing_; }
-    void setGitMissing(bool on);
-    bool refreshing() const { return refreshing_; }
-    void setRefreshing(bool on);
-    bool bulkRunning() const { return bulkRunning_; }
-    void setBulkRunning(bool on);
-    const std::optional<QDateTime> &lastChecked() const { return lastChecked_; }
-    void setLastChecked(std::optional<QDateTime> when);
-    const std::optional<QString> &notice() const { return notice_; }
-    void setNotice(std::optional<QString> text);
-    const std::optional<GitHub::Release> &update() const { return update_; }
-    void setUpdate(std::optional<GitHub::Release> release);
-    const std::optional<QString> &flash() const { return flash_; }
-    void setFlash(std::optional<QString> text);
-    bool showNotOnMac() const { return showNotOnMac_; }
-    void setShowNotOnMac(bool on);
-    const std::set<QString> &expandedGroups() const { return expandedGroups_; }
-    void setExpandedGroups(std::set<QString> ids);
-    bool launchAtLogin() const { return launchAtLogin_; }
-    /// Records what the login item's state is; `setLaunchAtLogin` changes the login item itself.
-    void setLaunchAtLoginState(bool on);
+    /// Published, and also stored in the settings file.
     bool autoSyncClaude() const { return autoSyncClaude_; }
-    /// Also stores the value in the settings file.
     void setAutoSyncClaude(bool on);
-    const std::vector<GitHub::Account> &accounts() const { return accounts_; }
-    void setAccounts(std::vector<GitHub::Account> accounts);
-    bool needsOwner() const { return needsOwner_; }
-    void setNeedsOwner(bool on);
+    /// Published, and also stored in the settings file.
     bool autoSave() const { return autoSave_; }
-    /// Also stores the value in the settings file.
     void setAutoSave(bool on);
-    const std::optional<QString> &lastAutoSave() const { return lastAutoSave_; }
-    void setLastAutoSave(std::optional<QString> text);
 
 signals:
     /// A published field was assigned.
@@ -198,56 +161,19 @@ public:
     void assertMainThread() const;
 
 private:
-    template <class T, class V> void publish(T &field, V &&value) {
-        assertMainThread();
-        field = std::forward<V>(value);
-        emit changed();
-    }
     void updateRowLists() const;
 
-    // The fields, in their fixed order.
+    StoreFields fields_;
     std::vector<Project> projects_;
     std::optional<ClaudeSettingsRow> claudeSettings_;
-    Auth auth_ = Auth::unknown();
-    bool signingIn_ = false;
-    std::optional<QString> signInCode_;
-    bool codeCopied_ = false;
-    bool updating_ = false;
-    std::vector<LooseFolder> looseFolders_;
-    bool showLoose_ = false;
-    std::optional<QString> updateError_;
-    std::optional<QString> signInError_;
-    bool gitMissing_ = false;
-    bool refreshing_ = false;
-    bool bulkRunning_ = false;
-    std::optional<QDateTime> lastChecked_;
-    std::optional<QString> notice_;
-    std::optional<GitHub::Release> update_;
-    std::optional<QString> flash_;
-    bool showNotOnMac_ = false;
-    std::set<QString> expandedGroups_;
-    bool launchAtLogin_ = false;
     bool autoSyncClaude_;
-    std::vector<GitHub::Account> accounts_;
-    bool needsOwner_ = false;
-
-public:
-    /// The Claude-settings repository found on GitHub.
-    std::optional<RemoteRepo> claudeRemote;
-
-private:
     bool autoSave_;
-    std::optional<QString> lastAutoSave_;
-
-public:
-    /// Demo data is showing; refreshes do nothing.
-    bool isDemo = false;
-
-private:
     /// The signed-in GitHub user, fetched once per sign-in.
     std::optional<GitHubUser> user_;
 
 public:
+    /// The Claude-settings repository found on GitHub.
+    std::optional<RemoteRepo> claudeRemote;
     /// The owner's repositories that are not archived, by lower-cased name.
     std::map<QString, RemoteRepo> remote;
     /// Git runs one command at a time in a project folder: status checks and actions take turns.

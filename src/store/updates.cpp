@@ -19,15 +19,15 @@ Updates::Updates(Store &store, Releases &releases) : store_(store), releases_(re
 QCoro::Task<> Updates::checkForUpdates(bool manual) {
     store_.assertMainThread();
     // Set directly: the answer below replaces it, so it needs no clearing of its own.
-    if (manual) store_.setFlash(checkingText);
+    if (manual) store_.set(&StoreFields::flash, checkingText);
     const std::optional<GitHub::Release> release = co_await releases_.latest();
     if (release && GitHub::isNewer(release->tag_name, Store::version())) {
-        store_.setUpdate(release);
+        store_.set(&StoreFields::update, release);
         if (manual) store_.showFlash(availablePrefix + GitHub::bareVersion(release->tag_name) + availableSuffix);
         co_return;
     }
     // A failed or up-to-date check withdraws an earlier offer.
-    store_.setUpdate(std::nullopt);
+    store_.set(&StoreFields::update, std::nullopt);
     if (!manual) co_return;
     if (release)
         store_.showFlash(latestPrefix + Store::version() + latestSuffix);
@@ -37,18 +37,18 @@ QCoro::Task<> Updates::checkForUpdates(bool manual) {
 
 QCoro::Task<> Updates::installUpdate() {
     store_.assertMainThread();
-    if (!store_.update() || store_.updating()) co_return;
-    const GitHub::Release offered = *store_.update();
-    store_.setUpdating(true);
-    store_.setUpdateError(std::nullopt);
+    if (!store_.fields().update || store_.fields().updating) co_return;
+    const GitHub::Release offered = *store_.fields().update;
+    store_.set(&StoreFields::updating, true);
+    store_.set(&StoreFields::updateError, std::nullopt);
     const Updater::Preparation prepared = co_await releases_.prepare(offered);
     if (const UpdateError *error = prepared.error()) {
-        store_.setUpdateError(error->message);
-        store_.setUpdating(false);
+        store_.set(&StoreFields::updateError, error->message);
+        store_.set(&StoreFields::updating, false);
         co_return;
     }
     co_await releases_.install(*prepared.app());
     // Still running: this is no installed app, so nothing was swapped and the button may be
     // pressed again.
-    store_.setUpdating(false);
+    store_.set(&StoreFields::updating, false);
 }

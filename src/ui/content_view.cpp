@@ -243,7 +243,7 @@ void ContentView::redraw() {
     redrawPending_ = false;
     redrawHeader();
     rebuildCards();
-    const bool showList = store_.auth().is<Store::Auth::SignedIn>() && !store_.needsOwner();
+    const bool showList = store_.fields().auth.is<Store::Auth::SignedIn>() && !store_.fields().needsOwner;
     listArea_->setVisible(showList);
     fitHeight();
 }
@@ -283,8 +283,8 @@ void ContentView::redrawHeader() {
     const int needs = store_.needsCount();
     syncAll_->setVisible(needs >= 2);
     syncAll_->setText(QStringLiteral("Sync all (") + QString::number(needs) + u')');
-    syncAll_->setEnabled(!store_.bulkRunning());
-    refresh_->setEnabled(!store_.refreshing());
+    syncAll_->setEnabled(!store_.fields().bulkRunning);
+    refresh_->setEnabled(!store_.fields().refreshing);
 }
 
 void ContentView::rebuildCards() {
@@ -298,13 +298,13 @@ void ContentView::rebuildCards() {
         // Shown now, not on a later turn as a layout would: the window measures it at once.
         card->show();
     };
-    if (store_.gitMissing()) add(gitMissingCard());
-    const Store::Auth &auth = store_.auth();
+    if (store_.fields().gitMissing) add(gitMissingCard());
+    const Store::Auth &auth = store_.fields().auth;
     if (auth.is<Store::Auth::Unknown>())
         add(spinnerArea());
     else if (auth.is<Store::Auth::SignedOut>())
         add(signInCard());
-    else if (store_.needsOwner())
+    else if (store_.fields().needsOwner)
         add(ownerChooser());
     host->setVisible(cards_->count() > 0);
 }
@@ -361,16 +361,16 @@ QWidget *ContentView::signInCard() {
     stack->setContentsMargins(0, 0, 0, 0);
     QWidget *result = nullptr;
 
-    if (!store_.signInCode()) {
+    if (!store_.fields().signInCode) {
         stack->setSpacing(6);
         FlatButton *button =
-            cardButton(store_.signingIn() ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"),
+            cardButton(store_.fields().signingIn ? QStringLiteral("Starting…") : QStringLiteral("Sign in with GitHub"),
                        FlatButton::Style::prominent, "signIn");
-        button->setEnabled(!store_.signingIn());
+        button->setEnabled(!store_.fields().signingIn);
         connect(button, &QAbstractButton::clicked, this, [this] { app_.signIn().beginSignIn(); });
         stack->addWidget(button, 0, Qt::AlignLeft);
-        if (store_.signInError()) {
-            QLabel *error = textLabel(*store_.signInError(), Fonts::system(11), actions);
+        if (store_.fields().signInError) {
+            QLabel *error = textLabel(*store_.fields().signInError, Fonts::system(11), actions);
             error->setObjectName(QStringLiteral("signInError"));
             error->setWordWrap(true);
             paint(error, theme.color(NamedColor::red));
@@ -384,11 +384,11 @@ QWidget *ContentView::signInCard() {
         QFont mono(QStringLiteral("JetBrains Mono"));
         mono.setPixelSize(26);
         mono.setWeight(QFont::DemiBold);
-        QLabel *code = textLabel(*store_.signInCode(), mono, actions);
+        QLabel *code = textLabel(*store_.fields().signInCode, mono, actions);
         code->setObjectName(QStringLiteral("code"));
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         codeRow->addWidget(code);
-        const bool copied = store_.codeCopied();
+        const bool copied = store_.fields().codeCopied;
         FlatButton *copy = cardButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"),
                                       FlatButton::Style::standard, "copyCode");
         copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
@@ -428,7 +428,7 @@ QWidget *ContentView::ownerChooser() {
     auto *stack = new QVBoxLayout(actions);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    if (store_.accounts().empty()) {
+    if (store_.fields().accounts.empty()) {
         auto *spinner = new Spinner(actions);
         spinner->setObjectName(QStringLiteral("accountsSpinner"));
         stack->addWidget(spinner, 0, Qt::AlignLeft);
@@ -448,7 +448,7 @@ QWidget *ContentView::ownerChooser() {
     stack->addLayout(folderRow);
     stack->addSpacing(4);
 
-    for (const GitHub::Account &account : store_.accounts()) {
+    for (const GitHub::Account &account : store_.fields().accounts) {
         const QString label =
             account.isPersonal ? account.login + QStringLiteral(" (your own account)") : account.login;
         auto *button = new FlatButton(label, FlatButton::Style::standard, FlatButton::Size::large);
@@ -487,11 +487,11 @@ void ContentView::fillGearMenu(QMenu &menu) {
 
     QAction *login = menu.addAction(QStringLiteral("Open at login"));
     login->setCheckable(true);
-    login->setChecked(store->launchAtLogin());
+    login->setChecked(store->fields().launchAtLogin);
     connect(login, &QAction::triggered, this, [store, login] {
-        store->setLaunchAtLogin(!store->launchAtLogin());
+        store->setLaunchAtLogin(!store->fields().launchAtLogin);
         // The check shows what the login item really is now, not what was asked for.
-        login->setChecked(store->launchAtLogin());
+        login->setChecked(store->fields().launchAtLogin);
     });
 
     menu.addSeparator();
@@ -504,16 +504,16 @@ void ContentView::fillGearMenu(QMenu &menu) {
     QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") + store_.projectsFolderName() +
                                               QStringLiteral(" (change…)")));
     connect(folder, &QAction::triggered, this, [this] { chooseProjectsFolder(); });
-    textEntry(menu, store->lastAutoSave() ? QStringLiteral("Last auto-save: ") + *store->lastAutoSave()
-                                          : QStringLiteral("No auto-saves yet"));
+    textEntry(menu, store->fields().lastAutoSave ? QStringLiteral("Last auto-save: ") + *store->fields().lastAutoSave
+                                                 : QStringLiteral("No auto-saves yet"));
     textEntry(menu, autoSaveNote);
 
     menu.addSeparator();
     textEntry(menu, QStringLiteral("Foldwright ") + Store::version());
-    if (store->update()) {
-        QAction *update =
-            menu.addAction(menuText(QStringLiteral("Update to ") + GitHub::bareVersion(store->update()->tag_name)));
-        update->setEnabled(!store->updating());
+    if (store->fields().update) {
+        QAction *update = menu.addAction(
+            menuText(QStringLiteral("Update to ") + GitHub::bareVersion(store->fields().update->tag_name)));
+        update->setEnabled(!store->fields().updating);
         connect(update, &QAction::triggered, this, [updates] { updates->installUpdate(); });
     } else {
         textEntry(menu, QStringLiteral("You're on the latest version"));

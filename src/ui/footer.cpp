@@ -49,16 +49,16 @@ Footer::Footer(Application &app, QWidget *parent)
 }
 
 void Footer::sync() {
-    const auto *signedIn = store_.auth().as<Store::Auth::SignedIn>();
+    const auto *signedIn = store_.fields().auth.as<Store::Auth::SignedIn>();
     login_->setVisible(signedIn);
     if (signedIn) {
         login_->setText(signedIn->login);
         login_->setToolTip(QStringLiteral("Signed in to GitHub as ") + signedIn->login);
     }
 
-    const std::optional<GitHub::Release> &release = store_.update();
-    const bool updating = release && store_.updating();
-    const std::optional<QString> &error = store_.updateError();
+    const std::optional<GitHub::Release> &release = store_.fields().update;
+    const bool updating = release && store_.fields().updating;
+    const std::optional<QString> &error = store_.fields().updateError;
     spinner_->setVisible(updating);
     updating_->setVisible(updating);
     update_->setVisible(release && !updating);
@@ -73,7 +73,7 @@ void Footer::sync() {
     }
 
     autoSave_->setVisible(store_.autoSave());
-    const std::optional<QString> &last = store_.lastAutoSave();
+    const std::optional<QString> &last = store_.fields().lastAutoSave;
     autoSave_->setToolTip(last ? QStringLiteral("Last auto-save: ") + *last
                                : QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
 }

@@ -74,7 +74,7 @@ GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
 
     connect(partsArea_, &Disclosure::closed, this, &GroupRow::syncParts);
     connect(&store_, &Store::changed, this, [this] {
-        if (isOpen() != shownOpen_ || store_.bulkRunning() != shownBulkRunning_) refresh();
+        if (isOpen() != shownOpen_ || store_.fields().bulkRunning != shownBulkRunning_) refresh();
     });
     refresh();
 }
@@ -85,12 +85,12 @@ void GroupRow::setGroup(ProjectGroup group) {
     refresh();
 }
 
-bool GroupRow::isOpen() const { return store_.expandedGroups().count(group_.id()) > 0; }
+bool GroupRow::isOpen() const { return store_.fields().expandedGroups.count(group_.id()) > 0; }
 
 void GroupRow::refresh() {
     shownOpen_ = isOpen();
     const bool open = shownOpen_;
-    shownBulkRunning_ = store_.bulkRunning();
+    shownBulkRunning_ = store_.fields().bulkRunning;
     head_->setMark({Tone::named(color(group_)), std::nullopt});
     if (name_->text() != group_.name) name_->setText(group_.name);
     chevron_->turnTo(open ? 90 : 0, animateNext_);

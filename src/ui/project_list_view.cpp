@@ -50,12 +50,12 @@ ProjectListView::ProjectListView(Application &app, QWidget *parent)
 
     connect(notOnMacHeader_, &QAbstractButton::clicked, this, [this] {
         animateNext_ = true;
-        store_.setShowNotOnMac(!store_.showNotOnMac());
+        store_.set(&StoreFields::showNotOnMac, !store_.fields().showNotOnMac);
         animateNext_ = false;
     });
     connect(looseHeader_, &QAbstractButton::clicked, this, [this] {
         animateNext_ = true;
-        store_.setShowLoose(!store_.showLoose());
+        store_.set(&StoreFields::showLoose, !store_.fields().showLoose);
         animateNext_ = false;
     });
     // A section that finished closing lets its rows go.
@@ -92,30 +92,30 @@ void ProjectListView::sync() {
         local_.clear();
         notOnMac_.clear();
     }
-    const std::optional<QString> &notice = store_.notice();
+    const std::optional<QString> &notice = store_.fields().notice;
     notice_->setVisible(notice.has_value());
     if (notice) notice_->setText(*notice);
     // During a refresh the list may be empty only for now.
-    hint_->setVisible(store_.localRows().empty() && !store_.refreshing());
+    hint_->setVisible(store_.localRows().empty() && !store_.fields().refreshing);
     syncRows(local_, localArea_, store_.localRows());
     localArea_->setVisible(!store_.localRows().empty());
 
     const std::vector<StoreRow> &notOnMac = store_.notOnMacRows();
     notOnMacHeader_->setVisible(!notOnMac.empty());
     notOnMacHeader_->setTitle(QStringLiteral("Not on this Mac (") + QString::number(notOnMac.size()) + u')');
-    const bool notOnMacOpen = store_.showNotOnMac() && !notOnMac.empty();
-    notOnMacHeader_->setOpen(store_.showNotOnMac(), animateNext_);
+    const bool notOnMacOpen = store_.fields().showNotOnMac && !notOnMac.empty();
+    notOnMacHeader_->setOpen(store_.fields().showNotOnMac, animateNext_);
     notOnMacSection_->setOpen(notOnMacOpen, animateNext_);
     if (notOnMacSection_->showsRows())
         syncRows(notOnMac_, notOnMacSection_, notOnMac);
     else
         notOnMac_.clear();
 
-    const std::vector<LooseFolder> &loose = store_.looseFolders();
+    const std::vector<LooseFolder> &loose = store_.fields().looseFolders;
     looseHeader_->setVisible(!loose.empty());
     looseHeader_->setTitle(QStringLiteral("Not on GitHub yet (") + QString::number(loose.size()) + u')');
-    looseHeader_->setOpen(store_.showLoose(), animateNext_);
-    looseSection_->setOpen(store_.showLoose() && !loose.empty(), animateNext_);
+    looseHeader_->setOpen(store_.fields().showLoose, animateNext_);
+    looseSection_->setOpen(store_.fields().showLoose && !loose.empty(), animateNext_);
     if (looseSection_->showsRows()) {
         loose_.sync(
             loose, [](const LooseFolder &folder) { return folder.id(); },

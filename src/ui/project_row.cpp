@@ -53,7 +53,7 @@ ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> tit
     syncAutomatically_->setCheckable(true);
 
     connect(&store_, &Store::changed, this, [this] {
-        if (store_.bulkRunning() != shownBulkRunning_ || store_.autoSyncClaude() != shownAutoSync_) refresh();
+        if (store_.fields().bulkRunning != shownBulkRunning_ || store_.autoSyncClaude() != shownAutoSync_) refresh();
     });
     refresh();
 }
@@ -80,7 +80,7 @@ QString ProjectRow::key() const {
 }
 
 void ProjectRow::refresh() {
-    shownBulkRunning_ = store_.bulkRunning();
+    shownBulkRunning_ = store_.fields().bulkRunning;
     shownAutoSync_ = store_.autoSyncClaude();
     const RepoState &state = this->state();
     const ClaudeSettingsRow *settings = claudeSettings();

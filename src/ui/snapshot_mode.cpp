@@ -35,19 +35,19 @@ QCoro::Task<> fill(Application &app, Options options) {
     if (options.demo) {
         app.demo().loadDemo(options.signedOut);
         if (options.choose) {
-            store->setNeedsOwner(true);
+            store->set(&StoreFields::needsOwner, true);
             store->setProjects({});
             store->setClaudeSettings(std::nullopt);
-            store->setAccounts(sampleAccounts());
+            store->set(&StoreFields::accounts, sampleAccounts());
         }
     } else {
         co_await app.refreshCycle().refresh(false);
     }
-    store->setShowNotOnMac(options.expanded);
+    store->set(&StoreFields::showNotOnMac, options.expanded);
     if (!options.openGroup.isNull()) {
-        std::set<QString> groups = store->expandedGroups();
+        std::set<QString> groups = store->fields().expandedGroups;
         groups.insert(groupPrefix + options.openGroup);
-        store->setExpandedGroups(std::move(groups));
+        store->set(&StoreFields::expandedGroups, std::move(groups));
     }
 }
 

@@ -42,11 +42,11 @@ QString relative(const QDateTime &when, const QDateTime &now) {
 }
 
 QString text(const Store &store, const QDateTime &now) {
-    if (store.flash()) return *store.flash();
-    if (store.updating()) return QStringLiteral("Updating…");
-    if (store.bulkRunning()) return QStringLiteral("Syncing…");
-    if (store.refreshing()) return QStringLiteral("Checking GitHub…");
-    if (store.lastChecked()) return QStringLiteral("Checked ") + relative(*store.lastChecked(), now);
+    if (store.fields().flash) return *store.fields().flash;
+    if (store.fields().updating) return QStringLiteral("Updating…");
+    if (store.fields().bulkRunning) return QStringLiteral("Syncing…");
+    if (store.fields().refreshing) return QStringLiteral("Checking GitHub…");
+    if (store.fields().lastChecked) return QStringLiteral("Checked ") + relative(*store.fields().lastChecked, now);
     return QStringLiteral(" ");
 }
 

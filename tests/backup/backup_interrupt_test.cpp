@@ -156,12 +156,12 @@ protected:
         for (const LooseFolder &found : LooseScanner::find(documents, {}, {}))
             names << found.name;
         EXPECT_EQ(names, QStringList{"My Project"});
-        store.setLooseFolders({row("My Project")});
+        store.set(&StoreFields::looseFolders, {row("My Project")});
     }
 
     void expectBackedUp() {
-        EXPECT_EQ(store.looseFolders(), std::vector<LooseFolder>{}) << "the row is gone";
-        for (const LooseFolder &left : store.looseFolders())
+        EXPECT_EQ(store.fields().looseFolders, std::vector<LooseFolder>{}) << "the row is gone";
+        for (const LooseFolder &left : store.fields().looseFolders)
             ADD_FAILURE() << left.state.failureText().toStdString();
         EXPECT_EQ(github.file("acme", "my-project", "note.txt"), "hello\n");
         EXPECT_EQ(github.file("acme", "my-project", "sub/deep.txt"), "deep\n");
@@ -230,11 +230,12 @@ TEST_F(BackupInterruption, InThePersonsOwnRepositoryTheStagingComesBackAfterTheE
     EXPECT_NE(git(folder, {"status", "--porcelain"}), status) << "the ended run had staged everything";
     kit::writeFile(folder / "huge.bin", "");
     fs::resize_file(folder / "huge.bin", Backup::maxFileBytes + 1);
-    store.setLooseFolders({row("My Project")});
+    store.set(&StoreFields::looseFolders, {row("My Project")});
     QCoro::waitFor(loose.backUp(row("My Project")));
-    ASSERT_EQ(store.looseFolders().size(), 1u);
-    EXPECT_TRUE(store.looseFolders()[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
-        << store.looseFolders()[0].state.failureText().toStdString();
+    ASSERT_EQ(store.fields().looseFolders.size(), 1u);
+    EXPECT_TRUE(
+        store.fields().looseFolders[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
+        << store.fields().looseFolders[0].state.failureText().toStdString();
 
     fs::remove(folder / "huge.bin");
     EXPECT_EQ(git(folder, {"rev-parse", "HEAD"}), head);

@@ -4,7 +4,7 @@
 // its condition holds; its ceiling is far beyond what a loaded machine with sanitizers needs, so
 // only a hang reaches it.
 //
-//     ASSERT_TRUE(kit::waitUntil([&] { return !store.refreshing(); }));
+//     ASSERT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
 
 #include <chrono>
 #include <functional>

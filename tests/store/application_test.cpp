@@ -28,10 +28,10 @@ TEST_F(Application_, ItsStoreReachesItsOwnServices) {
 
     QCoro::waitFor(app.refreshSteps().checkForUpdates(false));
     EXPECT_EQ(releases.reads, 1);
-    EXPECT_EQ(store.update(), releases.newest);
+    EXPECT_EQ(store.fields().update, releases.newest);
 
     app.signIn().beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return !store.signingIn(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.fields().signingIn; }));
     EXPECT_EQ(refreshes, std::vector<bool>{true});
 }
 

@@ -236,7 +236,8 @@ TEST_F(AutoSave_, SavesOnceClaudeHasBeenQuietAndPushesWithItsMessage) {
     EXPECT_EQ(git(onGitHub("site"), {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
     EXPECT_EQ(git(onGitHub("site"), {"log", "-1", "--format=%an <%ae>"}), "Test Person <test@example.com>");
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
-    EXPECT_EQ(store->lastAutoSave(), "Clients › site, " + QLocale().toString(QTime(14, 11), QLocale::ShortFormat));
+    EXPECT_EQ(store->fields().lastAutoSave,
+              "Clients › site, " + QLocale().toString(QTime(14, 11), QLocale::ShortFormat));
     EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
     EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
@@ -265,7 +266,7 @@ TEST_F(AutoSave_, ASaveBegunBeforeTheOwnerOrFolderChangedIsKeptButChangesNoRowOf
     EXPECT_EQ(store->projects(), (std::vector<Project>{row("Clients/site", RepoState::upToDate())}));
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::upToDate()}))
         << "the new list's row never changed";
-    EXPECT_FALSE(store->lastAutoSave().has_value());
+    EXPECT_FALSE(store->fields().lastAutoSave.has_value());
 }
 
 TEST_F(AutoSave_, TheTickSavesByItselfAndEnds) {
@@ -279,16 +280,16 @@ TEST_F(AutoSave_, TheTickSavesByItselfAndEnds) {
     EXPECT_EQ(autoSave->autoSaveTimer()->interval(), 10);
 
     // Later firings find nothing due and may end the tick while the save still runs.
-    EXPECT_TRUE(kit::waitUntil([&] { return store->lastAutoSave() && !autoSave->autoSaveTimer(); }));
+    EXPECT_TRUE(kit::waitUntil([&] { return store->fields().lastAutoSave && !autoSave->autoSaveTimer(); }));
     EXPECT_EQ(headOnGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_EQ(stateOf(*store, "site"), RepoState::upToDate());
-    EXPECT_TRUE(store->lastAutoSave().has_value());
+    EXPECT_TRUE(store->fields().lastAutoSave.has_value());
 }
 
 TEST_F(AutoSave_, NothingChangedMeansNoCommitAndNoChange) {
     const fs::path work = cloned("site", "site");
     store->setProjects({row("site")});
-    store->setLastAutoSave(QString("Blog, 9:00"));
+    store->set(&StoreFields::lastAutoSave, QString("Blog, 9:00"));
     const std::string before = git(work, {"rev-parse", "HEAD"});
     Watch watch(*store);
 
@@ -299,7 +300,7 @@ TEST_F(AutoSave_, NothingChangedMeansNoCommitAndNoChange) {
     EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), before);
     EXPECT_EQ(headOnGitHub("site"), before);
     EXPECT_EQ(watch.states("site"), std::vector<RepoState>{RepoState::upToDate()});
-    EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
+    EXPECT_EQ(store->fields().lastAutoSave, "Blog, 9:00");
     EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
     EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 }
@@ -328,7 +329,7 @@ TEST_F(AutoSave_, APushGitHubRefusesEndsInGitsSentence) {
     EXPECT_TRUE(sentence.startsWith("error: failed to push some refs")) << sentence.toStdString();
     EXPECT_EQ(headOnGitHub("site"), before);
     EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
-    EXPECT_EQ(store->lastAutoSave(), std::nullopt);
+    EXPECT_EQ(store->fields().lastAutoSave, std::nullopt);
     EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty()) << "the next turn queues it anew";
 }
 
@@ -347,7 +348,7 @@ TEST_F(AutoSave_, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
     EXPECT_EQ(headOnGitHub("site"), theirs) << "never pulled, never forced";
     EXPECT_FALSE(fs::exists(work / "remote.txt"));
     EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), autoSaveMessage().toStdString());
-    EXPECT_TRUE(store->lastAutoSave().has_value());
+    EXPECT_TRUE(store->fields().lastAutoSave.has_value());
 }
 
 TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
@@ -363,7 +364,7 @@ TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
     const std::string here = git(work, {"rev-parse", "HEAD"});
     const std::string there = headOnGitHub("site");
     store->setProjects({row("site", RepoState::unsaved(1, 1))});
-    store->setLastAutoSave(QString("Blog, 9:00"));
+    store->set(&StoreFields::lastAutoSave, QString("Blog, 9:00"));
 
     turn({in("site")});
     after(180s);
@@ -373,7 +374,7 @@ TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
     EXPECT_EQ(headOnGitHub("site"), there);
     EXPECT_EQ(stateOf(*store, "site"),
               RepoState::attention("A merge was left half-done. Open this project in Claude to finish it."));
-    EXPECT_EQ(store->lastAutoSave(), "Blog, 9:00");
+    EXPECT_EQ(store->fields().lastAutoSave, "Blog, 9:00");
     EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
     EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
 

@@ -14,6 +14,8 @@
 #include <QCoroTask>
 #include <QRegularExpression>
 
+#include <functional>
+
 using kit::git;
 namespace fs = std::filesystem;
 
@@ -63,6 +65,12 @@ public:
 private:
     ClaudeSettings &claude_;
 };
+
+/// Waits for the folder's turn, then runs `work` while holding it.
+QCoro::Task<> takeTurn(FolderLocks &locks, fs::path folder, std::function<void()> work) {
+    FolderLocks::Guard turn = co_await locks.acquire(std::move(folder));
+    work();
+}
 
 } // namespace
 
@@ -176,10 +184,10 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
         keptAside = keptAside || kit::readFile(it->path()) == "laptop's own rules\n";
     EXPECT_TRUE(keptAside);
     // The person is told where their own file went.
-    ASSERT_TRUE(store.notice().has_value());
+    ASSERT_TRUE(store.fields().notice.has_value());
     const QRegularExpression note("^This Mac's old CLAUDE\\.md was saved to ~/\\.claude/backups/"
                                   "CLAUDE\\.md\\.before-claude-config-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.$");
-    EXPECT_TRUE(note.match(*store.notice()).hasMatch()) << store.notice()->toStdString();
+    EXPECT_TRUE(note.match(*store.fields().notice).hasMatch()) << store.fields().notice->toStdString();
     EXPECT_FALSE(hub.hasRepo("alice", "claude-config"));
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
 }
@@ -320,18 +328,22 @@ TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
 }
 
 TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
-    // Given a linking under way off the main thread, we expect the clone taken until it is done,
-    // so that an action pressed meanwhile waits for it.
+    // Given a linking under way off the main thread, we expect an action that asks for the clone
+    // meanwhile to get it only once the files are in place.
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
     ClaudeSettings claude(store);
     QCoro::Task<QStringList> linking = claude.linkClaude();
-    EXPECT_TRUE(store.folderLocks.busy(clone()));
+    bool linkedWhenTaken = false;
+    QCoro::Task<> action = takeTurn(store.folderLocks, clone(), [&] {
+        linkedWhenTaken = isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md");
+    });
 
     QCoro::waitFor(std::move(linking));
+    QCoro::waitFor(std::move(action));
+    EXPECT_TRUE(linkedWhenTaken);
     EXPECT_FALSE(store.folderLocks.busy(clone()));
-    EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
 }
 
 TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {

@@ -56,20 +56,20 @@ TEST_F(GitHubSignIn_, ShowsTheCodeAndASuccessAsksForARefreshEvenWhileOneRuns) {
     // Given gh's usual device flow while a refresh is running, we expect the code on the card, then
     // the card back at its start and a refresh with fetching asked for (the running refresh keeps
     // it).
-    store->setSignInError(QString("old"));
-    store->setRefreshing(true);
+    store->set(&StoreFields::signInError, QString("old"));
+    store->set(&StoreFields::refreshing, true);
     signIn->beginSignIn();
-    EXPECT_TRUE(store->signingIn());
-    EXPECT_EQ(store->signInCode(), std::nullopt);
-    EXPECT_EQ(store->signInError(), std::nullopt) << "a new sign-in clears the last error";
+    EXPECT_TRUE(store->fields().signingIn);
+    EXPECT_EQ(store->fields().signInCode, std::nullopt);
+    EXPECT_EQ(store->fields().signInError, std::nullopt) << "a new sign-in clears the last error";
 
-    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
-    EXPECT_EQ(store->signInCode(), "1A2B-3C4D");
-    EXPECT_TRUE(store->signingIn());
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().signInCode.has_value(); }));
+    EXPECT_EQ(store->fields().signInCode, "1A2B-3C4D");
+    EXPECT_TRUE(store->fields().signingIn);
 
-    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
-    EXPECT_EQ(store->signInCode(), std::nullopt);
-    EXPECT_EQ(store->signInError(), std::nullopt);
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_EQ(store->fields().signInCode, std::nullopt);
+    EXPECT_EQ(store->fields().signInError, std::nullopt);
     EXPECT_EQ(refreshes, std::vector<bool>{true});
     EXPECT_EQ(store->identity(), std::nullopt) << "the user is read again";
 }
@@ -85,9 +85,9 @@ class SignInFailure : public GitHubSignIn_, public ::testing::WithParamInterface
 TEST_P(SignInFailure, ShowsGhsLastLineUnlessItIsEmptyOrASignal) {
     github.setLoginScript(GetParam().script);
     signIn->beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
-    EXPECT_EQ(store->signInError(), GetParam().error);
-    EXPECT_EQ(store->signInCode(), std::nullopt);
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_EQ(store->fields().signInError, GetParam().error);
+    EXPECT_EQ(store->fields().signInCode, std::nullopt);
     EXPECT_TRUE(refreshes.empty());
 }
 
@@ -105,20 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GitHubSignIn_, WithoutGhTheCardSaysTheToolIsMissing) {
     std::filesystem::remove(home() / ".local/bin/gh");
     signIn->beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
-    EXPECT_EQ(store->signInError(), "Sign-in didn't finish: The GitHub tool is missing from the app.");
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_EQ(store->fields().signInError, "Sign-in didn't finish: The GitHub tool is missing from the app.");
     EXPECT_TRUE(refreshes.empty());
 }
 
 TEST_F(GitHubSignIn_, ASecondPressWhileOneRunsDoesNothing) {
     github.setLoginScript(waiting("ABCD-1234"));
     signIn->beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().signInCode.has_value(); }));
     signIn->beginSignIn();
     kit::runPosted();
     EXPECT_EQ(logins(), 1u);
-    EXPECT_TRUE(store->signingIn());
-    EXPECT_EQ(store->signInCode(), "ABCD-1234") << "the code the person is typing stays";
+    EXPECT_TRUE(store->fields().signingIn);
+    EXPECT_EQ(store->fields().signInCode, "ABCD-1234") << "the code the person is typing stays";
     signIn->cancelSignIn();
 }
 
@@ -127,24 +127,24 @@ TEST_F(GitHubSignIn_, CancelShowsNoErrorForTheCancelledRun) {
     // once and gh's last words after its end not to show as an error.
     github.setLoginScript(waiting("ABCD-1234"));
     signIn->beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().signInCode.has_value(); }));
     const pid_t pid = github.calls().at(0).entry["pid"].get<pid_t>();
 
     signIn->cancelSignIn();
-    EXPECT_FALSE(store->signingIn());
-    EXPECT_EQ(store->signInCode(), std::nullopt);
+    EXPECT_FALSE(store->fields().signingIn);
+    EXPECT_EQ(store->fields().signInCode, std::nullopt);
     // The runner reaps gh itself and reports at once, so once gh is gone its finish was handed to
     // the store, which takes it up on a later turn of the main loop.
     ASSERT_TRUE(kit::waitUntil([&] { return gone(pid); }));
     kit::runPosted();
-    EXPECT_FALSE(store->signingIn());
-    EXPECT_EQ(store->signInError(), std::nullopt);
+    EXPECT_FALSE(store->fields().signingIn);
+    EXPECT_EQ(store->fields().signInError, std::nullopt);
     EXPECT_TRUE(refreshes.empty());
 
     // A new sign-in after it runs as usual.
     github.setLoginScript(json::array({{{"err", "code BBBB-2222\n"}}, {{"sleep", 0.3}}, {{"err", "done\n"}}}));
     signIn->beginSignIn();
-    ASSERT_TRUE(kit::waitUntil([&] { return !store->signingIn(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
     EXPECT_EQ(refreshes, std::vector<bool>{true});
 }
 
@@ -154,35 +154,35 @@ TEST_F(GitHubSignIn_, CopyPutsTheCodeOnTheClipboardAndMarksItForTwoSeconds) {
     QObject::connect(store.get(), &Store::changed, [&] { ++changes; });
     signIn->copySignInCode();
     EXPECT_TRUE(desktop.copied.empty()) << "no code, no copy";
-    EXPECT_FALSE(store->codeCopied());
+    EXPECT_FALSE(store->fields().codeCopied);
     EXPECT_EQ(changes, 0);
 
-    store->setSignInCode(QString("ABCD-1234"));
+    store->set(&StoreFields::signInCode, QString("ABCD-1234"));
     changeTimings([](Timings &timings) { timings.codeCopied = 0ms; });
     signIn->copySignInCode();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
-    EXPECT_TRUE(store->codeCopied());
-    store->setSignInCode(std::nullopt); // the mark goes all the same
+    EXPECT_TRUE(store->fields().codeCopied);
+    store->set(&StoreFields::signInCode, std::nullopt); // the mark goes all the same
     kit::afterTimersOf(0ms);
-    EXPECT_FALSE(store->codeCopied());
+    EXPECT_FALSE(store->fields().codeCopied);
 
     // Each copy has its own timer: a later copy does not extend the mark.
-    store->setSignInCode(QString("ABCD-1234"));
+    store->set(&StoreFields::signInCode, QString("ABCD-1234"));
     signIn->copySignInCode();
     changeTimings([](Timings &timings) { timings.codeCopied = 1h; });
     signIn->copySignInCode();
     kit::afterTimersOf(0ms);
-    EXPECT_FALSE(store->codeCopied()) << "the first copy's timer ended the mark";
+    EXPECT_FALSE(store->fields().codeCopied) << "the first copy's timer ended the mark";
 }
 
 TEST_F(GitHubSignIn_, TheDevicePageIsGitHubsOverHttpsWithTheCodeCopied) {
     kit::FakeDesktop desktop;
     signIn->openDevicePage();
     EXPECT_TRUE(desktop.copied.empty());
-    store->setSignInCode(QString("ABCD-1234"));
+    store->set(&StoreFields::signInCode, QString("ABCD-1234"));
     signIn->openDevicePage();
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
-    EXPECT_FALSE(store->codeCopied());
+    EXPECT_FALSE(store->fields().codeCopied);
     const QUrl page("https://github.com/login/device");
     EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
 }

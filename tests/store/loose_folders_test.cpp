@@ -26,7 +26,8 @@ LooseFolder row(const QString &name, std::optional<std::int64_t> sizeKB = std::n
 class LooseWatch {
 public:
     explicit LooseWatch(Store &store) : store_(store) {
-        connection_ = QObject::connect(&store, &Store::changed, [this] { lists.push_back(store_.looseFolders()); });
+        connection_ =
+            QObject::connect(&store, &Store::changed, [this] { lists.push_back(store_.fields().looseFolders); });
     }
     ~LooseWatch() { QObject::disconnect(connection_); }
     LooseWatch(const LooseWatch &) = delete;
@@ -100,7 +101,7 @@ TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     const std::vector<LooseFolder> expected{row("Notes", measured(documents / "Notes")),
                                             row("Photos", measured(documents / "Photos"))};
     ASSERT_TRUE(expected[0].sizeKB && expected[1].sizeKB);
-    EXPECT_EQ(store.looseFolders(), expected);
+    EXPECT_EQ(store.fields().looseFolders, expected);
     ASSERT_EQ(watch.lists.size(), 3u) << "the list, then each size as it comes";
     EXPECT_EQ(watch.lists[0], (std::vector<LooseFolder>{row("Notes"), row("Photos")}));
     EXPECT_EQ(watch.lists[1], (std::vector<LooseFolder>{expected[0], row("Photos")}));
@@ -112,12 +113,13 @@ TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone
     kit::writeFile(documents / "Failed" / ".git" / "config", "[core]\n");
     Store store;
     LooseFolders loose(store);
-    store.setLooseFolders({row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()),
-                           row("Gone", 30), row("Unmeasured", std::nullopt, State::failed("x"))});
+    store.set(&StoreFields::looseFolders,
+              {row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()), row("Gone", 30),
+               row("Unmeasured", std::nullopt, State::failed("x"))});
 
     QCoro::waitFor(loose.refreshLooseFolders({}));
 
-    EXPECT_EQ(store.looseFolders(),
+    EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{row("Failed", 10, State::idle(), true), row("Running", 20, State::working()),
                                         row("Unmeasured", measured(documents / "Unmeasured"))}));
 }
@@ -129,15 +131,15 @@ TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
     LooseFolders loose(store);
     bool hid = false;
     QObject::connect(&store, &Store::changed, [&] {
-        if (hid || store.looseFolders().size() != 2) return;
+        if (hid || store.fields().looseFolders.size() != 2) return;
         hid = true;
-        loose.hideLooseFolder(store.looseFolders()[1]);
+        loose.hideLooseFolder(store.fields().looseFolders[1]);
     });
     LooseWatch watch(store);
 
     QCoro::waitFor(loose.refreshLooseFolders({}));
 
-    EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("A", measured(documents / "A"))}));
+    EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("A", measured(documents / "A"))}));
     for (const auto &list : watch.lists)
         for (const LooseFolder &f : list)
             EXPECT_NE(f.name, "B");
@@ -155,20 +157,20 @@ TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
 
     QCoro::Task<> listing = loose.refreshLooseFolders({});
     store.advanceGeneration();
-    store.setLooseFolders({});
+    store.set(&StoreFields::looseFolders, {});
     QCoro::waitFor(std::move(listing));
-    EXPECT_TRUE(store.looseFolders().empty()) << "changed while listing";
+    EXPECT_TRUE(store.fields().looseFolders.empty()) << "changed while listing";
 
     bool changed = false;
     QObject::connect(&store, &Store::changed, [&] {
-        if (changed || store.looseFolders().size() != 2) return;
+        if (changed || store.fields().looseFolders.size() != 2) return;
         changed = true;
         store.advanceGeneration();
-        store.setLooseFolders({row("A")});
+        store.set(&StoreFields::looseFolders, {row("A")});
     });
     QCoro::waitFor(loose.refreshLooseFolders({}));
     ASSERT_TRUE(changed);
-    EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("A")})) << "changed while measuring";
+    EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("A")})) << "changed while measuring";
     for (const auto &list : watch.lists)
         for (const LooseFolder &f : list)
             EXPECT_FALSE(f.sizeKB.has_value()) << "no size of the former list was written";
@@ -180,16 +182,16 @@ TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     {
         Store store;
         LooseFolders loose(store);
-        store.setLooseFolders({row("A", 4), row("B", 4), row("A", 8)});
+        store.set(&StoreFields::looseFolders, {row("A", 4), row("B", 4), row("A", 8)});
         loose.hideLooseFolder(row("A"));
-        EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("B", 4)}));
+        EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("B", 4)}));
         EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"A"}));
     }
     Store restarted;
     LooseFolders loose(restarted);
     QCoro::waitFor(loose.refreshLooseFolders({}));
-    ASSERT_EQ(restarted.looseFolders().size(), 1u);
-    EXPECT_EQ(restarted.looseFolders()[0].name, "B");
+    ASSERT_EQ(restarted.fields().looseFolders.size(), 1u);
+    EXPECT_EQ(restarted.fields().looseFolders[0].name, "B");
 }
 
 TEST_F(Loose, HiddenNamesAreStoredInPlainTextOrder) {
@@ -217,7 +219,7 @@ protected:
         folder = documents / "My Project";
         kit::writeFile(folder / "note.txt", "hello\n");
         kit::writeFile(folder / "build" / "out.o", "binary");
-        store.setLooseFolders({row("My Project", 8)});
+        store.set(&StoreFields::looseFolders, {row("My Project", 8)});
         store.onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
     }
 
@@ -239,7 +241,7 @@ TEST_F(BackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
     QCoro::waitFor(std::move(first));
 
     EXPECT_EQ(watch.states("My Project"), (std::vector<std::optional<State>>{State::working(), std::nullopt}));
-    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_TRUE(store.fields().looseFolders.empty());
     EXPECT_EQ(refreshes, (std::vector<bool>{false}));
     ASSERT_FALSE(github.calls().empty());
     int creations = 0;
@@ -263,7 +265,7 @@ TEST_F(BackUp, TheFolderBecomesACloneOfANewPrivateRepository) {
 TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     kit::writeFile(documents / "---" / "a.txt", "a");
     const auto before = snapshot(folder);
-    store.setLooseFolders({row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
+    store.set(&StoreFields::looseFolders, {row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
     store.remote["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
     github.clearCalls();
 
@@ -272,7 +274,7 @@ TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     QCoro::waitFor(loose.backUp(row("Busy")));
     QCoro::waitFor(loose.backUp(row("Not listed")));
 
-    EXPECT_EQ(store.looseFolders(),
+    EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{
                   row("---", 4, State::failed("This folder's name can't be used on GitHub.")),
                   row("My Project", 8,
@@ -291,7 +293,7 @@ TEST_F(BackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
         {.args = {"repo", "create"}, .prefix = true, .exit = 1, .err = "HTTP 500: server error\n", .times = 1});
 
     QCoro::waitFor(loose.backUp(row("My Project")));
-    EXPECT_EQ(store.looseFolders(),
+    EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{row("My Project", 8, State::failed("HTTP 500: server error"))}));
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_TRUE(refreshes.empty());
@@ -299,14 +301,14 @@ TEST_F(BackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
     // GitHub already holds a repository of that name that the store has not listed yet.
     github.addRepo("acme", "my-project");
     QCoro::waitFor(loose.backUp(row("My Project")));
-    EXPECT_EQ(store.looseFolders(),
+    EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{row(
                   "My Project", 8, State::failed("GraphQL: Name already exists on this account (createRepository)"))}));
     EXPECT_EQ(snapshot(folder), before);
 
     fs::remove_all(github.repoPath("acme", "my-project"));
     QCoro::waitFor(loose.backUp(row("My Project")));
-    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_TRUE(store.fields().looseFolders.empty());
     EXPECT_EQ(refreshes, (std::vector<bool>{false}));
 }
 
@@ -316,7 +318,7 @@ TEST_F(BackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
     const auto before = snapshot(folder);
     QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(
-        store.looseFolders(),
+        store.fields().looseFolders,
         (std::vector<LooseFolder>{row("My Project", 8, State::failed("The GitHub tool is missing from the app."))}));
     EXPECT_EQ(snapshot(folder), before);
 }
@@ -324,10 +326,10 @@ TEST_F(BackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
 TEST_F(BackUp, AFolderLinkedOutOfTheProjectsFolderIsRefused) {
     kit::writeFile(home() / "elsewhere" / "a.txt", "a");
     fs::create_directory_symlink(home() / "elsewhere", documents / "Linked");
-    store.setLooseFolders({row("Linked", 4)});
+    store.set(&StoreFields::looseFolders, {row("Linked", 4)});
     github.clearCalls();
     QCoro::waitFor(loose.backUp(row("Linked")));
-    EXPECT_EQ(store.looseFolders(),
+    EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{row(
                   "Linked", 4, State::failed("This folder is outside your projects folder. Nothing was changed."))}));
     EXPECT_FALSE(fs::exists(home() / "elsewhere" / ".git"));
@@ -339,16 +341,16 @@ TEST_F(BackUp, AFolderWhoseNameHoldsATabIsMeasuredAndBackedUpLikeAnyOther) {
     // expect its size measured and its backup made, never a refusal that calls it outside.
     const QString name = QStringLiteral("Tab\tName");
     kit::writeFile(documents / "Tab\tName" / "a.txt", std::string(10'000, 'a'));
-    store.setLooseFolders({});
+    store.set(&StoreFields::looseFolders, {});
 
     QCoro::waitFor(loose.refreshLooseFolders({{"mine", "My Project"}}));
-    ASSERT_EQ(store.looseFolders().size(), 1u);
-    EXPECT_EQ(store.looseFolders()[0].name, name);
-    EXPECT_TRUE(store.looseFolders()[0].sizeKB.has_value()) << "measured";
+    ASSERT_EQ(store.fields().looseFolders.size(), 1u);
+    EXPECT_EQ(store.fields().looseFolders[0].name, name);
+    EXPECT_TRUE(store.fields().looseFolders[0].sizeKB.has_value()) << "measured";
 
-    QCoro::waitFor(loose.backUp(store.looseFolders()[0]));
+    QCoro::waitFor(loose.backUp(store.fields().looseFolders[0]));
 
-    for (const LooseFolder &left : store.looseFolders())
+    for (const LooseFolder &left : store.fields().looseFolders)
         ADD_FAILURE() << left.state.failureText().toStdString();
     EXPECT_EQ(github.file("acme", "tab-name", "a.txt"), std::string(10'000, 'a'));
 }

@@ -520,15 +520,15 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     Watch watch(store);
     std::vector<bool> bulk;
-    QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.bulkRunning()); });
+    QObject::connect(&store, &Store::changed, [&] { bulk.push_back(store.fields().bulkRunning); });
 
     QCoro::Task<> all = actions.syncAll();
-    EXPECT_TRUE(store.bulkRunning());
+    EXPECT_TRUE(store.fields().bulkRunning);
     QCoro::waitFor(actions.syncAll()); // a second one returns at once
-    EXPECT_TRUE(store.bulkRunning());
+    EXPECT_TRUE(store.fields().bulkRunning);
     QCoro::waitFor(all);
 
-    EXPECT_FALSE(store.bulkRunning());
+    EXPECT_FALSE(store.fields().bulkRunning);
     EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::save});
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
@@ -600,12 +600,12 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     RefreshCycle cycle(store, locks);
     ClaudeSettings claude(store, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
-    store.setExpandedGroups({"group:Other"});
+    store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
     actions.toggleExpanded(work);
-    EXPECT_EQ(store.expandedGroups(), (std::set<QString>{"group:Other", "group:Work"}));
+    EXPECT_EQ(store.fields().expandedGroups, (std::set<QString>{"group:Other", "group:Work"}));
     actions.toggleExpanded(work);
-    EXPECT_EQ(store.expandedGroups(), std::set<QString>{"group:Other"});
+    EXPECT_EQ(store.fields().expandedGroups, std::set<QString>{"group:Other"});
 }
 
 TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {

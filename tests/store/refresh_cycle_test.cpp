@@ -97,9 +97,9 @@ protected:
     /// runs is asked for again when that one ends.
     static void settle(Store &store) {
         kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.refreshing(); }));
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
         kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.refreshing(); }));
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
     }
 
     kit::FakeGitHub github{{}, {}};
@@ -109,23 +109,23 @@ TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.setNeedsOwner(true);
-    store.setAccounts({GitHub::Account{"ann", true}});
-    store.setLooseFolders({LooseFolder{}});
+    store.set(&StoreFields::needsOwner, true);
+    store.set(&StoreFields::accounts, {GitHub::Account{"ann", true}});
+    store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
     QCoro::waitFor(cycle.refresh());
 
-    EXPECT_EQ(store.auth(), Store::Auth::signedOut());
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_TRUE(store.needsOwner());
-    EXPECT_EQ(store.accounts().size(), 1u);
-    EXPECT_EQ(store.looseFolders().size(), 1u);
-    EXPECT_FALSE(store.refreshing());
-    EXPECT_TRUE(store.lastChecked().has_value());
-    EXPECT_FALSE(store.gitMissing());
+    EXPECT_TRUE(store.fields().needsOwner);
+    EXPECT_EQ(store.fields().accounts.size(), 1u);
+    EXPECT_EQ(store.fields().looseFolders.size(), 1u);
+    EXPECT_FALSE(store.fields().refreshing);
+    EXPECT_TRUE(store.fields().lastChecked.has_value());
+    EXPECT_FALSE(store.fields().gitMissing);
 }
 
 TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
@@ -134,21 +134,21 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.setLooseFolders({LooseFolder{}});
+    store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
     QCoro::waitFor(cycle.refresh());
 
-    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
-    EXPECT_TRUE(store.needsOwner());
-    EXPECT_EQ(store.accounts(),
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("alice"));
+    EXPECT_TRUE(store.fields().needsOwner);
+    EXPECT_EQ(store.fields().accounts,
               (std::vector<GitHub::Account>{{"alice", true}, {"acme", false}, {"tools-team", false}}));
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_TRUE(store.looseFolders().empty());
-    EXPECT_FALSE(store.refreshing());
-    EXPECT_TRUE(store.lastChecked().has_value());
+    EXPECT_TRUE(store.fields().looseFolders.empty());
+    EXPECT_FALSE(store.fields().refreshing);
+    EXPECT_TRUE(store.fields().lastChecked.has_value());
     EXPECT_EQ(StatusReport(store).report(),
               "Signed in: signedIn(\"alice\")\nGitHub reachable\n\n"
               "Choose where projects live: alice (own account), acme, tools-team\n\nNeeds action: 0");
@@ -161,21 +161,21 @@ TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
     FolderLocks locks;
     NoGit noGit;
     RefreshCycle cycle(store, locks, noGit);
-    store.setNeedsOwner(true);
+    store.set(&StoreFields::needsOwner, true);
     Project kept;
     kept.key = "kept";
     store.setProjects({kept});
 
     QCoro::waitFor(cycle.refresh());
 
-    EXPECT_TRUE(store.gitMissing());
-    EXPECT_FALSE(store.needsOwner());
+    EXPECT_TRUE(store.fields().gitMissing);
+    EXPECT_FALSE(store.fields().needsOwner);
     ASSERT_EQ(store.projects().size(), 1u) << "the list is left as it was";
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 0);
-    EXPECT_TRUE(store.lastChecked().has_value());
-    EXPECT_FALSE(store.refreshing());
+    EXPECT_TRUE(store.fields().lastChecked.has_value());
+    EXPECT_FALSE(store.fields().refreshing);
     EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "This Mac needs Apple's developer tools");
-    store.setNotice(QString("Something else."));
+    store.set(&StoreFields::notice, QString("Something else."));
     EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "Something else.") << "a notice still comes first";
 }
 
@@ -188,13 +188,13 @@ TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
     RefreshCycle cycle(store, locks);
 
     QCoro::waitFor(cycle.refresh(false));
-    EXPECT_EQ(store.auth(), Store::Auth::signedIn("GitHub"));
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("GitHub"));
     EXPECT_EQ(store.user(), std::nullopt);
 
     github.signIn("alice", 9);
     QCoro::waitFor(cycle.refresh(false));
     QCoro::waitFor(cycle.refresh(false));
-    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("alice"));
     ASSERT_TRUE(store.user().has_value());
     EXPECT_EQ(store.user()->id, 9);
     EXPECT_EQ(callsStartingWith({"api", "user"}), 2);
@@ -228,7 +228,7 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     EXPECT_EQ(find(store, "blog")->branch, "main");
     EXPECT_EQ(find(store, "mobile")->relativePath, "Apps/mobile");
     EXPECT_EQ(find(store, "mobile")->state, RepoState::notOnMac());
-    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_TRUE(cycle.lastNetworkCheck().has_value());
     EXPECT_EQ(store.remote.count("old"), 0u) << "archived repositories are left out";
 
@@ -283,21 +283,21 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     EXPECT_EQ(blog.repoName, "blog");
     EXPECT_EQ(blog.url, "https://github.com/acme/blog");
     EXPECT_EQ(blog.state, RepoState::upToDate()) << "no fetch while GitHub is out of reach";
-    EXPECT_EQ(store.notice(), offline);
+    EXPECT_EQ(store.fields().notice, offline);
     EXPECT_TRUE(store.remote.empty());
     EXPECT_FALSE(cycle.lastNetworkCheck().has_value());
     EXPECT_EQ(callsStartingWith({"api", "repos/acme/foldwright-sync/contents/projects.json"}), 0);
 
     github.clearFailures();
     QCoro::waitFor(cycle.refresh(true));
-    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_EQ(store.projects()[0].state, RepoState::behind(1));
     const auto remote = store.remote;
     const auto manifest = cycle.manifest;
 
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
     QCoro::waitFor(cycle.refresh(true));
-    EXPECT_EQ(store.notice(), offline);
+    EXPECT_EQ(store.fields().notice, offline);
     EXPECT_EQ(store.remote, remote) << "what the last answer said stays";
     EXPECT_EQ(cycle.manifest, manifest);
 }
@@ -349,7 +349,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"find", "link", "replay", "sync", "updates", "loose"}));
     EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
-    EXPECT_EQ(store.notice(), "One note. Another.");
+    EXPECT_EQ(store.fields().notice, "One note. Another.");
     EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}))
         << "the settings repository is the settings row only";
@@ -379,7 +379,7 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     FolderLocks locks;
     RefreshCycle cycle(store, locks, GitProbes::system(), throwing);
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
-    EXPECT_FALSE(store.refreshing());
+    EXPECT_FALSE(store.fields().refreshing);
 }
 
 TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
@@ -387,16 +387,16 @@ TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
     QCoro::Task<> first = cycle.refresh();
-    EXPECT_TRUE(store.refreshing());
+    EXPECT_TRUE(store.fields().refreshing);
     QCoro::Task<> second = cycle.refresh();
     EXPECT_TRUE(second.isReady());
-    EXPECT_FALSE(store.lastChecked().has_value());
+    EXPECT_FALSE(store.fields().lastChecked.has_value());
     QCoro::waitFor(first);
-    EXPECT_TRUE(store.lastChecked().has_value());
-    store.isDemo = true;
-    const auto checked = store.lastChecked();
+    EXPECT_TRUE(store.fields().lastChecked.has_value());
+    store.set(&StoreFields::demo, true);
+    const auto checked = store.fields().lastChecked;
     QCoro::waitFor(cycle.refresh());
-    EXPECT_EQ(store.lastChecked(), checked) << "demo mode: nothing happens";
+    EXPECT_EQ(store.fields().lastChecked, checked) << "demo mode: nothing happens";
 }
 
 TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
@@ -426,19 +426,19 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.setNeedsOwner(true);
+    store.set(&StoreFields::needsOwner, true);
 
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
     cycle.chooseOwner("acme");
     QCoro::waitFor(running);
-    EXPECT_FALSE(store.needsOwner()) << "the chooser does not come back";
+    EXPECT_FALSE(store.fields().needsOwner) << "the chooser does not come back";
     settle(store);
 
-    EXPECT_FALSE(store.needsOwner());
+    EXPECT_FALSE(store.fields().needsOwner);
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
-    EXPECT_FALSE(store.refreshing());
+    EXPECT_FALSE(store.fields().refreshing);
 }
 
 TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
@@ -497,7 +497,7 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"legacy\": \"legacy\"\n  },\n  \"version\": 1\n}");
     EXPECT_FALSE(cycle.manifest.has_value());
-    EXPECT_EQ(store.auth(), Store::Auth::signedIn("alice"));
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("alice"));
 }
 
 TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
@@ -537,7 +537,7 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
     QCoro::waitFor(cycle.refresh(false));
-    const auto checked = store.lastChecked();
+    const auto checked = store.fields().lastChecked;
     const int lists = callsStartingWith({"repo", "list"});
 
     cycle.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-299));
@@ -545,14 +545,14 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists);
     EXPECT_EQ(store.projects()[0].state, RepoState::unsaved(1, 0));
-    EXPECT_EQ(store.lastChecked(), checked);
-    EXPECT_FALSE(store.refreshing());
+    EXPECT_EQ(store.fields().lastChecked, checked);
+    EXPECT_FALSE(store.fields().refreshing);
 
     cycle.setLastNetworkCheck(QDateTime::currentDateTime().addSecs(-300));
     QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1);
 
-    store.setAuth(Store::Auth::signedOut());
+    store.set(&StoreFields::auth, Store::Auth::signedOut());
     QCoro::waitFor(cycle.quickRefresh());
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1) << "signed out: nothing";
 }
@@ -564,14 +564,14 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.isDemo = true; // only the choices themselves here
+    store.set(&StoreFields::demo, true); // only the choices themselves here
     store.remote = {{"x", RemoteRepo{}}};
     cycle.manifest = GitHub::ManifestFile{};
     store.claudeRemote = RemoteRepo{};
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
-    store.setLooseFolders({LooseFolder{}});
-    store.setNeedsOwner(true);
+    store.set(&StoreFields::looseFolders, {LooseFolder{}});
+    store.set(&StoreFields::needsOwner, true);
 
     cycle.changeOwner();
     EXPECT_EQ(GitHub::org(), "");
@@ -581,45 +581,45 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     cycle.chooseOwner("acme");
     EXPECT_EQ(GitHub::org(), "acme");
     EXPECT_GT(store.generation(), before);
-    EXPECT_FALSE(store.needsOwner());
+    EXPECT_FALSE(store.fields().needsOwner);
     EXPECT_TRUE(store.remote.empty());
     EXPECT_FALSE(cycle.manifest.has_value());
     EXPECT_FALSE(store.claudeRemote.has_value());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_TRUE(store.fields().looseFolders.empty());
 
-    store.isDemo = false;
+    store.set(&StoreFields::demo, false);
     cycle.changeOwner();
     settle(store);
-    EXPECT_TRUE(store.needsOwner()) << "the refresh after it asks for an owner";
-    EXPECT_EQ(store.accounts().size(), 2u);
+    EXPECT_TRUE(store.fields().needsOwner) << "the refresh after it asks for an owner";
+    EXPECT_EQ(store.fields().accounts.size(), 2u);
 }
 
 TEST_F(Refresh, ChoosingTheProjectsFolder) {
     Store store;
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
-    store.isDemo = true;
+    store.set(&StoreFields::demo, true);
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
     cycle.useProjectsFolder(home() / ".claude" / "x");
     const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
-    EXPECT_EQ(store.notice(), refusal);
-    EXPECT_EQ(store.flash(), refusal);
+    EXPECT_EQ(store.fields().notice, refusal);
+    EXPECT_EQ(store.fields().flash, refusal);
     EXPECT_EQ(store.projects().size(), 1u);
 
     cycle.useProjectsFolder(home() / "Projects");
     EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_EQ(store.notice(), std::nullopt);
-    EXPECT_EQ(store.flash(), "Local projects folder: ~/Projects");
+    EXPECT_EQ(store.fields().notice, std::nullopt);
+    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Projects");
 
     cycle.useProjectsFolder(home() / "Projects" / ".." / "Documents");
     EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
-    EXPECT_EQ(store.flash(), "Local projects folder: ~/Documents");
+    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Documents");
 }
 
 TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
@@ -644,15 +644,15 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     cycle.start();
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
-    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_FALSE(store.fields().launchAtLogin);
     EXPECT_EQ(listened, 1);
     EXPECT_EQ(hook, std::vector<bool>{false});
     ASSERT_NE(cycle.refreshTimer(), nullptr);
     EXPECT_EQ(cycle.refreshTimer()->interval(), 900 * 1000);
     EXPECT_TRUE(cycle.refreshTimer()->isActive());
-    EXPECT_FALSE(store.refreshing()) << "the first refresh starts on a later turn";
+    EXPECT_FALSE(store.fields().refreshing) << "the first refresh starts on a later turn";
     settle(store);
-    EXPECT_EQ(store.auth(), Store::Auth::signedOut());
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
 
     RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_TRUE(LoginItem::isEnabled());
@@ -672,13 +672,14 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
     QCoro::waitFor(cycle.refresh(false));
-    EXPECT_EQ(store.notice(), "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
-                              "it can't tell which projects are on this Mac.");
+    EXPECT_EQ(store.fields().notice,
+              "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
+              "it can't tell which projects are on this Mac.");
 
     fs::remove(docs());
     fs::create_directories(docs());
     QCoro::waitFor(cycle.refresh(false));
-    EXPECT_EQ(store.notice(), std::nullopt) << "gone once the folder can be listed";
+    EXPECT_EQ(store.fields().notice, std::nullopt) << "gone once the folder can be listed";
 }
 
 TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
@@ -706,7 +707,7 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     EXPECT_EQ(site->state, RepoState::attention(GitSentences::unreadableGitData));
     EXPECT_EQ(site->primaryAction(), std::nullopt) << "no button offers to act on it";
     EXPECT_EQ(find(store, "blog")->state, RepoState::notOnMac());
-    EXPECT_TRUE(store.looseFolders().empty());
+    EXPECT_TRUE(store.fields().looseFolders.empty());
 }
 
 TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
@@ -720,11 +721,11 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     RefreshCycle cycle(store, locks);
     cycle.chooseOwner("acme");
     settle(store);
-    EXPECT_FALSE(store.needsOwner());
+    EXPECT_FALSE(store.fields().needsOwner);
     EXPECT_EQ(GitHub::org(), "acme");
     ASSERT_NE(find(store, "site"), nullptr);
-    EXPECT_EQ(store.notice(), "Couldn't save your settings (part of its path is not a folder). Your last change "
-                              "lasts only until Foldwright quits.");
+    EXPECT_EQ(store.fields().notice, "Couldn't save your settings (part of its path is not a folder). Your last change "
+                                     "lasts only until Foldwright quits.");
 }
 
 TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {

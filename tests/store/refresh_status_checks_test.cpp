@@ -222,7 +222,7 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
     ASSERT_EQ(answers.started.size(), 6u);
 
     fs::create_directories(home() / "Code");
-    store.isDemo = true; // keeps the refresh the choice asks for out of this test
+    store.set(&StoreFields::demo, true); // keeps the refresh the choice asks for out of this test
     cycle.useProjectsFolder(home() / "Code");
     EXPECT_TRUE(store.projects().empty());
     store.setProjects({local("p1")}); // a project of the same name in the new folder

@@ -27,7 +27,7 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
     EXPECT_EQ(StatusReport(store).report(),
               "Signed in: unknown\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0");
 
-    store.setAuth(Store::Auth::signedIn("ann"));
+    store.set(&StoreFields::auth, Store::Auth::signedIn("ann"));
     store.setProjects({
         project("Clients/a-folder-name-longer-than-thirty", "exactly-twenty-two-abc", true, RepoState::behind(1),
                 "main"),
@@ -47,8 +47,8 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
               "\n"
               "Needs action: 2");
 
-    store.setNotice(QString("Can't reach GitHub right now. Showing what's on this Mac."));
-    store.setGitMissing(true);
+    store.set(&StoreFields::notice, QString("Can't reach GitHub right now. Showing what's on this Mac."));
+    store.set(&StoreFields::gitMissing, true);
     EXPECT_EQ(StatusReport(store).report().split(u'\n')[1],
               "Can't reach GitHub right now. Showing what's on this Mac.");
 }
@@ -59,11 +59,11 @@ TEST_F(Report, TheSignedInDemo) {
     FolderLocks locks;
     RefreshCycle cycle(store, locks);
     Demo(store).loadDemo(false);
-    EXPECT_TRUE(store.isDemo);
-    EXPECT_EQ(store.lastAutoSave(), "Lantern, 4:12 PM");
-    ASSERT_TRUE(store.lastChecked().has_value());
-    EXPECT_NEAR(store.lastChecked()->secsTo(QDateTime::currentDateTime()), 40, 2);
-    EXPECT_EQ(store.signInCode(), std::nullopt);
+    EXPECT_TRUE(store.fields().demo);
+    EXPECT_EQ(store.fields().lastAutoSave, "Lantern, 4:12 PM");
+    ASSERT_TRUE(store.fields().lastChecked.has_value());
+    EXPECT_NEAR(store.fields().lastChecked->secsTo(QDateTime::currentDateTime()), 40, 2);
+    EXPECT_EQ(store.fields().signInCode, std::nullopt);
     EXPECT_EQ(store.projects()[2].url, "https://github.com/example-studio/orchard");
     EXPECT_EQ(store.projects()[3].key, "orchard/ios");
     EXPECT_EQ(
@@ -100,9 +100,9 @@ TEST_F(Report, TheSignedInDemo) {
 TEST_F(Report, TheSignedOutDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
-    store.setNotice(QString("old"));
+    store.set(&StoreFields::notice, QString("old"));
     Demo(store).loadDemo(true);
-    EXPECT_EQ(store.signInCode(), "WXKT-HQRM");
+    EXPECT_EQ(store.fields().signInCode, "WXKT-HQRM");
     EXPECT_EQ(StatusReport(store).report(),
               "Signed in: signedOut\nGitHub reachable\n\nProjects live in: example-studio\n\nNeeds action: 0");
 }

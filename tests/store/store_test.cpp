@@ -31,10 +31,10 @@ TEST_F(Store_, WithoutSettingsEverythingHasItsDefault) {
     EXPECT_EQ(app.autoSave().autoSaveQueue().quiet, 180);
     EXPECT_EQ(app.autoSave().autoSaveQueue().maxWait, 900);
     EXPECT_TRUE(LooseFolders::hiddenLooseFolders().empty());
-    EXPECT_EQ(store.auth(), Store::Auth::unknown());
+    EXPECT_EQ(store.fields().auth, Store::Auth::unknown());
     EXPECT_TRUE(store.projects().empty());
-    EXPECT_FALSE(store.launchAtLogin());
-    EXPECT_FALSE(store.isDemo);
+    EXPECT_FALSE(store.fields().launchAtLogin);
+    EXPECT_FALSE(store.fields().demo);
     EXPECT_EQ(app.autoSave().autoSaveTimer(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(Defaults::file())) << "reading the settings writes nothing";
 }
@@ -66,30 +66,30 @@ TEST_F(Store_, EveryPublishedFieldAnnouncesEveryAssignmentAlsoOfAnEqualValue) {
     Store store;
     const std::vector<std::pair<const char *, std::function<void()>>> setters{
         {"projects", [&] { store.setProjects({}); }},
-        {"auth", [&] { store.setAuth(Store::Auth::unknown()); }},
-        {"signingIn", [&] { store.setSigningIn(false); }},
-        {"signInCode", [&] { store.setSignInCode(std::nullopt); }},
-        {"codeCopied", [&] { store.setCodeCopied(false); }},
-        {"updating", [&] { store.setUpdating(false); }},
-        {"looseFolders", [&] { store.setLooseFolders({}); }},
-        {"showLoose", [&] { store.setShowLoose(false); }},
-        {"updateError", [&] { store.setUpdateError(std::nullopt); }},
-        {"signInError", [&] { store.setSignInError(std::nullopt); }},
-        {"gitMissing", [&] { store.setGitMissing(false); }},
-        {"refreshing", [&] { store.setRefreshing(false); }},
-        {"bulkRunning", [&] { store.setBulkRunning(false); }},
-        {"lastChecked", [&] { store.setLastChecked(std::nullopt); }},
-        {"notice", [&] { store.setNotice(std::nullopt); }},
-        {"update", [&] { store.setUpdate(std::nullopt); }},
-        {"flash", [&] { store.setFlash(std::nullopt); }},
-        {"showNotOnMac", [&] { store.setShowNotOnMac(false); }},
-        {"expandedGroups", [&] { store.setExpandedGroups({}); }},
-        {"launchAtLogin", [&] { store.setLaunchAtLoginState(false); }},
+        {"auth", [&] { store.set(&StoreFields::auth, Store::Auth::unknown()); }},
+        {"signingIn", [&] { store.set(&StoreFields::signingIn, false); }},
+        {"signInCode", [&] { store.set(&StoreFields::signInCode, std::nullopt); }},
+        {"codeCopied", [&] { store.set(&StoreFields::codeCopied, false); }},
+        {"updating", [&] { store.set(&StoreFields::updating, false); }},
+        {"looseFolders", [&] { store.set(&StoreFields::looseFolders, {}); }},
+        {"showLoose", [&] { store.set(&StoreFields::showLoose, false); }},
+        {"updateError", [&] { store.set(&StoreFields::updateError, std::nullopt); }},
+        {"signInError", [&] { store.set(&StoreFields::signInError, std::nullopt); }},
+        {"gitMissing", [&] { store.set(&StoreFields::gitMissing, false); }},
+        {"refreshing", [&] { store.set(&StoreFields::refreshing, false); }},
+        {"bulkRunning", [&] { store.set(&StoreFields::bulkRunning, false); }},
+        {"lastChecked", [&] { store.set(&StoreFields::lastChecked, std::nullopt); }},
+        {"notice", [&] { store.set(&StoreFields::notice, std::nullopt); }},
+        {"update", [&] { store.set(&StoreFields::update, std::nullopt); }},
+        {"flash", [&] { store.set(&StoreFields::flash, std::nullopt); }},
+        {"showNotOnMac", [&] { store.set(&StoreFields::showNotOnMac, false); }},
+        {"expandedGroups", [&] { store.set(&StoreFields::expandedGroups, {}); }},
+        {"launchAtLogin", [&] { store.set(&StoreFields::launchAtLogin, false); }},
         {"autoSyncClaude", [&] { store.setAutoSyncClaude(true); }},
-        {"accounts", [&] { store.setAccounts({}); }},
-        {"needsOwner", [&] { store.setNeedsOwner(false); }},
+        {"accounts", [&] { store.set(&StoreFields::accounts, {}); }},
+        {"needsOwner", [&] { store.set(&StoreFields::needsOwner, false); }},
         {"autoSave", [&] { store.setAutoSave(true); }},
-        {"lastAutoSave", [&] { store.setLastAutoSave(std::nullopt); }},
+        {"lastAutoSave", [&] { store.set(&StoreFields::lastAutoSave, std::nullopt); }},
     };
     for (const auto &[name, assign] : setters) {
         QSignalSpy spy(&store, &Store::changed);
@@ -125,25 +125,26 @@ TEST_F(Store_, MachineValues) {
 
 TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
     Store store;
-    store.setNotice(QString("earlier"));
+    store.set(&StoreFields::notice, QString("earlier"));
     store.setLaunchAtLogin(true);
-    EXPECT_TRUE(store.launchAtLogin());
+    EXPECT_TRUE(store.fields().launchAtLogin);
     EXPECT_TRUE(std::filesystem::exists(LoginItem::file()));
-    EXPECT_EQ(store.notice(), QString("earlier")) << "success leaves the notice alone";
+    EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
     store.setLaunchAtLogin(false);
-    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_FALSE(store.fields().launchAtLogin);
     EXPECT_FALSE(std::filesystem::exists(LoginItem::file()));
 }
 
 TEST_F(Store_, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
     kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
     Store store;
-    store.setLaunchAtLoginState(true);
+    store.set(&StoreFields::launchAtLogin, true);
     store.setLaunchAtLogin(true);
-    ASSERT_TRUE(store.notice().has_value());
-    EXPECT_TRUE(store.notice()->startsWith("Couldn't change Open at Login: ")) << store.notice()->toStdString();
-    EXPECT_GT(store.notice()->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
-    EXPECT_FALSE(store.launchAtLogin());
+    ASSERT_TRUE(store.fields().notice.has_value());
+    EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
+        << store.fields().notice->toStdString();
+    EXPECT_GT(store.fields().notice->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
+    EXPECT_FALSE(store.fields().launchAtLogin);
 }
 
 TEST(StoreAuth_, TextForm) {
@@ -169,8 +170,8 @@ protected:
 TEST_F(StoreFlash, AFlashGoesWhenItsTimeIsUp) {
     Store store;
     showFlash(store, "Saved", 50ms);
-    EXPECT_EQ(store.flash(), QString("Saved"));
-    ASSERT_TRUE(kit::waitUntil([&] { return !store.flash().has_value(); }));
+    EXPECT_EQ(store.fields().flash, QString("Saved"));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.fields().flash.has_value(); }));
 }
 
 TEST_F(StoreFlash, ANewerFlashOutlivesTheOlderOnesTimer) {
@@ -178,7 +179,7 @@ TEST_F(StoreFlash, ANewerFlashOutlivesTheOlderOnesTimer) {
     showFlash(store, "A", 0ms);
     showFlash(store, "B", 1h);
     kit::afterTimersOf(0ms);
-    EXPECT_EQ(store.flash(), QString("B")) << "A's timer found B and left it";
+    EXPECT_EQ(store.fields().flash, QString("B")) << "A's timer found B and left it";
 }
 
 TEST_F(StoreFlash, TheSameTextTwiceGoesWithTheFirstTimer) {
@@ -186,15 +187,15 @@ TEST_F(StoreFlash, TheSameTextTwiceGoesWithTheFirstTimer) {
     showFlash(store, "Saved", 0ms);
     showFlash(store, "Saved", 1h);
     kit::afterTimersOf(0ms);
-    EXPECT_EQ(store.flash(), std::nullopt) << "the first call's timer cleared it, not the second's";
+    EXPECT_EQ(store.fields().flash, std::nullopt) << "the first call's timer cleared it, not the second's";
 }
 
 TEST_F(StoreFlash, AFlashSetDirectlyIsClearedOnlyByATimerWithItsText) {
     Store store;
     showFlash(store, "A", 0ms);
-    store.setFlash(QString("direct"));
+    store.set(&StoreFields::flash, QString("direct"));
     kit::afterTimersOf(0ms);
-    EXPECT_EQ(store.flash(), QString("direct"));
+    EXPECT_EQ(store.fields().flash, QString("direct"));
 }
 
 TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeSaysWhere) {
@@ -208,7 +209,7 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     FolderLocks locks;
     RefreshCycle cycle(store, locks); // keeps the notice
     EXPECT_TRUE(store.autoSave());
-    EXPECT_EQ(store.notice(), std::nullopt);
+    EXPECT_EQ(store.fields().notice, std::nullopt);
 
     store.setAutoSyncClaude(false);
 
@@ -216,7 +217,7 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     const std::filesystem::path aside = Defaults::file().parent_path() / ("defaults.json.unreadable-" + date);
     EXPECT_EQ(kit::readFile(aside), broken);
     EXPECT_EQ(kit::readFile(Defaults::file()), "{\n  \"autoSyncClaude\": false\n}\n");
-    EXPECT_EQ(store.notice(),
+    EXPECT_EQ(store.fields().notice,
               QString::fromStdString("Your settings file could not be read, so Foldwright started again with its "
                                      "standard settings. The old file is kept at "
                                      "~/.config/foldwright/defaults.json.unreadable-" +

@@ -20,8 +20,8 @@ protected:
         changeTimings([](Timings &timings) { timings.flash = 1h; });
         releases.delay = 10ms;
         QObject::connect(&store, &Store::changed, [this] {
-            if (store.flash() != lastFlash) flashes.push_back(store.flash().value_or("(none)"));
-            lastFlash = store.flash();
+            if (store.fields().flash != lastFlash) flashes.push_back(store.fields().flash.value_or("(none)"));
+            lastFlash = store.fields().flash;
         });
     }
 
@@ -42,12 +42,12 @@ struct Check {
 class UpdateCheck : public Updates_, public ::testing::WithParamInterface<Check> {};
 
 TEST_P(UpdateCheck, ManualSaysWhatCameOfIt) {
-    store.setUpdate(release("v0.5"));
+    store.set(&StoreFields::update, release("v0.5"));
     releases.newest = GetParam().latest;
     QCoro::waitFor(updates.checkForUpdates(true));
     EXPECT_EQ(releases.reads, 1);
     EXPECT_EQ(flashes, QStringList({"Checking for updates…", GetParam().flash}));
-    EXPECT_EQ(store.update(), GetParam().offered ? GetParam().latest : std::nullopt);
+    EXPECT_EQ(store.fields().update, GetParam().offered ? GetParam().latest : std::nullopt);
 }
 
 // The test program has no Info.ini, so its version is "dev", which reads as 0.
@@ -62,22 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Updates_, AnAutomaticCheckNeverTouchesTheFlash) {
-    store.setFlash("Saved");
+    store.set(&StoreFields::flash, "Saved");
     flashes.clear();
     releases.newest = release("v2.0");
     QCoro::waitFor(updates.checkForUpdates(false));
-    EXPECT_EQ(store.update(), release("v2.0"));
+    EXPECT_EQ(store.fields().update, release("v2.0"));
     releases.newest = std::nullopt;
     QCoro::waitFor(updates.checkForUpdates(false));
-    EXPECT_EQ(store.update(), std::nullopt);
-    EXPECT_EQ(store.flash(), "Saved");
+    EXPECT_EQ(store.fields().update, std::nullopt);
+    EXPECT_EQ(store.fields().flash, "Saved");
     EXPECT_TRUE(flashes.isEmpty());
 }
 
 TEST_F(Updates_, TheAnswerIsAFlashThatGoesWhenItsTimeIsUp) {
     changeTimings([](Timings &timings) { timings.flash = 0ms; });
     QCoro::waitFor(updates.checkForUpdates(true));
-    ASSERT_TRUE(kit::waitUntil([&] { return !store.flash().has_value(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store.fields().flash.has_value(); }));
     ASSERT_GE(flashes.size(), 2);
     EXPECT_EQ(flashes.mid(flashes.size() - 2), QStringList({"Couldn't check for updates right now", "(none)"}));
 }
@@ -85,25 +85,25 @@ TEST_F(Updates_, TheAnswerIsAFlashThatGoesWhenItsTimeIsUp) {
 TEST_F(Updates_, ASecondPressWhilePreparingDoesNothing) {
     releases.delay = 100ms;
     releases.preparation = Updater::Preparation{UpdateError("It broke.")};
-    store.setUpdate(release("v2.0"));
-    store.setUpdateError("Earlier failure.");
+    store.set(&StoreFields::update, release("v2.0"));
+    store.set(&StoreFields::updateError, "Earlier failure.");
     auto first = updates.installUpdate();
-    EXPECT_TRUE(store.updating());
-    EXPECT_EQ(store.updateError(), std::nullopt) << "cleared when an installation starts";
+    EXPECT_TRUE(store.fields().updating);
+    EXPECT_EQ(store.fields().updateError, std::nullopt) << "cleared when an installation starts";
     QCoro::waitFor(updates.installUpdate());
     QCoro::waitFor(std::move(first));
     EXPECT_EQ(releases.prepared, std::vector<GitHub::Release>({release("v2.0")}));
-    EXPECT_FALSE(store.updating());
-    EXPECT_EQ(store.updateError(), "It broke.");
+    EXPECT_FALSE(store.fields().updating);
+    EXPECT_EQ(store.fields().updateError, "It broke.");
     EXPECT_TRUE(releases.installed.empty());
 }
 
 TEST_F(Updates_, TheRealUpdaterRefusesAReleaseWithoutDownload) {
     Updates real(store, Releases::system());
-    store.setUpdate(release("v2.0"));
+    store.set(&StoreFields::update, release("v2.0"));
     QCoro::waitFor(real.installUpdate());
-    EXPECT_EQ(store.updateError(), "That release has no download.");
-    EXPECT_FALSE(store.updating());
+    EXPECT_EQ(store.fields().updateError, "That release has no download.");
+    EXPECT_FALSE(store.fields().updating);
 }
 
 TEST_F(Updates_, APreparedAppIsInstalled) {
@@ -112,12 +112,12 @@ TEST_F(Updates_, APreparedAppIsInstalled) {
     EXPECT_TRUE(releases.prepared.empty()) << "nothing on offer";
     EXPECT_TRUE(releases.installed.empty());
 
-    store.setUpdate(release("v2.0"));
+    store.set(&StoreFields::update, release("v2.0"));
     QCoro::waitFor(updates.installUpdate());
     EXPECT_EQ(releases.installed, std::vector<std::filesystem::path>({"/tmp/foldwright-update-X/Foldwright.app"}));
     // An installation that returns (no installed app) leaves the button usable again.
-    EXPECT_FALSE(store.updating());
-    EXPECT_EQ(store.updateError(), std::nullopt);
+    EXPECT_FALSE(store.fields().updating);
+    EXPECT_EQ(store.fields().updateError, std::nullopt);
 }
 
 } // namespace

@@ -151,8 +151,8 @@ protected:
 };
 
 TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) {
-    store->setGitMissing(true);
-    store->setAuth(Store::Auth::signedOut());
+    store->set(&StoreFields::gitMissing, true);
+    store->set(&StoreFields::auth, Store::Auth::signedOut());
     view->redraw();
     (void)view->grab(); // lays the column out without a screen
 
@@ -173,13 +173,13 @@ TEST_F(ContentViewTest, MiddleFollowsTheSignInState) {
     EXPECT_TRUE(cardTitles().isEmpty());
     EXPECT_FALSE(shows("listArea"));
 
-    store->setAuth(Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
     view->redraw();
     EXPECT_FALSE(find("authSpinner"));
     EXPECT_TRUE(cardTitles().isEmpty());
     EXPECT_TRUE(shows("listArea"));
 
-    store->setNeedsOwner(true);
+    store->set(&StoreFields::needsOwner, true);
     view->redraw();
     EXPECT_EQ(cardTitles(), QStringList{"Where are your projects?"});
     EXPECT_FALSE(shows("listArea"));
@@ -189,7 +189,7 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     installFakeGh();
     kit::FakeGitHub github = fakeGitHub();
     github.setLoginScript(json::array({{{"err", "! First copy your one-time code: ABCD-1234\n"}}, {{"sleep", 60}}}));
-    store->setAuth(Store::Auth::signedOut());
+    store->set(&StoreFields::auth, Store::Auth::signedOut());
     view->redraw();
     EXPECT_EQ(find("signInCard")->findChild<QLabel *>("cardBody")->text(),
               "Sign in once on this Mac to see your projects. Your login is kept in the Mac's Keychain.");
@@ -202,7 +202,7 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     EXPECT_EQ(button("signIn")->text(), "Starting…");
     EXPECT_FALSE(button("signIn")->isEnabled());
 
-    ASSERT_TRUE(kit::waitUntil([&] { return store->signInCode().has_value(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().signInCode.has_value(); }));
     view->redraw();
     EXPECT_FALSE(button("signIn"));
     EXPECT_EQ(cardTitles(), QStringList{"Approve on GitHub"});
@@ -217,7 +217,7 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     EXPECT_EQ(desktop.copied, std::vector<QString>{"ABCD-1234"});
     EXPECT_EQ(button("copyCode")->text(), "Copied");
     EXPECT_EQ(button("copyCode")->property("symbol"), "checkmark");
-    ASSERT_TRUE(kit::waitUntil([&] { return !store->codeCopied(); }));
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().codeCopied; }));
     view->redraw();
     EXPECT_EQ(button("copyCode")->text(), "Copy");
 
@@ -232,14 +232,14 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     EXPECT_TRUE(button("signIn")->isEnabled());
     EXPECT_FALSE(find("signInError"));
 
-    store->setSignInError(QStringLiteral("Sign-in didn't finish: error: authorization expired"));
+    store->set(&StoreFields::signInError, QStringLiteral("Sign-in didn't finish: error: authorization expired"));
     view->redraw();
     EXPECT_EQ(text("signInError"), "Sign-in didn't finish: error: authorization expired");
 }
 
 TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
-    store->setAuth(Store::Auth::signedIn("alice"));
-    store->setNeedsOwner(true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::needsOwner, true);
     view->redraw();
     EXPECT_TRUE(find("accountsSpinner"));
     EXPECT_EQ(text("folderLine"), "Local projects folder: " + ProjectsFolder::displayName());
@@ -248,7 +248,7 @@ TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
     button("changeFolder")->click();
     EXPECT_EQ(desktop.picks.size(), 1u);
 
-    store->setAccounts({{"alice", true}, {"acme", false}});
+    store->set(&StoreFields::accounts, {{"alice", true}, {"acme", false}});
     view->redraw();
     EXPECT_FALSE(find("accountsSpinner"));
     const QList<QAbstractButton *> accounts = view->findChildren<QAbstractButton *>("account");
@@ -260,32 +260,32 @@ TEST_F(ContentViewTest, OwnerChooserWaitsForAccountsThenOffersOneButtonEach) {
 
     accounts[1]->click();
     EXPECT_EQ(GitHub::org(), "acme");
-    EXPECT_FALSE(store->needsOwner());
+    EXPECT_FALSE(store->fields().needsOwner);
 }
 
 TEST_F(ContentViewTest, ChangeFolderHandsAPickedFolderOnAndACancelledPickChangesNothing) {
-    store->isDemo = true; // keeps the refresh the choice asks for out of this test
-    store->setAuth(Store::Auth::signedIn("alice"));
-    store->setNeedsOwner(true);
+    store->set(&StoreFields::demo, true); // keeps the refresh the choice asks for out of this test
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::needsOwner, true);
     store->setProjects({Project{}});
     view->redraw();
 
     button("changeFolder")->click();
     EXPECT_EQ(desktop.picks.size(), 1u);
     EXPECT_EQ(store->projects().size(), 1u) << "cancelled: nothing changes";
-    EXPECT_EQ(store->flash(), std::nullopt);
+    EXPECT_EQ(store->fields().flash, std::nullopt);
 
     std::filesystem::create_directories(home() / "Projects");
     desktop.pickAnswer = home() / "Projects";
     button("changeFolder")->click();
     EXPECT_EQ(ProjectsFolder::path(), home() / "Projects");
     EXPECT_TRUE(store->projects().empty());
-    EXPECT_EQ(store->flash(), "Local projects folder: ~/Projects");
+    EXPECT_EQ(store->fields().flash, "Local projects folder: ~/Projects");
 }
 
 TEST_F(ContentViewTest, LongBodyTextWrapsAndPushesTheActionsDown) {
-    store->setAuth(Store::Auth::signedIn("alice"));
-    store->setNeedsOwner(true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::needsOwner, true);
     view->redraw();
     (void)view->grab(); // lays the column out without a screen
     const QLabel *body = find("ownerChooser")->findChild<QLabel *>("cardBody");
@@ -297,7 +297,7 @@ TEST_F(ContentViewTest, LongBodyTextWrapsAndPushesTheActionsDown) {
 }
 
 TEST_F(ContentViewTest, SyncAllShowsFromTwoRowsAndWaitsWhileABulkSyncRuns) {
-    store->setAuth(Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
     store->setProjects({localProject("one", RepoState::behind(1)), localProject("two", RepoState::upToDate())});
     view->redraw();
     EXPECT_FALSE(shows("syncAll"));
@@ -308,26 +308,26 @@ TEST_F(ContentViewTest, SyncAllShowsFromTwoRowsAndWaitsWhileABulkSyncRuns) {
     EXPECT_EQ(button("syncAll")->text(), "Sync all (2)");
     EXPECT_TRUE(button("syncAll")->isEnabled());
 
-    store->setBulkRunning(true);
+    store->set(&StoreFields::bulkRunning, true);
     view->redraw();
     EXPECT_FALSE(button("syncAll")->isEnabled());
 
     EXPECT_TRUE(find<QToolButton>("refresh")->isEnabled());
-    store->setRefreshing(true);
+    store->set(&StoreFields::refreshing, true);
     view->redraw();
     EXPECT_FALSE(find<QToolButton>("refresh")->isEnabled());
     EXPECT_EQ(text("status"), "Syncing…");
 }
 
 TEST_F(ContentViewTest, TheWindowRedrawsOnItsOwnWhenTheStoreChanges) {
-    store->setFlash(QStringLiteral("Saved 3 projects"));
+    store->set(&StoreFields::flash, QStringLiteral("Saved 3 projects"));
     EXPECT_NE(text("status"), "Saved 3 projects") << "never while a control is still reacting";
     QCoreApplication::processEvents();
     EXPECT_EQ(text("status"), "Saved 3 projects");
 }
 
 TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughEverySignInState) {
-    store->isDemo = true; // opening the window starts no refresh: the test sets every state
+    store->set(&StoreFields::demo, true); // opening the window starts no refresh: the test sets every state
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     const auto step = [this](const std::string &name) {
@@ -336,11 +336,11 @@ TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughEverySignInState) {
         return view->height();
     };
 
-    store->setAuth(Store::Auth::signedOut());
+    store->set(&StoreFields::auth, Store::Auth::signedOut());
     const int ready = step("signed out");
-    store->setSigningIn(true);
+    store->set(&StoreFields::signingIn, true);
     EXPECT_EQ(step("starting"), ready);
-    store->setSignInCode(QStringLiteral("ABCD-1234"));
+    store->set(&StoreFields::signInCode, QStringLiteral("ABCD-1234"));
     const int waiting = step("the code arrived");
     EXPECT_GT(waiting, ready) << "the code card is the taller one";
     ASSERT_TRUE(button("openGitHub"));
@@ -348,30 +348,31 @@ TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughEverySignInState) {
     EXPECT_EQ(step("copied"), waiting);
 
     // The run ended in a failure: the first card again, its error under the button.
-    store->setSigningIn(false);
-    store->setSignInCode(std::nullopt);
-    store->setSignInError(QStringLiteral("Sign-in didn't finish: error: the code expired after 15 minutes of "
-                                         "waiting; start again to get a new one"));
+    store->set(&StoreFields::signingIn, false);
+    store->set(&StoreFields::signInCode, std::nullopt);
+    store->set(&StoreFields::signInError,
+               QStringLiteral("Sign-in didn't finish: error: the code expired after 15 minutes of "
+                              "waiting; start again to get a new one"));
     EXPECT_GT(step("failed"), ready);
     EXPECT_TRUE(find("signInError")->isVisible());
 
     // A new run, cancelled while it waits for approval.
-    store->setSignInError(std::nullopt);
-    store->setSigningIn(true);
-    store->setSignInCode(QStringLiteral("WXYZ-9876"));
+    store->set(&StoreFields::signInError, std::nullopt);
+    store->set(&StoreFields::signingIn, true);
+    store->set(&StoreFields::signInCode, QStringLiteral("WXYZ-9876"));
     EXPECT_EQ(step("a second code"), waiting);
     button("cancelSignIn")->click();
     EXPECT_EQ(step("cancelled"), ready) << "the window shrinks back with the card";
     EXPECT_TRUE(button("signIn")->isEnabled());
 
-    store->setGitMissing(true);
+    store->set(&StoreFields::gitMissing, true);
     EXPECT_GT(step("developer tools missing"), ready);
-    store->setGitMissing(false);
+    store->set(&StoreFields::gitMissing, false);
     EXPECT_EQ(step("developer tools found"), ready);
 }
 
 TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughTheOwnerChoiceAndTheList) {
-    store->isDemo = true; // opening the window starts no refresh: the test sets every state
+    store->set(&StoreFields::demo, true); // opening the window starts no refresh: the test sets every state
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     const auto step = [this](const std::string &name) {
@@ -381,10 +382,10 @@ TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughTheOwnerChoiceAndThe
     };
     EXPECT_GT(step("not known yet"), 0);
 
-    store->setAuth(Store::Auth::signedIn("alice"));
-    store->setNeedsOwner(true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::needsOwner, true);
     const int asking = step("owner chooser, accounts on their way");
-    store->setAccounts({{"alice", true}, {"northwind-labs", false}, {"paper-lantern-studio", false}});
+    store->set(&StoreFields::accounts, {{"alice", true}, {"northwind-labs", false}, {"paper-lantern-studio", false}});
     EXPECT_GT(step("owner chooser with accounts"), asking);
 
     view->findChildren<QAbstractButton *>("account").at(1)->click();
@@ -401,10 +402,10 @@ TEST_F(ContentViewTest, TheWindowIsAsHighAsItsContentThroughTheOwnerChoiceAndThe
 }
 
 TEST_F(ContentViewTest, TheScrollBarIsThinHasNoArrowsAndShowsOnlyWhenTheListScrolls) {
-    store->isDemo = true;
+    store->set(&StoreFields::demo, true);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    store->setAuth(Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
     store->setProjects({localProject("one", RepoState::upToDate())});
     settle();
     auto *area = find<QScrollArea>("listArea");
@@ -437,12 +438,12 @@ TEST_F(ContentViewTest, TheScrollBarIsThinHasNoArrowsAndShowsOnlyWhenTheListScro
 }
 
 TEST_F(ContentViewTest, AHeightLimitShortensTheListAreaNotTheRest) {
-    store->setAuth(Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
     std::vector<Project> many;
     for (int i = 0; i < 40; ++i)
         many.push_back(localProject(QStringLiteral("project-%1").arg(i, 2, 10, QChar(u'0')), RepoState::upToDate()));
     store->setProjects(many);
-    store->isDemo = true;
+    store->set(&StoreFields::demo, true);
     view->show();
     settle();
     const int full = view->height();
@@ -481,7 +482,7 @@ TEST_P(ListAreaHeight, FollowsTheMeasuredListBetween60AndTheMaximum) {
             return list;
         },
         ContentView::standardFooter);
-    store->setAuth(Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
     EXPECT_EQ(view->listMaxHeight(), 520) << "until told otherwise";
     view->setListMaxHeight(GetParam().maxHeight);
     view->redraw();
@@ -530,7 +531,7 @@ TEST_F(GearMenu, ListsItsEntriesInOrderAndNamesTheOwnerOnlyOnceChosen) {
     EXPECT_FALSE(entry("You're on the latest version")->isEnabled());
 
     GitHub::setOwner(QStringLiteral("acme"));
-    store->setLastAutoSave(QStringLiteral("site, 4:12 PM"));
+    store->set(&StoreFields::lastAutoSave, QStringLiteral("site, 4:12 PM"));
     EXPECT_EQ(entries(),
               (QStringList{"Auto-save work done with Claude", "Sync Claude settings automatically", "Open at login",
                            "—", "GitHub organization: acme (change…)", folder, "Last auto-save: site, 4:12 PM", note,
@@ -571,22 +572,22 @@ TEST_F(GearMenu, TogglesWriteTheOppositeValue) {
     EXPECT_EQ(store->autoSyncClaude(), !autoSync);
     EXPECT_EQ(Store().autoSyncClaude(), !autoSync) << "kept in the settings file";
 
-    EXPECT_FALSE(store->launchAtLogin());
+    EXPECT_FALSE(store->fields().launchAtLogin);
     QAction *login = entry("Open at login");
     login->trigger();
-    EXPECT_EQ(login->isChecked(), store->launchAtLogin()) << "the check shows the login item's real state";
+    EXPECT_EQ(login->isChecked(), store->fields().launchAtLogin) << "the check shows the login item's real state";
 }
 
 TEST_F(GearMenu, OffersANewerReleaseWithItsTagTrimmed) {
     GitHub::Release release;
     release.tag_name = QStringLiteral("v2.1.0");
-    store->setUpdate(release);
+    store->set(&StoreFields::update, release);
     QAction *update = entry("Update to 2.1.0");
     ASSERT_TRUE(update);
     EXPECT_TRUE(update->isEnabled());
     EXPECT_FALSE(entries().contains("You're on the latest version"));
 
-    store->setUpdating(true);
+    store->set(&StoreFields::updating, true);
     EXPECT_FALSE(entry("Update to 2.1.0")->isEnabled());
 }
 
@@ -596,8 +597,8 @@ TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
     releases.newest = same;
     changeTimings([](Timings &timings) { timings.flash = 1h; }); // the answer stays to be read
     entry("Check for updates")->trigger();
-    ASSERT_TRUE(kit::waitUntil([&] { return store->flash() != "Checking for updates…"; }));
-    EXPECT_EQ(store->flash(), "You're on the latest version (" + Store::version() + ")");
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().flash != "Checking for updates…"; }));
+    EXPECT_EQ(store->fields().flash, "You're on the latest version (" + Store::version() + ")");
 }
 
 class LaunchWindow : public kit::TempHome {};
@@ -618,11 +619,12 @@ TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
     window.show();
     app.refreshCycle().start();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.lastChecked().has_value() && !store.refreshing(); }, 120000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return store.fields().lastChecked.has_value() && !store.fields().refreshing; }, 120000));
     // A refresh queued behind the first starts on the next turns of the event loop.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(store.refreshing());
+    EXPECT_FALSE(store.fields().refreshing);
     int lists = 0;
     for (const kit::GhCall &call : github.calls())
         if (call.args.size() >= 2 && call.args[0] == "repo" && call.args[1] == "list") ++lists;

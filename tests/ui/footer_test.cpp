@@ -51,7 +51,7 @@ TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
 
 TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
     Footer footer(*app);
-    store->setAuth(Store::Auth::signedIn("ann"));
+    store->set(&StoreFields::auth, Store::Auth::signedIn("ann"));
     store->setAutoSave(true);
     ASSERT_TRUE(shows(footer.login()));
     EXPECT_EQ(footer.login()->text(), QStringLiteral("ann"));
@@ -61,7 +61,7 @@ TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
     EXPECT_EQ(footer.autoSave()->text(), QStringLiteral("Auto-save on"));
     EXPECT_EQ(footer.autoSave()->symbolName(), QStringLiteral("checkmark.circle"));
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
-    store->setLastAutoSave(QStringLiteral("site at 10:42"));
+    store->set(&StoreFields::lastAutoSave, QStringLiteral("site at 10:42"));
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Last auto-save: site at 10:42"));
 }
 
@@ -72,7 +72,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
     kit::FakeDesktop desktop;
     releases.preparation = Updater::Preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
     Footer footer(*app);
-    store->setUpdate(release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
+    store->set(&StoreFields::update, release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
     ASSERT_TRUE(shows(footer.updateButton()));
     EXPECT_EQ(footer.updateButton()->text(), QStringLiteral("Update to v2.1.0"));
     EXPECT_EQ(footer.updateButton()->style(), FlatButton::Style::prominent);
@@ -80,12 +80,12 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
               QStringLiteral("Download, check and install the new version, then reopen"));
     EXPECT_FALSE(shows(footer.getItButton()));
 
-    store->setUpdating(true);
+    store->set(&StoreFields::updating, true);
     EXPECT_TRUE(shows(footer.spinner()));
     EXPECT_TRUE(shows(footer.updating()));
     EXPECT_EQ(footer.updating()->text(), QStringLiteral("Updating…"));
     EXPECT_FALSE(shows(footer.updateButton()));
-    store->setUpdating(false);
+    store->set(&StoreFields::updating, false);
 
     footer.updateButton()->click();
     EXPECT_EQ(releases.prepared.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
     EXPECT_EQ(desktop.opened, std::vector<QUrl>({QUrl("https://github.com/acme/foldwright/releases/tag/v2.1.0")}));
 
     // A page address that does not parse opens nothing.
-    store->setUpdate(release("v2.1.0", "https://exa mple.com/%%"));
+    store->set(&StoreFields::update, release("v2.1.0", "https://exa mple.com/%%"));
     footer.getItButton()->click();
     EXPECT_EQ(desktop.opened.size(), 1u);
 }

@@ -80,7 +80,7 @@ TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
     EXPECT_FALSE(shows(row.spinner()));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Pull"));
     EXPECT_EQ(row.actionButton()->toolTip(), QStringLiteral("Pull, Save or Sync every part that needs it"));
-    store->setBulkRunning(true);
+    store->set(&StoreFields::bulkRunning, true);
     EXPECT_FALSE(row.actionButton()->isEnabled());
 }
 
@@ -99,7 +99,7 @@ TEST_F(GroupRow_, TheChevronOpensThePartsInMotionAndTheMenuClosesThemAtOnce) {
 
     row->expandButton()->click();
     EXPECT_TRUE(row->isOpen());
-    EXPECT_EQ(store->expandedGroups(), std::set<QString>({"group:Alpha"}));
+    EXPECT_EQ(store->fields().expandedGroups, std::set<QString>({"group:Alpha"}));
     EXPECT_EQ(firstGroup(list), row);
     ASSERT_EQ(row->parts().size(), 2u);
     EXPECT_LT(row->chevron()->angle(), 90) << "it turns over 0.15 seconds";
@@ -125,7 +125,7 @@ TEST_F(GroupRow_, TheGroupButtonDownloadsEveryPart) {
     for (const char *name : {"a", "b"})
         makeGitHubRepo("acme", name);
     store->setProjects({notHere("Alpha/a"), notHere("Alpha/b")});
-    store->setShowNotOnMac(true);
+    store->set(&StoreFields::showNotOnMac, true);
     ProjectListView list(*app);
     list.show();
     GroupRow *row = list.notOnMacRows().front()->groupRow();

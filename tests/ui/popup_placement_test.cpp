@@ -115,8 +115,8 @@ protected:
         TempHome::SetUp();
         app = std::make_unique<Application>();
         store = &app->store();
-        store->isDemo = true; // opening the window starts no refresh
-        store->setAuth(Store::Auth::signedIn("alice"));
+        store->set(&StoreFields::demo, true); // opening the window starts no refresh
+        store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
         std::vector<Project> projects{localProject("one"), localProject("two")};
         for (int i = 0; i < 12; ++i)
             projects.push_back(notHere(QStringLiteral("elsewhere-%1").arg(i, 2, 10, QChar(u'0'))));
@@ -145,7 +145,7 @@ TEST_F(PopupWindow, StaysAboveABottomPanelAsItGrowsWhileOpen) {
     EXPECT_EQ(view->geometry().bottom(), icon.top() - 1 - PopupPlacement::gap) << "right above the icon";
 
     // "Not on this Mac" opens: the window grows, and moves up to keep its bottom above the icon.
-    store->setShowNotOnMac(true);
+    store->set(&StoreFields::showNotOnMac, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > closedHeight; }));
     settle();
     EXPECT_TRUE(screen.contains(view->geometry())) << "still wholly on the screen";
@@ -157,7 +157,7 @@ TEST_F(PopupWindow, NeverHigherThanTheScreen) {
     const QRect screen(0, 28, 1024, 500); // a small screen below a top panel
     const QRect icon(1000, 2, 24, 24);
     TrayPopup popup(*view, [screen](QPoint) { return screen; });
-    store->setShowNotOnMac(true);
+    store->set(&StoreFields::showNotOnMac, true);
     popup.open(icon);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     settle();
@@ -174,7 +174,7 @@ TEST_F(PopupWindow, AnOrdinaryWindowKeepsItsPlaceAsItGrows) {
     settle();
     const QPoint place = view->pos();
     const int height = view->height();
-    store->setShowNotOnMac(true);
+    store->set(&StoreFields::showNotOnMac, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > height; }));
     EXPECT_EQ(view->pos(), place);
 }

@@ -92,11 +92,11 @@ TEST_F(ProjectList, NothingHereShowsTheHintAndTheClosedSectionCountingAGroupOnce
     EXPECT_FALSE(shows(list->looseHeader())) << "no loose folders, no section";
 
     // During a refresh an empty list is empty only for now.
-    store->setRefreshing(true);
+    store->set(&StoreFields::refreshing, true);
     EXPECT_FALSE(shows(list->hint()));
 
     // The Claude-settings row is a row here of its own: no hint beside it.
-    store->setRefreshing(false);
+    store->set(&StoreFields::refreshing, false);
     store->setClaudeSettings(claudeRow(RepoState::notOnMac()));
     settle();
     EXPECT_FALSE(shows(list->hint()));
@@ -111,7 +111,7 @@ TEST_F(ProjectList, TheNoticeShowsAboveTheRowsWithItsWarningSymbol) {
     auto list = shownList();
     EXPECT_FALSE(shows(list->notice()));
     EXPECT_FALSE(shows(list->hint()));
-    store->setNotice(QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
     EXPECT_TRUE(shows(list->notice()));
     EXPECT_EQ(list->notice()->text(), QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
     EXPECT_EQ(list->notice()->symbolName(), QStringLiteral("wifi.exclamationmark"));
@@ -179,7 +179,7 @@ TEST_F(ProjectList, TryAgainChecksTheFolderAgain) {
 
 TEST_F(ProjectList, RowsSpeakOfTheProjectsFolderChosenSince) {
     store->setProjects({notHere("Tools/cli")});
-    store->setShowNotOnMac(true);
+    store->set(&StoreFields::showNotOnMac, true);
     auto list = shownList();
     const ProjectRow *row = list->notOnMacRows().front()->projectRow();
     EXPECT_EQ(row->actionButton()->toolTip(), QStringLiteral("Download this project into ~/Documents/Tools/cli"));
@@ -197,7 +197,7 @@ TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) 
         {project("site", RepoState::upToDate()), notHere("Alpha/a"), notHere("Alpha/b"), notHere("blog")});
     auto list = shownList();
     list->notOnMacHeader()->click();
-    EXPECT_TRUE(store->showNotOnMac());
+    EXPECT_TRUE(store->fields().showNotOnMac);
     // The rows are there at once and are revealed over 0.15 seconds.
     EXPECT_EQ(idsOf(list->notOnMacRows()), idsOf(store->notOnMacRows()));
     EXPECT_EQ(idsOf(list->notOnMacRows()), QStringList({"group:Alpha", "blog"}));
@@ -212,7 +212,7 @@ TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) 
     EXPECT_EQ(again.notOnMacRows().size(), 2u);
 
     list->notOnMacHeader()->click();
-    EXPECT_FALSE(store->showNotOnMac());
+    EXPECT_FALSE(store->fields().showNotOnMac);
     EXPECT_EQ(list->notOnMacRows().size(), 2u) << "kept while they slide away";
     ASSERT_TRUE(waitForMotion(list->notOnMacSection(), false));
     EXPECT_FALSE(shows(list->notOnMacSection()));
@@ -223,14 +223,14 @@ TEST_F(ProjectList, TheSectionOpensFromItsHeaderInMotionAndStaysOpenInTheStore) 
 TEST_F(ProjectList, LooseFoldersHaveTheirOwnSectionWithItsHelpText) {
     auto list = shownList();
     EXPECT_FALSE(shows(list->looseHeader()));
-    store->setLooseFolders({LooseFolder{"Old site", false, 2048, LooseFolder::State::idle()},
-                            LooseFolder{"Scans", false, std::nullopt, LooseFolder::State::idle()}});
+    store->set(&StoreFields::looseFolders, {LooseFolder{"Old site", false, 2048, LooseFolder::State::idle()},
+                                            LooseFolder{"Scans", false, std::nullopt, LooseFolder::State::idle()}});
     EXPECT_TRUE(shows(list->looseHeader()));
     EXPECT_EQ(list->looseHeader()->title(), QStringLiteral("Not on GitHub yet (2)"));
     EXPECT_EQ(list->looseHeader()->toolTip(), QStringLiteral("Folders in Documents that aren't backed up to GitHub"));
     EXPECT_TRUE(list->looseRows().empty());
 
-    store->setShowLoose(true);
+    store->set(&StoreFields::showLoose, true);
     ASSERT_EQ(list->looseRows().size(), 2u);
     EXPECT_EQ(list->looseRows()[0]->nameLabel()->text(), QStringLiteral("Old site"));
     EXPECT_EQ(list->looseRows()[1]->statusLabel()->text(), QStringLiteral("Not backed up · measuring…"));
@@ -242,16 +242,16 @@ TEST_F(ProjectList, ALooseRowsBackUpAndHideGoThroughTheStore) {
     // in red and to offer the button again; Hide removes the row at once and for good.
     kit::FakeDesktop desktop;
     fs::create_directories(documents / "!!!");
-    store->setLooseFolders({LooseFolder{"!!!", false, 4, LooseFolder::State::idle()},
-                            LooseFolder{"Scans", false, 4, LooseFolder::State::idle()}});
-    store->setShowLoose(true);
+    store->set(&StoreFields::looseFolders, {LooseFolder{"!!!", false, 4, LooseFolder::State::idle()},
+                                            LooseFolder{"Scans", false, 4, LooseFolder::State::idle()}});
+    store->set(&StoreFields::showLoose, true);
     auto list = shownList();
     LooseFolderRow *row = list->looseRows().front();
     ASSERT_TRUE(shows(row->backUpButton()));
     row->backUpButton()->click();
-    EXPECT_TRUE(store->looseFolders().front().state.is<LooseFolder::State::Failed>());
+    EXPECT_TRUE(store->fields().looseFolders.front().state.is<LooseFolder::State::Failed>());
     EXPECT_EQ(list->looseRows().front(), row);
-    EXPECT_EQ(row->statusLabel()->text(), store->looseFolders().front().state.failureText());
+    EXPECT_EQ(row->statusLabel()->text(), store->fields().looseFolders.front().state.failureText());
     EXPECT_EQ(row->statusLabel()->tone(), Tone::named(NamedColor::red));
     EXPECT_TRUE(shows(row->backUpButton()));
 
@@ -278,13 +278,13 @@ TEST_F(ProjectList, ReportsItsFullPaddedHeightWheneverItChanges) {
     EXPECT_EQ(first, 6 + row->height() + 6) << "the one row and the padding";
     EXPECT_EQ(first, list.measuredHeight());
 
-    store->setNotice(QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
     settle();
     const int withNotice = heights.last().at(0).toInt();
     EXPECT_EQ(withNotice, 6 + list.notice()->height() + 1 + row->height() + 6);
     EXPECT_EQ(list.notice()->height(), 6 + list.notice()->textLabel()->height() + 6);
 
-    store->setNotice(std::nullopt);
+    store->set(&StoreFields::notice, std::nullopt);
     settle();
     EXPECT_EQ(heights.last().at(0).toInt(), first);
 }

@@ -147,10 +147,10 @@ TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
 TEST_F(ProjectRow_, ABulkSyncDisablesTheActionButtonButNotTryAgain) {
     ProjectRow pull(*app, project("site", RepoState::behind(1)));
     ProjectRow failed(*app, project("blog", RepoState::failed("No.")));
-    store->setBulkRunning(true);
+    store->set(&StoreFields::bulkRunning, true);
     EXPECT_FALSE(pull.actionButton()->isEnabled());
     EXPECT_TRUE(failed.tryAgainButton()->isEnabled());
-    store->setBulkRunning(false);
+    store->set(&StoreFields::bulkRunning, false);
     EXPECT_TRUE(pull.actionButton()->isEnabled());
 }
 

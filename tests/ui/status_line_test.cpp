@@ -26,44 +26,45 @@ TEST_P(StatusLineTest, FirstRuleThatAppliesGivesTheText) {
     EXPECT_EQ(StatusLine::text(store, now), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, StatusLineTest,
-                         ::testing::Values(LineCase{"nothingYet", [](Store &) {}, " "},
-                                           LineCase{"flashWhileRefreshing",
-                                                    [](Store &s) {
-                                                        s.setRefreshing(true);
-                                                        s.setUpdating(true);
-                                                        s.setFlash(QStringLiteral("Saved site"));
-                                                    },
-                                                    "Saved site"},
-                                           LineCase{"updatingWhileRefreshing",
-                                                    [](Store &s) {
-                                                        s.setRefreshing(true);
-                                                        s.setBulkRunning(true);
-                                                        s.setUpdating(true);
-                                                    },
-                                                    "Updating…"},
-                                           LineCase{"bulkOverlappingRefresh",
-                                                    [](Store &s) {
-                                                        s.setRefreshing(true);
-                                                        s.setBulkRunning(true);
-                                                    },
-                                                    "Syncing…"},
-                                           LineCase{"refreshing",
-                                                    [](Store &s) {
-                                                        s.setRefreshing(true);
-                                                        s.setLastChecked(now.addSecs(-40));
-                                                    },
-                                                    "Checking GitHub…"},
-                                           LineCase{"checked", [](Store &s) { s.setLastChecked(now.addSecs(-40)); },
-                                                    "Checked 40 seconds ago"},
-                                           LineCase{"flashCleared",
-                                                    [](Store &s) {
-                                                        s.setFlash(QStringLiteral("Saved site"));
-                                                        s.setLastChecked(now.addSecs(-3 * 60));
-                                                        s.setFlash(std::nullopt);
-                                                    },
-                                                    "Checked 3 minutes ago"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StatusLineTest,
+    ::testing::Values(LineCase{"nothingYet", [](Store &) {}, " "},
+                      LineCase{"flashWhileRefreshing",
+                               [](Store &s) {
+                                   s.set(&StoreFields::refreshing, true);
+                                   s.set(&StoreFields::updating, true);
+                                   s.set(&StoreFields::flash, QStringLiteral("Saved site"));
+                               },
+                               "Saved site"},
+                      LineCase{"updatingWhileRefreshing",
+                               [](Store &s) {
+                                   s.set(&StoreFields::refreshing, true);
+                                   s.set(&StoreFields::bulkRunning, true);
+                                   s.set(&StoreFields::updating, true);
+                               },
+                               "Updating…"},
+                      LineCase{"bulkOverlappingRefresh",
+                               [](Store &s) {
+                                   s.set(&StoreFields::refreshing, true);
+                                   s.set(&StoreFields::bulkRunning, true);
+                               },
+                               "Syncing…"},
+                      LineCase{"refreshing",
+                               [](Store &s) {
+                                   s.set(&StoreFields::refreshing, true);
+                                   s.set(&StoreFields::lastChecked, now.addSecs(-40));
+                               },
+                               "Checking GitHub…"},
+                      LineCase{"checked", [](Store &s) { s.set(&StoreFields::lastChecked, now.addSecs(-40)); },
+                               "Checked 40 seconds ago"},
+                      LineCase{"flashCleared",
+                               [](Store &s) {
+                                   s.set(&StoreFields::flash, QStringLiteral("Saved site"));
+                                   s.set(&StoreFields::lastChecked, now.addSecs(-3 * 60));
+                                   s.set(&StoreFields::flash, std::nullopt);
+                               },
+                               "Checked 3 minutes ago"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RelativeTime, NamesTheNearDaysAndCountsTheRest) {
     EXPECT_EQ(StatusLine::relative(now, now), "now");
