@@ -28,7 +28,7 @@ struct StoreFields {
     std::optional<QString> signInCode;
     /// The code went to the clipboard a moment ago.
     bool codeCopied = false;
-    /// Why the last sign-in or tool installation failed.
+    /// Why the last sign-in didn't finish.
     std::optional<QString> signInError;
 
     // Updating the app.
@@ -46,7 +46,7 @@ struct StoreFields {
     bool refreshing = false;
     /// Sync all runs.
     bool bulkRunning = false;
-    /// When GitHub was last reached.
+    /// When the last full refresh finished (the quick one after an action does not count).
     std::optional<QDateTime> lastChecked;
     /// A sentence over the list: GitHub out of reach, a setting that was reset, a failure.
     std::optional<QString> notice;

@@ -1,13 +1,11 @@
 #include "tools/repo_state.h"
 
+#include "platform/overloaded.h"
 #include "tools/plain_text.h"
 
 namespace {
 
 QString number(int n) { return QString::number(n); }
-
-template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
-template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
 
 } // namespace
 

@@ -94,7 +94,8 @@ void GroupRow::refresh() {
     head_->setMark({Tone::named(color(group_)), std::nullopt});
     if (name_->text() != group_.name) name_->setText(group_.name);
     chevron_->turnTo(open ? 90 : 0, animateNext_);
-    const QString sentence = subtitle(group_);
+    const QString projectsFolder = store_.projectsFolderName();
+    const QString sentence = subtitle(group_, projectsFolder);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(group_.problem() ? Tone::named(NamedColor::red) : Tone::secondary());
     expand_->setToolTip(expandHelp(group_, open));
@@ -105,7 +106,7 @@ void GroupRow::refresh() {
     action_->setVisible(!busy && label);
     if (label && action_->text() != *label) action_->setText(*label);
     action_->setTint(color(group_));
-    action_->setToolTip(actionHelp(group_));
+    action_->setToolTip(actionHelp(group_, projectsFolder));
     action_->setEnabled(!shownBulkRunning_);
 
     const bool anyHere = !group_.local().empty();

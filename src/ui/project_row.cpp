@@ -1,5 +1,6 @@
 #include "ui/project_row.h"
 
+#include "platform/overloaded.h"
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
@@ -90,7 +91,11 @@ void ProjectRow::refresh() {
 
     const QString title = titleOverride_.value_or(std::visit([](const auto &shown) { return shown.title(); }, shown_));
     if (title_->text() != title) title_->setText(title);
-    const QString sentence = std::visit([this](const auto &shown) { return subtitle(shown, shownAutoSync_); }, shown_);
+    const QString projectsFolder = store_.projectsFolderName();
+    const QString sentence =
+        std::visit(Overloaded{[&](const Project &p) { return subtitle(p, projectsFolder); },
+                              [&](const ClaudeSettingsRow &r) { return subtitle(r, shownAutoSync_); }},
+                   shown_);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(isProblem(state) ? Tone::named(NamedColor::red) : Tone::secondary());
 
@@ -104,7 +109,10 @@ void ProjectRow::refresh() {
     if (action) {
         const QString label = std::visit([&](const auto &shown) { return actionLabel(shown, *action); }, shown_);
         if (action_->text() != label) action_->setText(label);
-        action_->setToolTip(std::visit([&](const auto &shown) { return actionHelp(shown, *action); }, shown_));
+        action_->setToolTip(
+            std::visit(Overloaded{[&](const Project &p) { return actionHelp(p, *action, projectsFolder); },
+                                  [&](const ClaudeSettingsRow &r) { return actionHelp(r, *action); }},
+                       shown_));
         action_->setTint(color(state));
     }
     action_->setEnabled(!shownBulkRunning_);

@@ -13,10 +13,11 @@ QString counted(int count, const QString &noun) {
     return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-/// The state's sentence; `relativePath` is where a project not on this Mac would go.
-QString stateText(const RepoState &state, const QString &relativePath) {
+/// The state's sentence; `destination` is where a project not on this Mac would go, as the person
+/// reads it.
+QString stateText(const RepoState &state, const QString &destination) {
     struct Visitor {
-        const QString &relativePath;
+        const QString &destination;
         QString operator()(const RepoState::Behind &s) const {
             return counted(s.count, QStringLiteral("newer change")) + QStringLiteral(" on GitHub");
         }
@@ -33,12 +34,10 @@ QString stateText(const RepoState &state, const QString &relativePath) {
         QString operator()(const RepoState::Working &s) const { return s.text; }
         QString operator()(const RepoState::Failed &s) const { return s.text; }
         QString operator()(const RepoState::Checking &) const { return QStringLiteral("Checking…"); }
-        QString operator()(const RepoState::NotOnMac &) const {
-            return QStringLiteral("Downloads to ") + ProjectsFolder::displayName() + u'/' + relativePath;
-        }
+        QString operator()(const RepoState::NotOnMac &) const { return QStringLiteral("Downloads to ") + destination; }
         QString operator()(const RepoState::UpToDate &) const { return QStringLiteral("Up to date"); }
     };
-    return std::visit(Visitor{relativePath}, state.value);
+    return std::visit(Visitor{destination}, state.value);
 }
 
 QString branchSuffix(bool isLocal, const std::optional<QString> &branch, const std::optional<QString> &defaultBranch) {
@@ -62,27 +61,27 @@ std::optional<QString> claudeSettingsText(const RepoState &state, bool autoSync)
     return std::nullopt;
 }
 
-QString partSentence(const ProjectGroup &group, const Project &part) {
-    return group.partTitle(part) + QStringLiteral(": ") + subtitle(part);
+QString partSentence(const ProjectGroup &group, const Project &part, const QString &projectsFolder) {
+    return group.partTitle(part) + QStringLiteral(": ") + subtitle(part, projectsFolder);
 }
 
 /// The sentence of a group at work or not on this Mac at all; none otherwise.
-std::optional<QString> busyOrAbsentText(const ProjectGroup &group) {
+std::optional<QString> busyOrAbsentText(const ProjectGroup &group, const QString &projectsFolder) {
     for (const Project &child : group.children)
         if (const auto *s = child.state.as<RepoState::Working>())
             return group.partTitle(child) + QStringLiteral(": ") + s->text;
     if (group.busy()) return QStringLiteral("Checking…");
     if (group.local().empty())
-        return QString::number(group.children.size()) + QStringLiteral(" parts · downloads to ") +
-               ProjectsFolder::displayName() + u'/' + group.name;
+        return QString::number(group.children.size()) + QStringLiteral(" parts · downloads to ") + projectsFolder +
+               u'/' + group.name;
     return std::nullopt;
 }
 
 /// The sentence of a group with local parts, none of them busy.
-QString settledText(const ProjectGroup &group) {
-    if (const std::optional<Project> problem = group.problem()) return partSentence(group, *problem);
+QString settledText(const ProjectGroup &group, const QString &projectsFolder) {
+    if (const std::optional<Project> problem = group.problem()) return partSentence(group, *problem, projectsFolder);
     const std::vector<Project> needing = group.needing();
-    if (needing.size() == 1) return partSentence(group, needing.front());
+    if (needing.size() == 1) return partSentence(group, needing.front(), projectsFolder);
     if (needing.empty())
         return QStringLiteral("Up to date · ") + QString::number(group.local().size()) + QStringLiteral(" parts");
     return QString::number(needing.size()) + QStringLiteral(" parts need syncing");
@@ -96,16 +95,13 @@ QString missingPartsSuffix(const ProjectGroup &group) {
 
 } // namespace
 
-QString subtitle(const Project &project) {
-    return stateText(project.state, project.relativePath) +
+QString subtitle(const Project &project, const QString &projectsFolder) {
+    return stateText(project.state, projectsFolder + u'/' + project.relativePath) +
            branchSuffix(project.isLocal, project.branch, project.defaultBranch);
 }
 
-QString subtitle(const Project &project, bool) { return subtitle(project); }
-
 QString subtitle(const ClaudeSettingsRow &row) {
-    return stateText(row.state, QString::fromStdString(row.clone.string())) +
-           branchSuffix(true, row.branch, row.defaultBranch);
+    return stateText(row.state, ProjectsFolder::display(row.clone)) + branchSuffix(true, row.branch, row.defaultBranch);
 }
 
 QString subtitle(const ClaudeSettingsRow &row, bool autoSync) {
@@ -113,9 +109,9 @@ QString subtitle(const ClaudeSettingsRow &row, bool autoSync) {
     return subtitle(row);
 }
 
-QString subtitle(const ProjectGroup &group) {
-    if (std::optional<QString> text = busyOrAbsentText(group)) return *text;
-    return settledText(group) + missingPartsSuffix(group);
+QString subtitle(const ProjectGroup &group, const QString &projectsFolder) {
+    if (std::optional<QString> text = busyOrAbsentText(group, projectsFolder)) return *text;
+    return settledText(group, projectsFolder) + missingPartsSuffix(group);
 }
 
 std::optional<QString> buttonLabel(const ProjectGroup &group) {
@@ -142,20 +138,20 @@ QString actionHelp(const ClaudeSettingsRow &, StoreAction action) {
     return QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'");
 }
 
-QString actionHelp(const Project &project, StoreAction action) {
+QString actionHelp(const Project &project, StoreAction action, const QString &projectsFolder) {
     switch (action) {
     case StoreAction::pull: return QStringLiteral("Bring this Mac up to date with GitHub");
     case StoreAction::save: return QStringLiteral("Save this Mac's changes to GitHub");
     case StoreAction::sync: return QStringLiteral("Save this Mac's changes and bring in GitHub's");
     case StoreAction::download: break;
     }
-    return QStringLiteral("Download this project into ") + ProjectsFolder::displayName() + u'/' + project.relativePath;
+    return QStringLiteral("Download this project into ") + projectsFolder + u'/' + project.relativePath;
 }
 
-QString actionHelp(const ProjectGroup &group) {
+QString actionHelp(const ProjectGroup &group, const QString &projectsFolder) {
     if (!group.local().empty()) return QStringLiteral("Pull, Save or Sync every part that needs it");
     return QStringLiteral("Download all ") + QString::number(group.children.size()) + QStringLiteral(" parts into ") +
-           ProjectsFolder::displayName() + u'/' + group.name;
+           projectsFolder + u'/' + group.name;
 }
 
 QString expandHelp(const ProjectGroup &group, bool open) {

@@ -12,17 +12,18 @@
 
 #include <optional>
 
+// `projectsFolder` is the projects folder as the person reads it ("~/Documents"): a project or
+// group not on this computer says where it would go.
+
 /// The status sentence of any project row, with " · branch <name>" when a local project is on
 /// another branch than its default one.
-QString subtitle(const Project &project);
-/// The sentence as the project row shows it: `subtitle(project)`, whatever `autoSync` says.
-QString subtitle(const Project &project, bool autoSync);
+QString subtitle(const Project &project, const QString &projectsFolder);
 /// The Claude-settings row's sentence in the general words (the clone counts as local).
 QString subtitle(const ClaudeSettingsRow &row);
 /// The sentence as the row shows it: of instructions, skills and memory, and of automatic syncing
 /// while `autoSync` is on, where the row has words of its own; else `subtitle(row)`.
 QString subtitle(const ClaudeSettingsRow &row, bool autoSync);
-QString subtitle(const ProjectGroup &group);
+QString subtitle(const ProjectGroup &group, const QString &projectsFolder);
 /// The group row's button; none when the group offers no action.
 std::optional<QString> buttonLabel(const ProjectGroup &group);
 
@@ -31,10 +32,10 @@ QString actionLabel(const Project &project, StoreAction action);
 /// The Claude-settings row's button label: "Set up" or "Sync".
 QString actionLabel(const ClaudeSettingsRow &row, StoreAction action);
 /// A project button's help text; a download names the folder it goes to.
-QString actionHelp(const Project &project, StoreAction action);
+QString actionHelp(const Project &project, StoreAction action, const QString &projectsFolder);
 QString actionHelp(const ClaudeSettingsRow &row, StoreAction action);
 /// The group button's help text: what it does to the parts here, else where the parts go.
-QString actionHelp(const ProjectGroup &group);
+QString actionHelp(const ProjectGroup &group, const QString &projectsFolder);
 /// The help text of the button that shows or hides a group's parts.
 QString expandHelp(const ProjectGroup &group, bool open);
 

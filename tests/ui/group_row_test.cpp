@@ -1,6 +1,7 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
+#include "platform/projects_folder.h"
 #include "rows_kit.h"
 #include "store/application.h"
 #include "ui/disclosure.h"
@@ -44,12 +45,22 @@ protected:
     fs::path documents;
 };
 
+TEST_F(GroupRow_, RowsNotOnThisMacSpeakOfTheChosenProjectsFolder) {
+    ProjectsFolder::set(home() / "Code");
+    GroupRow group(*app, ProjectGroup{"Clients", {notHere("Clients/app"), notHere("Clients/site")}});
+    EXPECT_EQ(group.subtitleLabel()->text(), QStringLiteral("2 parts · downloads to ~/Code/Clients"));
+    EXPECT_EQ(group.actionButton()->toolTip(), QStringLiteral("Download all 2 parts into ~/Code/Clients"));
+    ProjectRow part(*app, notHere("Clients/site"));
+    EXPECT_EQ(part.subtitleLabel()->text(), QStringLiteral("Downloads to ~/Code/Clients/site"));
+    EXPECT_EQ(part.actionButton()->toolTip(), QStringLiteral("Download this project into ~/Code/Clients/site"));
+}
+
 TEST_F(GroupRow_, AGroupNotOnThisMacOffersToDownloadAllItsParts) {
     const ProjectGroup group{"Alpha", {notHere("Alpha"), notHere("Alpha/b"), notHere("Alpha/c")}};
     GroupRow row(*app, group);
     EXPECT_EQ(row.head()->mark().tone, Tone::named(NamedColor::dimmed));
     EXPECT_EQ(row.nameLabel()->text(), QStringLiteral("Alpha"));
-    EXPECT_EQ(row.subtitleLabel()->text(), subtitle(group));
+    EXPECT_EQ(row.subtitleLabel()->text(), QStringLiteral("3 parts · downloads to ~/Documents/Alpha"));
     ASSERT_TRUE(shows(row.actionButton()));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Download"));
     EXPECT_EQ(row.actionButton()->tint(), NamedColor::dimmed);

@@ -65,7 +65,7 @@ TEST_P(ProjectRowByState, MarkSentenceAndTheOneControl) {
     EXPECT_EQ(row.mark().tone, Tone::named(color(c.project.state)));
     EXPECT_FALSE(row.mark().symbol) << "a filled circle";
     EXPECT_EQ(row.titleLabel()->text(), c.project.title());
-    EXPECT_EQ(row.subtitleLabel()->text(), subtitle(c.project, false));
+    EXPECT_EQ(row.subtitleLabel()->text(), subtitle(c.project, QStringLiteral("~/Documents")));
     EXPECT_EQ(row.subtitleLabel()->tone(), c.redSentence ? Tone::named(NamedColor::red) : Tone::secondary());
     EXPECT_EQ(controlOf(row), c.control);
     if (c.control == Control::action) {

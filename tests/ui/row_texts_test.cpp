@@ -1,7 +1,6 @@
 #include "ui/row_texts.h"
 
 #include "kit/temp_home.h"
-#include "platform/projects_folder.h"
 #include "ui/row_colors.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@
 
 namespace {
 
-// The projects folder is read from the settings file in the test's home.
+// The texts read no settings; a temporary home all the same, so nothing reaches the real one.
 class RowTexts : public kit::TempHome {};
 
 Project project(QString path, RepoState state, bool isLocal = true, std::optional<QString> branch = std::nullopt,
@@ -39,6 +38,9 @@ ClaudeSettingsRow claudeSettings(RepoState state) {
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
+/// The projects folder as the person reads it, where the tests' projects not here would go.
+const QString documents = QStringLiteral("~/Documents");
+
 } // namespace
 
 struct ProjectTextCase {
@@ -50,9 +52,7 @@ struct ProjectTextCase {
 class ProjectSubtitle : public RowTexts, public ::testing::WithParamInterface<ProjectTextCase> {};
 
 TEST_P(ProjectSubtitle, SentenceByStateThenBranch) {
-    EXPECT_EQ(subtitle(GetParam().project), text(GetParam().subtitle));
-    // Only the Claude-settings row has sentences of its own.
-    EXPECT_EQ(subtitle(GetParam().project, true), text(GetParam().subtitle));
+    EXPECT_EQ(subtitle(GetParam().project, documents), text(GetParam().subtitle));
 }
 
 const QString site = QStringLiteral("Clients/site");
@@ -97,15 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProjectTextCase{"onDefaultBranch", project(site, RepoState::upToDate(), true, mainBranch, mainBranch),
                         "Up to date"}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(RowTexts, NotOnMacSpeaksOfTheChosenProjectsFolder) {
-    ProjectsFolder::set(home() / "Code");
-    EXPECT_EQ(subtitle(project(site, RepoState::notOnMac(), false)), text("Downloads to ~/Code/Clients/site"));
-    const ProjectGroup group{QStringLiteral("Clients"),
-                             {project(QStringLiteral("Clients/app"), RepoState::notOnMac(), false),
-                              project(site, RepoState::notOnMac(), false)}};
-    EXPECT_EQ(subtitle(group), text("2 parts · downloads to ~/Code/Clients"));
-}
 
 struct ClaudeTextCase {
     const char *name;
@@ -160,7 +151,7 @@ class GroupRowTexts : public RowTexts, public ::testing::WithParamInterface<Grou
 
 TEST_P(GroupRowTexts, SentenceColourAndButton) {
     const ProjectGroup group{QStringLiteral("Alpha"), GetParam().children};
-    EXPECT_EQ(subtitle(group), text(GetParam().subtitle));
+    EXPECT_EQ(subtitle(group, documents), text(GetParam().subtitle));
     EXPECT_EQ(color(group), GetParam().color);
     EXPECT_EQ(buttonLabel(group), GetParam().button);
 }
