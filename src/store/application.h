@@ -17,6 +17,7 @@
 #include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
+#include "store/remote_repos.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
@@ -63,6 +64,8 @@ public:
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
+    /// The owner's repositories as GitHub last listed them.
+    RemoteRepos &remote() { return remote_; }
 
 private:
     // The refresh's steps, handed to this application's services.
@@ -76,11 +79,14 @@ private:
     QCoro::Task<> checkForUpdates(bool manual) override;
 
     Store store_;
+    /// The owner's repositories as GitHub last listed them, shared by the refresh and the services
+    /// that read them.
+    RemoteRepos remote_;
     Updates updates_;
     GitHubSignIn signIn_;
     AutoSave autoSave_;
     Demo demo_;
-    LooseFolders looseFolders_{store_};
+    LooseFolders looseFolders_{store_, remote_};
     ClaudeSettings claudeSettings_;
     RefreshCycle refreshCycle_;
     ProjectActions actions_{store_, store_.folderLocks, refreshCycle_, claudeSettings_};

@@ -46,7 +46,8 @@ void fail(Store &store, const QString &text) {
 
 } // namespace
 
-ClaudeSettings::ClaudeSettings(Store &store, ClaudeActions *actions) : store_(store), actions_(actions) {}
+ClaudeSettings::ClaudeSettings(Store &store, RemoteRepos &remote, ClaudeActions *actions)
+    : store_(store), remote_(remote), actions_(actions) {}
 
 QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
     if (actions_) {
@@ -58,6 +59,7 @@ QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
 
 QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     Store &store = store_;
+    RemoteRepos &remote = remote_;
     const std::optional<ClaudeSettingsRow> row = store.claudeSettings();
     if (!row || row->state.is<RepoState::Working>()) co_return;
     const QString key = Store::claudeKey;
@@ -71,7 +73,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     FolderLocks::Guard turn = co_await store.folderLocks.acquire(clone);
 
     bool publishAgain = false;
-    if (config.isSetUp() && !store.claudeRemote) {
+    if (config.isSetUp() && !remote.claude) {
         const bool known = co_await hasOrigin(clone);
         publishAgain = !known;
     }
@@ -83,8 +85,8 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
             store.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
-    } else if (store.claudeRemote && !publishAgain) {
-        const QString url = store.claudeRemote->url;
+    } else if (remote.claude && !publishAgain) {
+        const QString url = remote.claude->url;
         // The set-up's own linking is the first on this computer: its notes say what was set
         // aside, so they are shown with those of the linking after it.
         QStringList notes;
@@ -112,7 +114,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         }
         std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
         // Another owner chosen meanwhile: this list is not theirs.
-        if (list && store.generation() == generation) store.remote = GitHub::activeByName(*list);
+        if (list && store.generation() == generation) remote.byName = GitHub::activeByName(*list);
         const QStringList linked = co_await config.linkInBackground();
         showNotes(store, linked);
         store.setState(RepoState::checking(), key);
@@ -131,7 +133,7 @@ QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
         co_return;
     }
     // A first computer is never set up unasked: that would publish the person's settings.
-    if (store_.claudeRemote) co_await performClaude(StoreAction::download);
+    if (remote_.claude) co_await performClaude(StoreAction::download);
 }
 
 QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map<QString, RemoteRepo> remote) {

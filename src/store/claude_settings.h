@@ -7,6 +7,7 @@
 // An action holds the clone's folder lock from start to end, so the row's status check waits for
 // it and the refresh's own linking passes over the clone meanwhile.
 
+#include "store/remote_repos.h"
 #include "store/store_action.h"
 #include "tools/github_models.h"
 
@@ -28,9 +29,10 @@ public:
 
 class ClaudeSettings {
 public:
-    /// `actions`: where the row's button goes instead of `claudeSettingsAction`; must outlive the
-    /// service.
-    explicit ClaudeSettings(Store &store, ClaudeActions *actions = nullptr);
+    /// `remote`: the owner's repositories, read for the settings repository and read again after
+    /// publishing it. `actions`: where the row's button goes instead of `claudeSettingsAction`;
+    /// must outlive the service.
+    ClaudeSettings(Store &store, RemoteRepos &remote, ClaudeActions *actions = nullptr);
     ClaudeSettings(const ClaudeSettings &) = delete;
     ClaudeSettings &operator=(const ClaudeSettings &) = delete;
 
@@ -55,5 +57,6 @@ public:
 
 private:
     Store &store_;
+    RemoteRepos &remote_;
     ClaudeActions *actions_;
 };

@@ -8,6 +8,7 @@
 // that row's state again.
 
 #include "backup/loose_folder.h"
+#include "store/remote_repos.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,7 +20,8 @@ class Store;
 
 class LooseFolders {
 public:
-    explicit LooseFolders(Store &store);
+    /// `remote`: the owner's repositories, read to refuse a backup under a name GitHub holds.
+    LooseFolders(Store &store, const RemoteRepos &remote);
     LooseFolders(const LooseFolders &) = delete;
     LooseFolders &operator=(const LooseFolders &) = delete;
 
@@ -48,4 +50,5 @@ private:
     void removeRows(const QString &name);
 
     Store &store_;
+    const RemoteRepos &remote_;
 };

@@ -231,11 +231,6 @@ private:
     std::vector<GitHub::Account> accounts_;
     bool needsOwner_ = false;
 
-public:
-    /// The Claude-settings repository found on GitHub.
-    std::optional<RemoteRepo> claudeRemote;
-
-private:
     bool autoSave_;
     std::optional<QString> lastAutoSave_;
 
@@ -248,8 +243,6 @@ private:
     std::optional<GitHubUser> user_;
 
 public:
-    /// The owner's repositories that are not archived, by lower-cased name.
-    std::map<QString, RemoteRepo> remote;
     /// Git runs one command at a time in a project folder: status checks and actions take turns.
     FolderLocks folderLocks;
 

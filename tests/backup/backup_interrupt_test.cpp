@@ -177,7 +177,8 @@ protected:
     fs::path folder;
     std::string gitConfig;
     Store store;
-    LooseFolders loose{store};
+    RemoteRepos remote;
+    LooseFolders loose{store, remote};
 };
 
 class BackupEndedAtAStep : public BackupInterruption, public ::testing::WithParamInterface<StopCase> {};
@@ -194,7 +195,7 @@ TEST_P(BackupEndedAtAStep, TheNextBackUpFinishesItWithEveryFileOnGitHub) {
     expectListedAgain();
     if (step == Step::push || step == Step::toolFinishes) {
         ASSERT_TRUE(github.hasRepo("acme", "my-project"));
-        store.remote["my-project"] =
+        remote.byName["my-project"] =
             RemoteRepo{"my-project", false, "https://github.com/acme/my-project", std::nullopt};
     }
 

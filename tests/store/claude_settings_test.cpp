@@ -93,7 +93,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+        QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -105,6 +105,9 @@ protected:
         setEnv("HOME", folder.string());
         setEnv(Tools::searchPathVariable, (folder / ".local/bin").string());
     }
+
+    /// The owner's repositories as this computer last listed them.
+    RemoteRepos remote;
 
     kit::FakeGitHub hub{fs::path(), fs::path()};
 };
@@ -122,7 +125,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -139,9 +142,9 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
-    EXPECT_TRUE(store.remote.count("foldwright-claude"));
-    EXPECT_EQ(store.remote.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
-    EXPECT_FALSE(store.claudeRemote.has_value()) << "the next refresh finds it";
+    EXPECT_TRUE(remote.byName.count("foldwright-claude"));
+    EXPECT_EQ(remote.byName.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
+    EXPECT_FALSE(remote.claude.has_value()) << "the next refresh finds it";
     EXPECT_FALSE(store.folderLocks.busy(clone()));
 }
 
@@ -155,13 +158,14 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
-    ClaudeSettings claude(store);
+    RemoteRepos listedThere;
+    ClaudeSettings claude(store, listedThere);
     ClaudeSteps steps(claude);
-    RefreshCycle cycle(store, store.folderLocks, GitProbes::system(), steps);
+    RefreshCycle cycle(store, store.folderLocks, listedThere, GitProbes::system(), steps);
     store.setAutoSyncClaude(false);
     QCoro::waitFor(cycle.refresh(true));
-    ASSERT_TRUE(store.claudeRemote.has_value());
-    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
+    ASSERT_TRUE(listedThere.claude.has_value());
+    EXPECT_EQ(listedThere.claude->name, "foldwright-claude");
     EXPECT_EQ(rowState(store), RepoState::notOnMac()) << "automatic sync off: the row waits";
     EXPECT_FALSE(fs::exists(there / ".foldwright-claude"));
 
@@ -193,7 +197,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -208,7 +212,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -217,7 +221,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -226,8 +230,8 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
 TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
-    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -263,10 +267,10 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
     Recorder recorder;
-    ClaudeSettings claude(store, &recorder);
+    ClaudeSettings claude(store, remote, &recorder);
     store.setAutoSyncClaude(c.autoSync);
     if (c.remoteKnown)
-        store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+        remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     if (c.row) store.setClaudeSettings(settingsRow(*c.row));
 
     QCoro::waitFor(claude.autoSyncClaudeSettings());
@@ -293,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     Store store;
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, remote);
     prepare(store, syncing);
-    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
@@ -308,7 +312,7 @@ TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, remote);
     FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
     EXPECT_TRUE(QCoro::waitFor(claude.linkClaude()).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
@@ -325,7 +329,7 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, remote);
     QCoro::Task<QStringList> linking = claude.linkClaude();
     EXPECT_TRUE(store.folderLocks.busy(clone()));
 

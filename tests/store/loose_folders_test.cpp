@@ -80,6 +80,8 @@ protected:
     }
 
     fs::path documents;
+    /// The owner's repositories as GitHub last listed them: none unless a test says so.
+    RemoteRepos remote;
 };
 
 TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
@@ -91,7 +93,7 @@ TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     kit::writeFile(documents / "site" / "index.html", "x");
     kit::writeFile(documents / "Private" / "c.txt", "c");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     LooseFolders::insertHiddenLooseFolder("Private");
     LooseWatch watch(store);
 
@@ -111,7 +113,7 @@ TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone
         kit::writeFile(documents / name / "a.txt", "a");
     kit::writeFile(documents / "Failed" / ".git" / "config", "[core]\n");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     store.setLooseFolders({row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()),
                            row("Gone", 30), row("Unmeasured", std::nullopt, State::failed("x"))});
 
@@ -126,7 +128,7 @@ TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     bool hid = false;
     QObject::connect(&store, &Store::changed, [&] {
         if (hid || store.looseFolders().size() != 2) return;
@@ -150,7 +152,7 @@ TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     LooseWatch watch(store);
 
     QCoro::Task<> listing = loose.refreshLooseFolders({});
@@ -179,14 +181,14 @@ TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     kit::writeFile(documents / "B" / "b.txt", "b");
     {
         Store store;
-        LooseFolders loose(store);
+        LooseFolders loose(store, remote);
         store.setLooseFolders({row("A", 4), row("B", 4), row("A", 8)});
         loose.hideLooseFolder(row("A"));
         EXPECT_EQ(store.looseFolders(), (std::vector<LooseFolder>{row("B", 4)}));
         EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"A"}));
     }
     Store restarted;
-    LooseFolders loose(restarted);
+    LooseFolders loose(restarted, remote);
     QCoro::waitFor(loose.refreshLooseFolders({}));
     ASSERT_EQ(restarted.looseFolders().size(), 1u);
     EXPECT_EQ(restarted.looseFolders()[0].name, "B");
@@ -224,7 +226,7 @@ protected:
     kit::FakeGitHub github{{}, {}};
     fs::path folder;
     Store store;
-    LooseFolders loose{store};
+    LooseFolders loose{store, remote};
     std::vector<bool> refreshes;
 };
 
@@ -264,7 +266,7 @@ TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     kit::writeFile(documents / "---" / "a.txt", "a");
     const auto before = snapshot(folder);
     store.setLooseFolders({row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
-    store.remote["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
+    remote.byName["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
     github.clearCalls();
 
     QCoro::waitFor(loose.backUp(row("---")));

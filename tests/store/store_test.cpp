@@ -206,7 +206,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     kit::writeFile(Defaults::file(), broken);
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks); // keeps the notice
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote); // keeps the notice
     EXPECT_TRUE(store.autoSave());
     EXPECT_EQ(store.notice(), std::nullopt);
 
