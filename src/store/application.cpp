@@ -5,9 +5,10 @@
 Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
-    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock),
-      demo_(store_), claudeSettings_(store_, remote_, outside.claudeActions),
-      refreshCycle_(store_, store_.folderLocks, remote_, *outside.probes,
+    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller),
+      autoSave_(store_, folderLocks_, *outside.clock), demo_(store_),
+      claudeSettings_(store_, folderLocks_, remote_, outside.claudeActions),
+      refreshCycle_(store_, folderLocks_, remote_, *outside.probes,
                     outside.steps ? *outside.steps : static_cast<RefreshSteps &>(*this)) {
     QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
         if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);

@@ -13,6 +13,7 @@
 #include "store/auto_save.h"
 #include "store/claude_settings.h"
 #include "store/demo.h"
+#include "store/folder_locks.h"
 #include "store/github_sign_in.h"
 #include "store/loose_folders.h"
 #include "store/project_actions.h"
@@ -66,6 +67,8 @@ public:
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
     /// The owner's repositories as GitHub last listed them.
     RemoteRepos &remote() { return remote_; }
+    /// The turns every service takes on a project folder.
+    FolderLocks &folderLocks() { return folderLocks_; }
 
 private:
     // The refresh's steps, handed to this application's services.
@@ -82,6 +85,9 @@ private:
     /// The owner's repositories as GitHub last listed them, shared by the refresh and the services
     /// that read them.
     RemoteRepos remote_;
+    /// Git runs one command at a time in a project folder: status checks, actions and automatic
+    /// saves take turns.
+    FolderLocks folderLocks_;
     Updates updates_;
     GitHubSignIn signIn_;
     AutoSave autoSave_;
@@ -89,5 +95,5 @@ private:
     LooseFolders looseFolders_{store_, remote_};
     ClaudeSettings claudeSettings_;
     RefreshCycle refreshCycle_;
-    ProjectActions actions_{store_, store_.folderLocks, refreshCycle_, claudeSettings_};
+    ProjectActions actions_{store_, folderLocks_, refreshCycle_, claudeSettings_};
 };

@@ -46,8 +46,8 @@ void fail(Store &store, const QString &text) {
 
 } // namespace
 
-ClaudeSettings::ClaudeSettings(Store &store, RemoteRepos &remote, ClaudeActions *actions)
-    : store_(store), remote_(remote), actions_(actions) {}
+ClaudeSettings::ClaudeSettings(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, ClaudeActions *actions)
+    : store_(store), folderLocks_(folderLocks), remote_(remote), actions_(actions) {}
 
 QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
     if (actions_) {
@@ -59,6 +59,7 @@ QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
 
 QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     Store &store = store_;
+    FolderLocks &folderLocks = folderLocks_;
     RemoteRepos &remote = remote_;
     const std::optional<ClaudeSettingsRow> row = store.claudeSettings();
     if (!row || row->state.is<RepoState::Working>()) co_return;
@@ -70,7 +71,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     const ClaudeConfig config = ClaudeConfig::shared();
     const fs::path clone = config.repoDir();
     // Held to the end: the clone changes under no status check and no refresh linking.
-    FolderLocks::Guard turn = co_await store.folderLocks.acquire(clone);
+    FolderLocks::Guard turn = co_await folderLocks.acquire(clone);
 
     bool publishAgain = false;
     if (config.isSetUp() && !remote.claude) {
@@ -144,9 +145,9 @@ QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map
 QCoro::Task<QStringList> ClaudeSettings::linkClaude() {
     const ClaudeConfig config = ClaudeConfig::shared();
     const fs::path clone = config.repoDir();
-    if (store_.folderLocks.busy(clone)) co_return QStringList();
+    if (folderLocks_.busy(clone)) co_return QStringList();
     // Held while the files move, so that an action begun meanwhile waits for the linking.
-    FolderLocks::Guard turn = co_await store_.folderLocks.acquire(clone);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(clone);
     const QStringList notes = co_await config.linkInBackground();
     co_return notes;
 }

@@ -23,7 +23,6 @@
 
 #include "backup/loose_folder.h"
 #include "store/claude_settings_row.h"
-#include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
 #include "store/store_action.h"
@@ -242,11 +241,6 @@ private:
     /// The signed-in GitHub user, fetched once per sign-in.
     std::optional<GitHubUser> user_;
 
-public:
-    /// Git runs one command at a time in a project folder: status checks and actions take turns.
-    FolderLocks folderLocks;
-
-private:
     struct RowLists {
         std::uint64_t revision = 0;
         std::vector<Project> local;

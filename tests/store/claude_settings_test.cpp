@@ -93,7 +93,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
+        QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -106,6 +106,8 @@ protected:
         setEnv(Tools::searchPathVariable, (folder / ".local/bin").string());
     }
 
+    /// The turns taken on this computer's folders.
+    FolderLocks locks;
     /// The owner's repositories as this computer last listed them.
     RemoteRepos remote;
 
@@ -125,7 +127,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -145,7 +147,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     EXPECT_TRUE(remote.byName.count("foldwright-claude"));
     EXPECT_EQ(remote.byName.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
     EXPECT_FALSE(remote.claude.has_value()) << "the next refresh finds it";
-    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_FALSE(locks.busy(clone()));
 }
 
 TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
@@ -159,9 +161,9 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
 
     Store store;
     RemoteRepos listedThere;
-    ClaudeSettings claude(store, listedThere);
+    ClaudeSettings claude(store, locks, listedThere);
     ClaudeSteps steps(claude);
-    RefreshCycle cycle(store, store.folderLocks, listedThere, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), steps);
     store.setAutoSyncClaude(false);
     QCoro::waitFor(cycle.refresh(true));
     ASSERT_TRUE(listedThere.claude.has_value());
@@ -197,7 +199,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -212,7 +214,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -221,7 +223,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -231,7 +233,7 @@ TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(ClaudeSettings(store, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -267,7 +269,7 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
     Recorder recorder;
-    ClaudeSettings claude(store, remote, &recorder);
+    ClaudeSettings claude(store, locks, remote, &recorder);
     store.setAutoSyncClaude(c.autoSync);
     if (c.remoteKnown)
         remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
@@ -297,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     Store store;
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     prepare(store, syncing);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
@@ -312,8 +314,8 @@ TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store, remote);
-    FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
+    ClaudeSettings claude(store, locks, remote);
+    FolderLocks::Guard turn = QCoro::waitFor(locks.acquire(clone()));
     EXPECT_TRUE(QCoro::waitFor(claude.linkClaude()).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
 
@@ -329,12 +331,12 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     QCoro::Task<QStringList> linking = claude.linkClaude();
-    EXPECT_TRUE(store.folderLocks.busy(clone()));
+    EXPECT_TRUE(locks.busy(clone()));
 
     QCoro::waitFor(std::move(linking));
-    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_FALSE(locks.busy(clone()));
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
 }
 

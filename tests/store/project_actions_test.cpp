@@ -100,7 +100,7 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -126,7 +126,7 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
@@ -145,7 +145,7 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
@@ -166,7 +166,7 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -188,7 +188,7 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
@@ -216,7 +216,7 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -234,7 +234,7 @@ TEST_F(Actions, PullBringsTheProjectUpToDate) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
@@ -255,7 +255,7 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -274,7 +274,7 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -299,7 +299,7 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -322,7 +322,7 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
@@ -335,7 +335,7 @@ TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
@@ -374,7 +374,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     ASSERT_TRUE(cycle.manifest);
@@ -407,7 +407,7 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
@@ -430,7 +430,7 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("site")});
 
@@ -455,7 +455,7 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
@@ -480,7 +480,7 @@ TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
@@ -507,7 +507,7 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
@@ -532,7 +532,7 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
@@ -570,7 +570,7 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
@@ -598,7 +598,7 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(settings);
     Watch watch(store);
@@ -620,7 +620,7 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setExpandedGroups({"group:Other"});
     const ProjectGroup work{"Work", {}};
@@ -636,7 +636,7 @@ TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote, &claudeButton);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
@@ -663,7 +663,7 @@ TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;

@@ -828,7 +828,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
@@ -862,7 +862,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     cycle.chooseOwner("beta");
@@ -901,7 +901,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     ASSERT_TRUE(web);
     holdCheckoutIn(docs() / "Web" / "api");
 
-    ClaudeSettings claude(store, remote);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
