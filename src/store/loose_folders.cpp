@@ -170,5 +170,5 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     }
     removeRows(n);
     // The new repository shows as a project once the list is read again.
-    if (store_.onRefreshRequested) store_.onRefreshRequested(false);
+    emit refreshRequested(false);
 }

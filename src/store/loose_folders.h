@@ -11,6 +11,7 @@
 #include "store/remote_repos.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -18,12 +19,12 @@
 
 class Store;
 
-class LooseFolders {
+class LooseFolders final : public QObject {
+    Q_OBJECT
+
 public:
     /// `remote`: the owner's repositories, read to refuse a backup under a name GitHub holds.
     LooseFolders(Store &store, const RemoteRepos &remote);
-    LooseFolders(const LooseFolders &) = delete;
-    LooseFolders &operator=(const LooseFolders &) = delete;
 
     /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
     /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
@@ -42,6 +43,11 @@ public:
     /// Stores the names as an array in plain text order.
     static void setHiddenLooseFolders(const std::set<QString> &names);
     static void insertHiddenLooseFolder(const QString &name);
+
+signals:
+    /// A backup succeeded: the projects must be read again (`fetch`: from GitHub too) for the new
+    /// repository to show as a project.
+    void refreshRequested(bool fetch);
 
 private:
     /// Sets the state of the first row named `name`, if there still is one.

@@ -86,16 +86,9 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &
         hookFollows_ = store_.autoSave();
         steps_.installHook(hookFollows_);
     });
-    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
-    store_.onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
             [this] { store_.setNotice(noticeWith(noticeBase_)); });
-}
-
-RefreshCycle::~RefreshCycle() {
-    // The store may outlive this cycle; a later request must not reach it.
-    store_.onRefreshRequested = nullptr;
 }
 
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {

@@ -36,7 +36,6 @@ public:
     /// `remote`: the owner's repositories, written when GitHub's list comes back.
     RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, GitProbes &probes = GitProbes::system(),
                  RefreshSteps &steps = RefreshSteps::none(), QObject *parent = nullptr);
-    ~RefreshCycle() override;
 
     /// The app's start-up (never a command-line mode's): offers the login item once, reads its
     /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a

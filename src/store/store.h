@@ -38,7 +38,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,10 +115,6 @@ public:
 
     /// The grouping rule: rows of `projects` in Finder order of their paths.
     static std::vector<Row> rows(const std::vector<Project> &projects);
-
-    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
-    /// it. Connected to the refresh, which keeps a request that comes while one runs.
-    std::function<void(bool fetch)> onRefreshRequested;
 
     // Published fields.
 

@@ -91,7 +91,6 @@ protected:
         kit::writeFile(folder / "sub" / "deep.txt", "deep\n");
         kit::writeFile(folder / "build" / "out.o", "binary");
         gitConfig = kit::readFile(home() / ".gitconfig");
-        store.onRefreshRequested = [](bool) {};
     }
 
     /// A program git runs by its path (no shell between): it writes down the git process that

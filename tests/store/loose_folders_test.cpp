@@ -220,7 +220,7 @@ protected:
         kit::writeFile(folder / "note.txt", "hello\n");
         kit::writeFile(folder / "build" / "out.o", "binary");
         store.setLooseFolders({row("My Project", 8)});
-        store.onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+        QObject::connect(&loose, &LooseFolders::refreshRequested, [this](bool fetch) { refreshes.push_back(fetch); });
     }
 
     kit::FakeGitHub github{{}, {}};

@@ -113,7 +113,12 @@ protected:
         TempHome::SetUp();
         app = std::make_unique<Application>(Application::Outside{.releases = &releases, .gitInstaller = &installer});
         store = &app->store();
-        store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+        // The services' refresh requests are noted instead of refreshing.
+        for (QObject *service : {static_cast<QObject *>(&app->signIn()), static_cast<QObject *>(&app->looseFolders())})
+            QObject::disconnect(service, nullptr, &app->refreshCycle(), nullptr);
+        auto note = [this](bool fetch) { refreshes.push_back(fetch); };
+        QObject::connect(&app->signIn(), &GitHubSignIn::refreshRequested, note);
+        QObject::connect(&app->looseFolders(), &LooseFolders::refreshRequested, note);
         view = std::make_unique<ContentView>(*app);
     }
     void TearDown() override {
