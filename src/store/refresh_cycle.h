@@ -43,6 +43,9 @@ public:
     void start();
     /// Registers the login item once, from an `installed` copy only, and remembers the offer.
     static void offerLoginItem(bool installed, const std::optional<QString> &executable);
+    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
+    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
+    void setLaunchAtLogin(bool on);
     /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
     /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
     /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.

@@ -59,8 +59,6 @@ public:
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
 
-    /// The running app's version (Info.ini's CFBundleShortVersionString), else "dev".
-    static QString version();
     /// The computer's name, else "another Mac". Goes into the commit messages of automatic
     /// saves and backups.
     QString macName() const;
@@ -91,9 +89,6 @@ public:
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
 
-    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
-    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
-    void setLaunchAtLogin(bool on);
     /// Shows `text` as the header's flash line; it goes 5 seconds later unless something else
     /// has replaced it.
     void showFlash(const QString &text);
@@ -112,9 +107,6 @@ public:
     /// The badge: rows of `localRows` that need an action; the Claude-settings row only while
     /// its automatic sync is off.
     int needsCount() const;
-
-    /// The grouping rule: rows of `projects` in Finder order of their paths.
-    static std::vector<Row> rows(const std::vector<Project> &projects);
 
     // Published fields.
 

@@ -681,6 +681,35 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
 }
 
+TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    store.setNotice(QString("earlier"));
+    cycle.setLaunchAtLogin(true);
+    EXPECT_TRUE(store.launchAtLogin());
+    EXPECT_TRUE(fs::exists(LoginItem::file()));
+    EXPECT_EQ(store.notice(), QString("earlier")) << "success leaves the notice alone";
+    cycle.setLaunchAtLogin(false);
+    EXPECT_FALSE(store.launchAtLogin());
+    EXPECT_FALSE(fs::exists(LoginItem::file()));
+}
+
+TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
+    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    store.setLaunchAtLoginState(true);
+    cycle.setLaunchAtLogin(true);
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.notice()->startsWith("Couldn't change Open at Login: ")) << store.notice()->toStdString();
+    EXPECT_GT(store.notice()->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
+    EXPECT_FALSE(store.launchAtLogin());
+}
+
 TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));

@@ -1,7 +1,6 @@
 #include "kit/temp_home.h"
 #include "kit/wait.h"
 #include "platform/defaults.h"
-#include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "store/application.h"
@@ -116,34 +115,10 @@ TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
 
 TEST_F(Store_, MachineValues) {
     Store store;
-    EXPECT_EQ(Store::version(), "dev") << "the tests do not run from an app folder";
     EXPECT_FALSE(store.macName().isEmpty());
     EXPECT_EQ(store.projectsFolder(), home() / "Documents");
     ProjectsFolder::set(home() / "Code");
     EXPECT_EQ(store.projectsFolder(), home() / "Code") << "read again at every use";
-}
-
-TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
-    Store store;
-    store.setNotice(QString("earlier"));
-    store.setLaunchAtLogin(true);
-    EXPECT_TRUE(store.launchAtLogin());
-    EXPECT_TRUE(std::filesystem::exists(LoginItem::file()));
-    EXPECT_EQ(store.notice(), QString("earlier")) << "success leaves the notice alone";
-    store.setLaunchAtLogin(false);
-    EXPECT_FALSE(store.launchAtLogin());
-    EXPECT_FALSE(std::filesystem::exists(LoginItem::file()));
-}
-
-TEST_F(Store_, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
-    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
-    Store store;
-    store.setLaunchAtLoginState(true);
-    store.setLaunchAtLogin(true);
-    ASSERT_TRUE(store.notice().has_value());
-    EXPECT_TRUE(store.notice()->startsWith("Couldn't change Open at Login: ")) << store.notice()->toStdString();
-    EXPECT_GT(store.notice()->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
-    EXPECT_FALSE(store.launchAtLogin());
 }
 
 TEST(StoreAuth_, TextForm) {
