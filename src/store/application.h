@@ -65,8 +65,6 @@ public:
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
-    /// The owner's repositories as GitHub last listed them.
-    RemoteRepos &remote() { return remote_; }
     /// The turns every service takes on a project folder.
     FolderLocks &folderLocks() { return folderLocks_; }
 
