@@ -1,6 +1,6 @@
 #include "main/update_mode.h"
 
-#include "store/store.h"
+#include "platform/install_location.h"
 #include "tools/plain_text.h"
 #include "update/release_feed.h"
 #include "update/updater.h"
@@ -22,7 +22,7 @@ void say(const QString &line) {
 }
 
 QCoro::Task<int> update() {
-    const QString version = Store::version();
+    const QString version = InstallLocation::version();
     const QString upToDate = QStringLiteral("Already up to date (") + version + u')';
     // A build without a feed has nothing to check.
     const std::optional<QUrl> feed = GitHub::updateFeed();

@@ -66,4 +66,10 @@ std::optional<QString> infoValue(const QString &key) {
     return infoValue(*app + QStringLiteral("/Info.ini"), key);
 }
 
+QString version() {
+    static const QString version =
+        infoValue(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("dev"));
+    return version;
+}
+
 } // namespace InstallLocation

@@ -34,5 +34,7 @@ std::optional<QString> bundle(const QString &executable);
 std::optional<QString> infoValue(const QString &infoFile, const QString &key);
 /// `infoValue` in the running app's Info.ini.
 std::optional<QString> infoValue(const QString &key);
+/// The running app's version (its Info.ini's CFBundleShortVersionString), else "dev"; read once.
+QString version();
 
 } // namespace InstallLocation

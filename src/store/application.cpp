@@ -5,13 +5,14 @@
 Application::Application() : Application(Outside{}) {}
 
 Application::Application(Outside outside)
-    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller), autoSave_(store_, *outside.clock),
-      demo_(store_), claudeSettings_(store_, outside.claudeActions),
-      refreshCycle_(store_, store_.folderLocks, *outside.probes,
+    : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller),
+      autoSave_(store_, folderLocks_, *outside.clock), demo_(store_),
+      claudeSettings_(store_, folderLocks_, remote_, outside.claudeActions),
+      refreshCycle_(store_, folderLocks_, remote_, *outside.probes,
                     outside.steps ? *outside.steps : static_cast<RefreshSteps &>(*this)) {
-    QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &store_, [this](bool fetch) {
-        if (store_.onRefreshRequested) store_.onRefreshRequested(fetch);
-    });
+    // Bound to the cycle: a request made after it is gone reaches nothing.
+    QObject::connect(&signIn_, &GitHubSignIn::refreshRequested, &refreshCycle_, &RefreshCycle::requestRefresh);
+    QObject::connect(&looseFolders_, &LooseFolders::refreshRequested, &refreshCycle_, &RefreshCycle::requestRefresh);
 }
 
 void Application::listenForClaude() { autoSave_.listenForClaude(); }

@@ -13,10 +13,12 @@
 #include "store/auto_save.h"
 #include "store/claude_settings.h"
 #include "store/demo.h"
+#include "store/folder_locks.h"
 #include "store/github_sign_in.h"
 #include "store/loose_folders.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
+#include "store/remote_repos.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
@@ -63,6 +65,8 @@ public:
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
+    /// The turns every service takes on a project folder.
+    FolderLocks &folderLocks() { return folderLocks_; }
 
 private:
     // The refresh's steps, handed to this application's services.
@@ -76,12 +80,18 @@ private:
     QCoro::Task<> checkForUpdates(bool manual) override;
 
     Store store_;
+    /// The owner's repositories as GitHub last listed them, shared by the refresh and the services
+    /// that read them.
+    RemoteRepos remote_;
+    /// Git runs one command at a time in a project folder: status checks, actions and automatic
+    /// saves take turns.
+    FolderLocks folderLocks_;
     Updates updates_;
     GitHubSignIn signIn_;
     AutoSave autoSave_;
     Demo demo_;
-    LooseFolders looseFolders_{store_};
+    LooseFolders looseFolders_{store_, remote_};
     ClaudeSettings claudeSettings_;
     RefreshCycle refreshCycle_;
-    ProjectActions actions_{store_, store_.folderLocks, refreshCycle_, claudeSettings_};
+    ProjectActions actions_{store_, folderLocks_, refreshCycle_, claudeSettings_};
 };

@@ -50,8 +50,8 @@ QString shortTime(AutoSaveQueue::Time at) {
 
 } // namespace
 
-AutoSave::AutoSave(Store &store, Clock &clock)
-    : store_(store), clock_(clock),
+AutoSave::AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock)
+    : store_(store), folderLocks_(folderLocks), clock_(clock),
       autoSaveQueue_(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
 
 void AutoSave::listenForClaude() {
@@ -159,7 +159,7 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
     const QString message = QString("Auto-saved from ") + store_.macName() + QString(" after working with Claude");
     const std::optional<Git::Identity> author = store_.identity();
     // Held until the closing status check has run, as a project action holds it.
-    FolderLocks::Guard turn = co_await store_.folderLocks.acquire(*folder);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
     if (stale()) co_return;

@@ -8,6 +8,7 @@
 #include "claude/auto_save_queue.h"
 #include "platform/claude_turn_listener.h"
 #include "platform/clock.h"
+#include "store/folder_locks.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,8 +23,9 @@ class AutoSave final : public QObject {
     Q_OBJECT
 
 public:
-    /// Reads the quiet time and the longest wait from the settings; starts nothing.
-    AutoSave(Store &store, Clock &clock);
+    /// Reads the quiet time and the longest wait from the settings; starts nothing. A save takes
+    /// its turn on the project's folder in `folderLocks`.
+    AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock);
 
     /// Starts listening for finished Claude Code turns, once; each turn's folders reach
     /// `claudeFinishedTurn` on a later turn of the main loop.
@@ -53,6 +55,7 @@ private:
     void noteAgain(const QString &key);
 
     Store &store_;
+    FolderLocks &folderLocks_;
     Clock &clock_;
     AutoSaveQueue autoSaveQueue_;
     std::unique_ptr<QTimer> autoSaveTimer_;

@@ -46,7 +46,8 @@ void fail(Store &store, const QString &text) {
 
 } // namespace
 
-ClaudeSettings::ClaudeSettings(Store &store, ClaudeActions *actions) : store_(store), actions_(actions) {}
+ClaudeSettings::ClaudeSettings(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, ClaudeActions *actions)
+    : store_(store), folderLocks_(folderLocks), remote_(remote), actions_(actions) {}
 
 QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
     if (actions_) {
@@ -58,6 +59,8 @@ QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
 
 QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     Store &store = store_;
+    FolderLocks &folderLocks = folderLocks_;
+    RemoteRepos &remote = remote_;
     const std::optional<ClaudeSettingsRow> row = store.claudeSettings();
     if (!row || row->state.is<RepoState::Working>()) co_return;
     const QString key = Store::claudeKey;
@@ -68,10 +71,10 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     const ClaudeConfig config = ClaudeConfig::shared();
     const fs::path clone = config.repoDir();
     // Held to the end: the clone changes under no status check and no refresh linking.
-    FolderLocks::Guard turn = co_await store.folderLocks.acquire(clone);
+    FolderLocks::Guard turn = co_await folderLocks.acquire(clone);
 
     bool publishAgain = false;
-    if (config.isSetUp() && !store.claudeRemote) {
+    if (config.isSetUp() && !remote.claude) {
         const bool known = co_await hasOrigin(clone);
         publishAgain = !known;
     }
@@ -83,8 +86,8 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
             store.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
-    } else if (store.claudeRemote && !publishAgain) {
-        const QString url = store.claudeRemote->url;
+    } else if (remote.claude && !publishAgain) {
+        const QString url = remote.claude->url;
         // The set-up's own linking is the first on this computer: its notes say what was set
         // aside, so they are shown with those of the linking after it.
         QStringList notes;
@@ -112,7 +115,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         }
         std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
         // Another owner chosen meanwhile: this list is not theirs.
-        if (list && store.generation() == generation) store.remote = GitHub::activeByName(*list);
+        if (list && store.generation() == generation) remote.byName = GitHub::activeByName(*list);
         const QStringList linked = co_await config.linkInBackground();
         showNotes(store, linked);
         store.setState(RepoState::checking(), key);
@@ -131,7 +134,7 @@ QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
         co_return;
     }
     // A first computer is never set up unasked: that would publish the person's settings.
-    if (store_.claudeRemote) co_await performClaude(StoreAction::download);
+    if (remote_.claude) co_await performClaude(StoreAction::download);
 }
 
 QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map<QString, RemoteRepo> remote) {
@@ -142,9 +145,9 @@ QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map
 QCoro::Task<QStringList> ClaudeSettings::linkClaude() {
     const ClaudeConfig config = ClaudeConfig::shared();
     const fs::path clone = config.repoDir();
-    if (store_.folderLocks.busy(clone)) co_return QStringList();
+    if (folderLocks_.busy(clone)) co_return QStringList();
     // Held while the files move, so that an action begun meanwhile waits for the linking.
-    FolderLocks::Guard turn = co_await store_.folderLocks.acquire(clone);
+    FolderLocks::Guard turn = co_await folderLocks_.acquire(clone);
     const QStringList notes = co_await config.linkInBackground();
     co_return notes;
 }

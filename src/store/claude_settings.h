@@ -7,6 +7,8 @@
 // An action holds the clone's folder lock from start to end, so the row's status check waits for
 // it and the refresh's own linking passes over the clone meanwhile.
 
+#include "store/folder_locks.h"
+#include "store/remote_repos.h"
 #include "store/store_action.h"
 #include "tools/github_models.h"
 
@@ -28,9 +30,10 @@ public:
 
 class ClaudeSettings {
 public:
-    /// `actions`: where the row's button goes instead of `claudeSettingsAction`; must outlive the
-    /// service.
-    explicit ClaudeSettings(Store &store, ClaudeActions *actions = nullptr);
+    /// `folderLocks`: where the clone's turns are taken. `remote`: the owner's repositories, read
+    /// for the settings repository and read again after publishing it. `actions`: where the row's
+    /// button goes instead of `claudeSettingsAction`; must outlive the service.
+    ClaudeSettings(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, ClaudeActions *actions = nullptr);
     ClaudeSettings(const ClaudeSettings &) = delete;
     ClaudeSettings &operator=(const ClaudeSettings &) = delete;
 
@@ -55,5 +58,7 @@ public:
 
 private:
     Store &store_;
+    FolderLocks &folderLocks_;
+    RemoteRepos &remote_;
     ClaudeActions *actions_;
 };

@@ -32,7 +32,7 @@ QString topFolder(const QString &relativePath) {
 
 } // namespace
 
-LooseFolders::LooseFolders(Store &store) : store_(store) {}
+LooseFolders::LooseFolders(Store &store, const RemoteRepos &remote) : store_(store), remote_(remote) {}
 
 std::set<QString> LooseFolders::hiddenLooseFolders() {
     const QStringList stored = Defaults::stringList(hiddenKey).value_or(QStringList());
@@ -136,7 +136,7 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     // The name comes from this computer's own listing of the projects folder, so any character
     // a file name may hold is fine; only a link that leads out of the folder is refused.
     const std::optional<fs::path> path = safeChild(store_.projectsFolder(), n);
-    const bool onGitHub = store_.remote.count(name) > 0;
+    const bool onGitHub = remote_.byName.count(name) > 0;
     if (onGitHub) {
         // GitHub holds the name: only a backup of this folder that was ended after it made the
         // repository there may carry on, by pushing to it.
@@ -170,5 +170,5 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     }
     removeRows(n);
     // The new repository shows as a project once the list is read again.
-    if (store_.onRefreshRequested) store_.onRefreshRequested(false);
+    emit refreshRequested(false);
 }

@@ -8,8 +8,10 @@
 // that row's state again.
 
 #include "backup/loose_folder.h"
+#include "store/remote_repos.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -17,11 +19,12 @@
 
 class Store;
 
-class LooseFolders {
+class LooseFolders final : public QObject {
+    Q_OBJECT
+
 public:
-    explicit LooseFolders(Store &store);
-    LooseFolders(const LooseFolders &) = delete;
-    LooseFolders &operator=(const LooseFolders &) = delete;
+    /// `remote`: the owner's repositories, read to refuse a backup under a name GitHub holds.
+    LooseFolders(Store &store, const RemoteRepos &remote);
 
     /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
     /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
@@ -41,6 +44,11 @@ public:
     static void setHiddenLooseFolders(const std::set<QString> &names);
     static void insertHiddenLooseFolder(const QString &name);
 
+signals:
+    /// A backup succeeded: the projects must be read again (`fetch`: from GitHub too) for the new
+    /// repository to show as a project.
+    void refreshRequested(bool fetch);
+
 private:
     /// Sets the state of the first row named `name`, if there still is one.
     void setRowState(const QString &name, LooseFolder::State state);
@@ -48,4 +56,5 @@ private:
     void removeRows(const QString &name);
 
     Store &store_;
+    const RemoteRepos &remote_;
 };

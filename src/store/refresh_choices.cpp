@@ -14,9 +14,9 @@ void RefreshCycle::chooseOwner(const QString &login) {
     GitHub::setOwner(login);
     store_.advanceGeneration();
     store_.set(&StoreFields::needsOwner, false);
-    store_.remote.clear();
+    remote_.byName.clear();
     manifest.reset();
-    store_.claudeRemote.reset();
+    remote_.claude.reset();
     store_.setProjects({});
     store_.setClaudeSettings(std::nullopt);
     store_.set(&StoreFields::looseFolders, {});

@@ -77,25 +77,18 @@ private:
     bool stamp_;
 };
 
-RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes, RefreshSteps &steps,
-                           QObject *parent)
-    : QObject(parent), store_(store), folderLocks_(folderLocks), probes_(probes), steps_(steps),
+RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, GitProbes &probes,
+                           RefreshSteps &steps, QObject *parent)
+    : QObject(parent), store_(store), folderLocks_(folderLocks), remote_(remote), probes_(probes), steps_(steps),
       hookFollows_(store.autoSave()) {
     connect(&store_, &Store::changed, this, [this] {
         if (store_.autoSave() == hookFollows_) return;
         hookFollows_ = store_.autoSave();
         steps_.installHook(hookFollows_);
     });
-    // Sign-in and backups ask for a refresh through this; tests may watch it instead.
-    store_.onRefreshRequested = [this](bool fetch) { requestRefresh(fetch); };
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
             [this] { store_.set(&StoreFields::notice, noticeWith(noticeBase_)); });
-}
-
-RefreshCycle::~RefreshCycle() {
-    // The store may outlive this cycle; a later request must not reach it.
-    store_.onRefreshRequested = nullptr;
 }
 
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
@@ -190,16 +183,16 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (run.stale()) co_return;
     const bool listCameBack = list.has_value();
     if (listCameBack) {
-        store_.remote = GitHub::activeByName(*list);
+        remote_.byName = GitHub::activeByName(*list);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();
         if (run.stale()) co_return;
         if (read) manifest = std::move(read);
 
-        std::optional<RemoteRepo> settingsRepo = co_await steps_.findClaudeRemote(store_.remote);
+        std::optional<RemoteRepo> settingsRepo = co_await steps_.findClaudeRemote(remote_.byName);
         if (run.stale()) co_return;
-        store_.claudeRemote = std::move(settingsRepo);
+        remote_.claude = std::move(settingsRepo);
     }
 
     const Scanner::Findings findings = co_await *scanning;
@@ -254,7 +247,7 @@ QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locati
     if (!manifest) co_return;
     std::map<QString, QString> fresh;
     for (const auto &[key, path] : locations)
-        if (store_.remote.count(key) && !manifest->manifest.projects.count(key)) fresh.emplace(key, path);
+        if (remote_.byName.count(key) && !manifest->manifest.projects.count(key)) fresh.emplace(key, path);
     if (fresh.empty()) co_return;
 
     GitHub::ManifestFile copy = *manifest;

@@ -4,12 +4,13 @@
 // the rebuild, the status checks), runs the app's start-up and the 15-minute timer, and takes the
 // person's choices of owner and projects folder, which start a new generation of the list.
 //
-//     RefreshCycle cycle(store, folderLocks);
+//     RefreshCycle cycle(store, folderLocks, remote);
 //     cycle.requestRefresh(true); // runs on a later turn of the main loop
 
 #include "store/folder_locks.h"
 #include "store/git_probes.h"
 #include "store/refresh_steps.h"
+#include "store/remote_repos.h"
 #include "tools/manifest.h"
 
 #include <QCoroTask>
@@ -32,9 +33,9 @@ class RefreshCycle final : public QObject {
 public:
     /// Starts nothing (no timer, no child process). `steps`: the other services' part in start-up
     /// and the refresh. From now on a change of `autoSave` brings Claude Code's Stop hook in line.
-    RefreshCycle(Store &store, FolderLocks &folderLocks, GitProbes &probes = GitProbes::system(),
+    /// `remote`: the owner's repositories, written when GitHub's list comes back.
+    RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, GitProbes &probes = GitProbes::system(),
                  RefreshSteps &steps = RefreshSteps::none(), QObject *parent = nullptr);
-    ~RefreshCycle() override;
 
     /// The app's start-up (never a command-line mode's): offers the login item once, reads its
     /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
@@ -42,6 +43,9 @@ public:
     void start();
     /// Registers the login item once, from an `installed` copy only, and remembers the offer.
     static void offerLoginItem(bool installed, const std::optional<QString> &executable);
+    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
+    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
+    void setLaunchAtLogin(bool on);
     /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
     /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
     /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
@@ -61,7 +65,7 @@ public:
     /// changes nothing.
     void useProjectsFolder(const std::filesystem::path &picked);
 
-    /// Replaces `projects` from `remote`, the scan (project key → relative path) and the
+    /// Replaces `projects` from the owner's repositories, the scan (project key → relative path) and the
     /// manifest; rows keep their states where they still apply. A project found nowhere else
     /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
     /// there, on this computer, for its status check to say what is wrong.
@@ -100,6 +104,7 @@ private:
 
     Store &store_;
     FolderLocks &folderLocks_;
+    RemoteRepos &remote_;
     GitProbes &probes_;
     RefreshSteps &steps_;
     /// The `autoSave` value the Stop hook was last matched to.

@@ -46,8 +46,8 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         return it == old.end() ? nullptr : it->second;
     };
 
-    const std::map<QString, RemoteRepo> &remote = store_.remote;
-    const std::optional<RemoteRepo> &claudeRemote = store_.claudeRemote;
+    const std::map<QString, RemoteRepo> &remote = remote_.byName;
+    const std::optional<RemoteRepo> &claudeRemote = remote_.claude;
     std::vector<QString> names;
     if (!remote.empty())
         for (const auto &[key, repo] : remote)

@@ -22,6 +22,13 @@ void RefreshCycle::offerLoginItem(bool installed, const std::optional<QString> &
     Defaults::set(didOfferLoginItemKey, true);
 }
 
+void RefreshCycle::setLaunchAtLogin(bool on) {
+    store_.assertMainThread();
+    const std::optional<QString> failure = on ? LoginItem::enable(InstallLocation::executable()) : LoginItem::disable();
+    if (failure) store_.set(&StoreFields::notice, QStringLiteral("Couldn't change Open at Login: ") + *failure);
+    store_.set(&StoreFields::launchAtLogin, LoginItem::isEnabled());
+}
+
 void RefreshCycle::start() {
     offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
     store_.set(&StoreFields::launchAtLogin, LoginItem::isEnabled());

@@ -2,8 +2,6 @@
 
 #include "platform/computer_name.h"
 #include "platform/defaults.h"
-#include "platform/install_location.h"
-#include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "tools/github_owner.h"
@@ -22,12 +20,6 @@ Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {}
 
-QString Store::version() {
-    static const QString version =
-        InstallLocation::infoValue(QStringLiteral("CFBundleShortVersionString")).value_or(QStringLiteral("dev"));
-    return version;
-}
-
 QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
 
 std::filesystem::path Store::projectsFolder() const { return ProjectsFolder::path(); }
@@ -35,13 +27,6 @@ std::filesystem::path Store::projectsFolder() const { return ProjectsFolder::pat
 QString Store::projectsFolderName() const { return ProjectsFolder::display(projectsFolder()); }
 
 QString Store::owner() const { return GitHub::org(); }
-
-void Store::setLaunchAtLogin(bool on) {
-    assertMainThread();
-    const std::optional<QString> failure = on ? LoginItem::enable(InstallLocation::executable()) : LoginItem::disable();
-    if (failure) set(&StoreFields::notice, QStringLiteral("Couldn't change Open at Login: ") + *failure);
-    set(&StoreFields::launchAtLogin, LoginItem::isEnabled());
-}
 
 void Store::showFlash(const QString &text) {
     set(&StoreFields::flash, text);

@@ -20,7 +20,6 @@
 // `editProjects` or `setClaudeSettings`.
 
 #include "store/claude_settings_row.h"
-#include "store/folder_locks.h"
 #include "store/project.h"
 #include "store/project_group.h"
 #include "store/store_action.h"
@@ -35,8 +34,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -57,8 +54,6 @@ public:
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
 
-    /// The running app's version (Info.ini's CFBundleShortVersionString), else "dev".
-    static QString version();
     /// The computer's name, else "another Mac". Goes into the commit messages of automatic
     /// saves and backups.
     QString macName() const;
@@ -89,9 +84,6 @@ public:
     /// The project's folder, or none when its path is not safe inside the projects folder.
     std::optional<std::filesystem::path> folderOf(const Project &project) const;
 
-    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
-    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
-    void setLaunchAtLogin(bool on);
     /// Shows `text` as the header's flash line; it goes 5 seconds later unless something else
     /// has replaced it.
     void showFlash(const QString &text);
@@ -110,13 +102,6 @@ public:
     /// The badge: rows of `localRows` that need an action; the Claude-settings row only while
     /// its automatic sync is off.
     int needsCount() const;
-
-    /// The grouping rule: rows of `projects` in Finder order of their paths.
-    static std::vector<Row> rows(const std::vector<Project> &projects);
-
-    /// Asks for a refresh (`fetch`: from GitHub too); a successful sign-in or backup asks through
-    /// it. Connected to the refresh, which keeps a request that comes while one runs.
-    std::function<void(bool fetch)> onRefreshRequested;
 
     // Published fields.
 
@@ -152,13 +137,12 @@ public:
     bool autoSave() const { return autoSave_; }
     void setAutoSave(bool on);
 
+    /// Asserts that the caller runs on the store's thread, the main one.
+    void assertMainThread() const;
+
 signals:
     /// A published field was assigned.
     void changed();
-
-public:
-    /// Asserts that the caller runs on the store's thread, the main one.
-    void assertMainThread() const;
 
 private:
     void updateRowLists() const;
@@ -171,15 +155,6 @@ private:
     /// The signed-in GitHub user, fetched once per sign-in.
     std::optional<GitHubUser> user_;
 
-public:
-    /// The Claude-settings repository found on GitHub.
-    std::optional<RemoteRepo> claudeRemote;
-    /// The owner's repositories that are not archived, by lower-cased name.
-    std::map<QString, RemoteRepo> remote;
-    /// Git runs one command at a time in a project folder: status checks and actions take turns.
-    FolderLocks folderLocks;
-
-private:
     struct RowLists {
         std::uint64_t revision = 0;
         std::vector<Project> local;

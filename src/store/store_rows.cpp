@@ -13,8 +13,6 @@ bool isTrouble(const RepoState &state) {
 
 } // namespace
 
-std::vector<Store::Row> Store::rows(const std::vector<Project> &projects) { return groupRows(projects); }
-
 void Store::updateRowLists() const {
     if (rowLists_.revision == projectsRevision_) return;
     RowLists lists;
@@ -42,14 +40,14 @@ void Store::updateRowLists() const {
         else
             elsewhere.push_back(p);
     }
-    const std::vector<Row> localGrouped = rows(grouped);
+    const std::vector<Row> localGrouped = groupRows(grouped);
     if (claudeSettings_) lists.localRows.push_back(Row::claudeSettings(*claudeSettings_));
     for (const Row &row : localGrouped)
         if (row.isUrgent()) lists.localRows.push_back(row);
     for (const Row &row : localGrouped)
         if (!row.isUrgent()) lists.localRows.push_back(row);
 
-    lists.notOnMacRows = rows(elsewhere);
+    lists.notOnMacRows = groupRows(elsewhere);
     rowLists_ = std::move(lists);
 }
 

@@ -1,5 +1,6 @@
 #include "store/updates.h"
 
+#include "platform/install_location.h"
 #include "store/store.h"
 #include "update/version.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<> Updates::checkForUpdates(bool manual) {
     // Set directly: the answer below replaces it, so it needs no clearing of its own.
     if (manual) store_.set(&StoreFields::flash, checkingText);
     const std::optional<GitHub::Release> release = co_await releases_.latest();
-    if (release && GitHub::isNewer(release->tag_name, Store::version())) {
+    if (release && GitHub::isNewer(release->tag_name, InstallLocation::version())) {
         store_.set(&StoreFields::update, release);
         if (manual) store_.showFlash(availablePrefix + GitHub::bareVersion(release->tag_name) + availableSuffix);
         co_return;
@@ -30,7 +31,7 @@ QCoro::Task<> Updates::checkForUpdates(bool manual) {
     store_.set(&StoreFields::update, std::nullopt);
     if (!manual) co_return;
     if (release)
-        store_.showFlash(latestPrefix + Store::version() + latestSuffix);
+        store_.showFlash(latestPrefix + InstallLocation::version() + latestSuffix);
     else
         store_.showFlash(checkFailedText);
 }

@@ -4,6 +4,7 @@
 #include "ui/project_list_view.h"
 
 #include "platform/desktop.h"
+#include "platform/install_location.h"
 #include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
@@ -488,8 +489,8 @@ void ContentView::fillGearMenu(QMenu &menu) {
     QAction *login = menu.addAction(QStringLiteral("Open at login"));
     login->setCheckable(true);
     login->setChecked(store->fields().launchAtLogin);
-    connect(login, &QAction::triggered, this, [store, login] {
-        store->setLaunchAtLogin(!store->fields().launchAtLogin);
+    connect(login, &QAction::triggered, this, [this, store, login] {
+        app_.refreshCycle().setLaunchAtLogin(!store->fields().launchAtLogin);
         // The check shows what the login item really is now, not what was asked for.
         login->setChecked(store->fields().launchAtLogin);
     });
@@ -509,7 +510,7 @@ void ContentView::fillGearMenu(QMenu &menu) {
     textEntry(menu, autoSaveNote);
 
     menu.addSeparator();
-    textEntry(menu, QStringLiteral("Foldwright ") + Store::version());
+    textEntry(menu, QStringLiteral("Foldwright ") + InstallLocation::version());
     if (store->fields().update) {
         QAction *update = menu.addAction(
             menuText(QStringLiteral("Update to ") + GitHub::bareVersion(store->fields().update->tag_name)));

@@ -4,7 +4,7 @@
 // Values are made only by decoding the feed:
 //
 //     std::optional<GitHub::Release> release = GitHub::decodeRelease(body);
-//     if (release && GitHub::isNewer(release->tag_name, Store::version())) offer(*release);
+//     if (release && GitHub::isNewer(release->tag_name, InstallLocation::version())) offer(*release);
 
 #include <QByteArray>
 #include <QString>

@@ -91,7 +91,6 @@ protected:
         kit::writeFile(folder / "sub" / "deep.txt", "deep\n");
         kit::writeFile(folder / "build" / "out.o", "binary");
         gitConfig = kit::readFile(home() / ".gitconfig");
-        store.onRefreshRequested = [](bool) {};
     }
 
     /// A program git runs by its path (no shell between): it writes down the git process that
@@ -177,7 +176,8 @@ protected:
     fs::path folder;
     std::string gitConfig;
     Store store;
-    LooseFolders loose{store};
+    RemoteRepos remote;
+    LooseFolders loose{store, remote};
 };
 
 class BackupEndedAtAStep : public BackupInterruption, public ::testing::WithParamInterface<StopCase> {};
@@ -194,7 +194,7 @@ TEST_P(BackupEndedAtAStep, TheNextBackUpFinishesItWithEveryFileOnGitHub) {
     expectListedAgain();
     if (step == Step::push || step == Step::toolFinishes) {
         ASSERT_TRUE(github.hasRepo("acme", "my-project"));
-        store.remote["my-project"] =
+        remote.byName["my-project"] =
             RemoteRepo{"my-project", false, "https://github.com/acme/my-project", std::nullopt};
     }
 

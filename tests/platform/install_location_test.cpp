@@ -45,4 +45,5 @@ TEST_F(InstallLocation_, InfoValuesAreReadFromKeyValueLines) {
     EXPECT_EQ(InstallLocation::infoValue(file, "Blank"), std::nullopt);
     EXPECT_EQ(InstallLocation::infoValue(file, "Missing"), std::nullopt);
     EXPECT_EQ(InstallLocation::infoValue(file + "x", "CFBundleShortVersionString"), std::nullopt);
+    EXPECT_EQ(InstallLocation::version(), "dev") << "the tests do not run from an app folder";
 }

@@ -17,14 +17,22 @@ TEST_F(Application_, TheProcessHasOneWithOneStore) {
 
 TEST_F(Application_, ItsStoreReachesItsOwnServices) {
     // Given an application of a test's own, we expect the refresh's update check to read that
-    // application's releases, and a successful sign-in to ask its store for a refresh that fetches.
+    // application's releases, and a successful sign-in to ask for a refresh that fetches, which
+    // that application's refresh cycle runs.
     installFakeGh();
     kit::FakeReleases releases;
     releases.newest = GitHub::Release{"v2.0", "https://example.com/r", {}};
     Application app(Application::Outside{.releases = &releases});
     Store &store = app.store();
     std::vector<bool> refreshes;
-    store.onRefreshRequested = [&refreshes](bool fetch) { refreshes.push_back(fetch); };
+    QObject::connect(&app.signIn(), &GitHubSignIn::refreshRequested,
+                     [&refreshes](bool fetch) { refreshes.push_back(fetch); });
+    int refreshesRun = 0;
+    bool wasRefreshing = false;
+    QObject::connect(&store, &Store::changed, &store, [&] {
+        if (store.fields().refreshing && !wasRefreshing) ++refreshesRun;
+        wasRefreshing = store.fields().refreshing;
+    });
 
     QCoro::waitFor(app.refreshSteps().checkForUpdates(false));
     EXPECT_EQ(releases.reads, 1);
@@ -33,6 +41,11 @@ TEST_F(Application_, ItsStoreReachesItsOwnServices) {
     app.signIn().beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return !store.fields().signingIn; }));
     EXPECT_EQ(refreshes, std::vector<bool>{true});
+    ASSERT_TRUE(kit::waitUntil([&] { return refreshesRun == 1 && !store.fields().refreshing; }));
+
+    // A finished backup asks the same cycle.
+    emit app.looseFolders().refreshRequested(false);
+    ASSERT_TRUE(kit::waitUntil([&] { return refreshesRun == 2 && !store.fields().refreshing; }));
 }
 
 } // namespace

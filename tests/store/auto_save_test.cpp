@@ -249,7 +249,7 @@ TEST_F(AutoSave_, ASaveBegunBeforeTheOwnerOrFolderChangedIsKeptButChangesNoRowOf
     const fs::path work = cloned("site", "Clients/site");
     kit::writeFile(work / "notes.txt", "notes\n");
     store->setProjects({row("Clients/site", RepoState::unsaved(1, 0))});
-    FolderLocks::Guard held = QCoro::waitFor(store->folderLocks.acquire(work));
+    FolderLocks::Guard held = QCoro::waitFor(app->folderLocks().acquire(work));
     turn({in("Clients/site")});
     after(180s);
 

@@ -101,7 +101,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+        QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -113,6 +113,11 @@ protected:
         setEnv("HOME", folder.string());
         setEnv(Tools::searchPathVariable, (folder / ".local/bin").string());
     }
+
+    /// The turns taken on this computer's folders.
+    FolderLocks locks;
+    /// The owner's repositories as this computer last listed them.
+    RemoteRepos remote;
 
     kit::FakeGitHub hub{fs::path(), fs::path()};
 };
@@ -130,7 +135,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -147,10 +152,10 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 1);
     EXPECT_EQ(lastMessage(), "Claude settings from " + store.macName().toStdString());
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"));
-    EXPECT_TRUE(store.remote.count("foldwright-claude"));
-    EXPECT_EQ(store.remote.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
-    EXPECT_FALSE(store.claudeRemote.has_value()) << "the next refresh finds it";
-    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_TRUE(remote.byName.count("foldwright-claude"));
+    EXPECT_EQ(remote.byName.count("old-site"), 0u) << "the list read again leaves archived repositories out too";
+    EXPECT_FALSE(remote.claude.has_value()) << "the next refresh finds it";
+    EXPECT_FALSE(locks.busy(clone()));
 }
 
 TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
@@ -163,13 +168,14 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
 
     Store store;
-    ClaudeSettings claude(store);
+    RemoteRepos listedThere;
+    ClaudeSettings claude(store, locks, listedThere);
     ClaudeSteps steps(claude);
-    RefreshCycle cycle(store, store.folderLocks, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), steps);
     store.setAutoSyncClaude(false);
     QCoro::waitFor(cycle.refresh(true));
-    ASSERT_TRUE(store.claudeRemote.has_value());
-    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
+    ASSERT_TRUE(listedThere.claude.has_value());
+    EXPECT_EQ(listedThere.claude->name, "foldwright-claude");
     EXPECT_EQ(rowState(store), RepoState::notOnMac()) << "automatic sync off: the row waits";
     EXPECT_FALSE(fs::exists(there / ".foldwright-claude"));
 
@@ -201,7 +207,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -216,7 +222,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -225,7 +231,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -234,8 +240,8 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
 TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
-    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(ClaudeSettings(store).performClaude(Store::Action::download));
+    remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -271,10 +277,10 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
     if (c.setUp) fs::create_directories(clone() / ".git");
     Store store;
     Recorder recorder;
-    ClaudeSettings claude(store, &recorder);
+    ClaudeSettings claude(store, locks, remote, &recorder);
     store.setAutoSyncClaude(c.autoSync);
     if (c.remoteKnown)
-        store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+        remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     if (c.row) store.setClaudeSettings(settingsRow(*c.row));
 
     QCoro::waitFor(claude.autoSyncClaudeSettings());
@@ -301,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     Store store;
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, locks, remote);
     prepare(store, syncing);
-    store.claudeRemote = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
+    remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
@@ -316,8 +322,8 @@ TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store);
-    FolderLocks::Guard turn = QCoro::waitFor(store.folderLocks.acquire(clone()));
+    ClaudeSettings claude(store, locks, remote);
+    FolderLocks::Guard turn = QCoro::waitFor(locks.acquire(clone()));
     EXPECT_TRUE(QCoro::waitFor(claude.linkClaude()).isEmpty());
     EXPECT_FALSE(fs::is_symlink(home() / ".claude/CLAUDE.md"));
 
@@ -333,17 +339,16 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     fs::create_directories(clone() / ".git");
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, locks, remote);
     QCoro::Task<QStringList> linking = claude.linkClaude();
     bool linkedWhenTaken = false;
-    QCoro::Task<> action = takeTurn(store.folderLocks, clone(), [&] {
-        linkedWhenTaken = isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md");
-    });
+    QCoro::Task<> action = takeTurn(
+        locks, clone(), [&] { linkedWhenTaken = isLinkTo(home() / ".claude/CLAUDE.md", clone() / "CLAUDE.md"); });
 
     QCoro::waitFor(std::move(linking));
     QCoro::waitFor(std::move(action));
     EXPECT_TRUE(linkedWhenTaken);
-    EXPECT_FALSE(store.folderLocks.busy(clone()));
+    EXPECT_FALSE(locks.busy(clone()));
 }
 
 TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {

@@ -81,6 +81,8 @@ protected:
     }
 
     fs::path documents;
+    /// The owner's repositories as GitHub last listed them: none unless a test says so.
+    RemoteRepos remote;
 };
 
 TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
@@ -92,7 +94,7 @@ TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     kit::writeFile(documents / "site" / "index.html", "x");
     kit::writeFile(documents / "Private" / "c.txt", "c");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     LooseFolders::insertHiddenLooseFolder("Private");
     LooseWatch watch(store);
 
@@ -112,7 +114,7 @@ TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone
         kit::writeFile(documents / name / "a.txt", "a");
     kit::writeFile(documents / "Failed" / ".git" / "config", "[core]\n");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     store.set(&StoreFields::looseFolders,
               {row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()), row("Gone", 30),
                row("Unmeasured", std::nullopt, State::failed("x"))});
@@ -128,7 +130,7 @@ TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     bool hid = false;
     QObject::connect(&store, &Store::changed, [&] {
         if (hid || store.fields().looseFolders.size() != 2) return;
@@ -152,7 +154,7 @@ TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
     kit::writeFile(documents / "A" / "a.txt", "a");
     kit::writeFile(documents / "B" / "b.txt", "b");
     Store store;
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     LooseWatch watch(store);
 
     QCoro::Task<> listing = loose.refreshLooseFolders({});
@@ -181,14 +183,14 @@ TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     kit::writeFile(documents / "B" / "b.txt", "b");
     {
         Store store;
-        LooseFolders loose(store);
+        LooseFolders loose(store, remote);
         store.set(&StoreFields::looseFolders, {row("A", 4), row("B", 4), row("A", 8)});
         loose.hideLooseFolder(row("A"));
         EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("B", 4)}));
         EXPECT_EQ(LooseFolders::hiddenLooseFolders(), (std::set<QString>{"A"}));
     }
     Store restarted;
-    LooseFolders loose(restarted);
+    LooseFolders loose(restarted, remote);
     QCoro::waitFor(loose.refreshLooseFolders({}));
     ASSERT_EQ(restarted.fields().looseFolders.size(), 1u);
     EXPECT_EQ(restarted.fields().looseFolders[0].name, "B");
@@ -220,13 +222,13 @@ protected:
         kit::writeFile(folder / "note.txt", "hello\n");
         kit::writeFile(folder / "build" / "out.o", "binary");
         store.set(&StoreFields::looseFolders, {row("My Project", 8)});
-        store.onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+        QObject::connect(&loose, &LooseFolders::refreshRequested, [this](bool fetch) { refreshes.push_back(fetch); });
     }
 
     kit::FakeGitHub github{{}, {}};
     fs::path folder;
     Store store;
-    LooseFolders loose{store};
+    LooseFolders loose{store, remote};
     std::vector<bool> refreshes;
 };
 
@@ -266,7 +268,7 @@ TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     kit::writeFile(documents / "---" / "a.txt", "a");
     const auto before = snapshot(folder);
     store.set(&StoreFields::looseFolders, {row("---", 4), row("My Project", 8), row("Busy", 4, State::working())});
-    store.remote["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
+    remote.byName["my-project"] = RemoteRepo{"My-Project", false, "https://github.com/acme/My-Project", std::nullopt};
     github.clearCalls();
 
     QCoro::waitFor(loose.backUp(row("---")));

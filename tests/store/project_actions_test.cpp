@@ -98,8 +98,9 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -123,8 +124,9 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     site.key = site.repoName = "site";
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
@@ -141,8 +143,9 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     kit::writeFile(work / "feature.txt", "f\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
@@ -161,8 +164,9 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -182,8 +186,9 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
@@ -209,8 +214,9 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -226,8 +232,9 @@ TEST_F(Actions, PullBringsTheProjectUpToDate) {
     commitOnGitHub("acme", "site", 2);
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
@@ -246,8 +253,9 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     kit::writeFile(work / "README.md", "mine\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -264,8 +272,9 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     const std::string before = onGitHub("site");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -288,8 +297,9 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     const std::string before = onGitHub("site");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -310,8 +320,9 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
@@ -322,8 +333,9 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
 TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
@@ -360,12 +372,13 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     ASSERT_TRUE(cycle.manifest);
-    store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
+    remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
     Project site = notHere("Work/site");
     site.defaultBranch = "main";
     store.setProjects({site});
@@ -392,11 +405,12 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
-    store.remote["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
+    remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 
     QCoro::Task<> download = actions.perform(Store::Action::download, "site");
@@ -414,8 +428,9 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     makeGitHubRepo("acme", "site");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("site")});
 
@@ -438,8 +453,9 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     site.key = "site";
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({site});
 
@@ -462,8 +478,9 @@ TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "b");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
@@ -488,8 +505,9 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     commitOnGitHub("acme", "a");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
@@ -512,8 +530,9 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     commitOnGitHub("acme", "b");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
@@ -549,8 +568,9 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     commitOnGitHub("acme", "b", 2);
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
@@ -576,8 +596,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     commitOnGitHub("acme", "claude");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.setClaudeSettings(settings);
     Watch watch(store);
@@ -597,8 +618,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
 TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
@@ -612,8 +634,9 @@ TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store, &claudeButton);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote, &claudeButton);
     ProjectActions actions(store, locks, cycle, claude);
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
@@ -638,8 +661,9 @@ TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    ClaudeSettings claude(store);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;

@@ -1,5 +1,5 @@
 #include "kit/temp_home.h"
-#include "store/store.h"
+#include "store/store_row.h"
 
 namespace fs = std::filesystem;
 
@@ -148,7 +148,7 @@ TEST_P(Grouping, RowsInFinderOrderOnePerTopFolder) {
     for (const char *path : GetParam().paths)
         projects.push_back(project(QString::fromUtf8(path)));
     QStringList described;
-    for (const StoreRow &row : Store::rows(projects))
+    for (const StoreRow &row : groupRows(projects))
         described << describe(row);
     QStringList expected;
     for (const char *row : GetParam().rows)
@@ -174,17 +174,17 @@ TEST(Grouping_, PathsThatCompareEqualKeepTheirOrder) {
     Project one = project("same"), two = project("same");
     one.key = "one";
     two.key = "two";
-    const auto group = Store::rows({one, two});
+    const auto group = groupRows({one, two});
     ASSERT_EQ(group.size(), 1u);
     ASSERT_NE(group[0].asGroup(), nullptr);
     EXPECT_EQ(group[0].asGroup()->children[0].key, "one");
-    EXPECT_EQ(Store::rows({two, one})[0].asGroup()->children[0].key, "two");
+    EXPECT_EQ(groupRows({two, one})[0].asGroup()->children[0].key, "two");
 
     // Equal but for case: the same place in the order, yet two top folders.
-    const auto rows = Store::rows({project("Same"), project("same")});
+    const auto rows = groupRows({project("Same"), project("same")});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].asSingle()->relativePath, "Same");
-    EXPECT_EQ(Store::rows({project("same"), project("Same")})[0].asSingle()->relativePath, "same");
+    EXPECT_EQ(groupRows({project("same"), project("Same")})[0].asSingle()->relativePath, "same");
 }
 
 class ProjectDir : public kit::TempHome {};

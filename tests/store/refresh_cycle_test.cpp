@@ -108,7 +108,8 @@ protected:
 TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     store.set(&StoreFields::needsOwner, true);
     store.set(&StoreFields::accounts, {GitHub::Account{"ann", true}});
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
@@ -133,7 +134,8 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     github.setOrgs({"acme", "tools-team"});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -159,8 +161,9 @@ TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
     GitHub::setOwner(QString("acme"));
     Store store;
     FolderLocks locks;
+    RemoteRepos remote;
     NoGit noGit;
-    RefreshCycle cycle(store, locks, noGit);
+    RefreshCycle cycle(store, locks, remote, noGit);
     store.set(&StoreFields::needsOwner, true);
     Project kept;
     kept.key = "kept";
@@ -185,7 +188,8 @@ TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
     GitHub::setOwner(QString("acme"));
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("GitHub"));
@@ -217,7 +221,8 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
 
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(true));
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
@@ -230,7 +235,7 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     EXPECT_EQ(find(store, "mobile")->state, RepoState::notOnMac());
     EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_TRUE(cycle.lastNetworkCheck().has_value());
-    EXPECT_EQ(store.remote.count("old"), 0u) << "archived repositories are left out";
+    EXPECT_EQ(remote.byName.count("old"), 0u) << "archived repositories are left out";
 
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"blog\": \"blog\",\n    \"mobile\": \"Apps/mobile\",\n"
@@ -256,10 +261,11 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
-    ASSERT_EQ(store.remote.size(), 1u);
-    EXPECT_EQ(store.remote.at("site").name, "Site");
+    ASSERT_EQ(remote.byName.size(), 1u);
+    EXPECT_EQ(remote.byName.at("site").name, "Site");
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
     EXPECT_EQ(store.projects()[0].repoName, "Site");
     EXPECT_EQ(store.projects()[0].defaultBranch, "main");
@@ -275,7 +281,8 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
 
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(true));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
@@ -284,7 +291,7 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     EXPECT_EQ(blog.url, "https://github.com/acme/blog");
     EXPECT_EQ(blog.state, RepoState::upToDate()) << "no fetch while GitHub is out of reach";
     EXPECT_EQ(store.fields().notice, offline);
-    EXPECT_TRUE(store.remote.empty());
+    EXPECT_TRUE(remote.byName.empty());
     EXPECT_FALSE(cycle.lastNetworkCheck().has_value());
     EXPECT_EQ(callsStartingWith({"api", "repos/acme/foldwright-sync/contents/projects.json"}), 0);
 
@@ -292,13 +299,13 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_EQ(store.projects()[0].state, RepoState::behind(1));
-    const auto remote = store.remote;
+    const auto listed = remote.byName;
     const auto manifest = cycle.manifest;
 
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
     QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(store.fields().notice, offline);
-    EXPECT_EQ(store.remote, remote) << "what the last answer said stays";
+    EXPECT_EQ(remote.byName, listed) << "what the last answer said stays";
     EXPECT_EQ(cycle.manifest, manifest);
 }
 
@@ -343,14 +350,15 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     Logged log;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks, GitProbes::system(), log);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), log);
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"find", "link", "replay", "sync", "updates", "loose"}));
     EXPECT_EQ(log.looseScan, (std::map<QString, QString>{{"blog", "blog"}}));
     EXPECT_EQ(store.fields().notice, "One note. Another.");
-    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude");
+    EXPECT_EQ(remote.claude->name, "foldwright-claude");
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}))
         << "the settings repository is the settings row only";
     EXPECT_EQ(store.claudeSettings()->repoName, "foldwright-claude");
@@ -360,7 +368,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
     EXPECT_EQ(log.steps, (QStringList{"link", "replay", "updates"})) << "offline: no loose folders, no sync";
-    EXPECT_EQ(store.claudeRemote->name, "foldwright-claude") << "kept from the last answer";
+    EXPECT_EQ(remote.claude->name, "foldwright-claude") << "kept from the last answer";
 }
 
 TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
@@ -377,7 +385,8 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     Throwing throwing;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks, GitProbes::system(), throwing);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), throwing);
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.fields().refreshing);
 }
@@ -385,7 +394,8 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
 TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::Task<> first = cycle.refresh();
     EXPECT_TRUE(store.fields().refreshing);
     QCoro::Task<> second = cycle.refresh();
@@ -405,7 +415,8 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
     cycle.requestRefresh(false);
@@ -425,7 +436,8 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     cloneHere("acme", "site", docs() / "site");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     store.set(&StoreFields::needsOwner, true);
 
     QCoro::Task<> running = cycle.refresh(true);
@@ -457,7 +469,8 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
 
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
     cycle.chooseOwner("acme");
@@ -487,7 +500,8 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
 
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
     cycle.chooseOwner("acme");
@@ -510,7 +524,8 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
 
@@ -535,7 +550,8 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     cloneHere("acme", "blog", docs() / "blog");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     const auto checked = store.fields().lastChecked;
     const int lists = callsStartingWith({"repo", "list"});
@@ -563,11 +579,12 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     GitHub::setOwner(QString("old"));
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     store.set(&StoreFields::demo, true); // only the choices themselves here
-    store.remote = {{"x", RemoteRepo{}}};
+    remote.byName = {{"x", RemoteRepo{}}};
     cycle.manifest = GitHub::ManifestFile{};
-    store.claudeRemote = RemoteRepo{};
+    remote.claude = RemoteRepo{};
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
@@ -575,16 +592,16 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
 
     cycle.changeOwner();
     EXPECT_EQ(GitHub::org(), "");
-    EXPECT_FALSE(store.remote.empty()) << "kept until the next choice";
+    EXPECT_FALSE(remote.byName.empty()) << "kept until the next choice";
 
     const auto before = store.generation();
     cycle.chooseOwner("acme");
     EXPECT_EQ(GitHub::org(), "acme");
     EXPECT_GT(store.generation(), before);
     EXPECT_FALSE(store.fields().needsOwner);
-    EXPECT_TRUE(store.remote.empty());
+    EXPECT_TRUE(remote.byName.empty());
     EXPECT_FALSE(cycle.manifest.has_value());
-    EXPECT_FALSE(store.claudeRemote.has_value());
+    EXPECT_FALSE(remote.claude.has_value());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_TRUE(store.fields().looseFolders.empty());
@@ -599,7 +616,8 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
 TEST_F(Refresh, ChoosingTheProjectsFolder) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     store.set(&StoreFields::demo, true);
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -636,7 +654,8 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     std::vector<bool> &hook = counted.hook;
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks, GitProbes::system(), counted);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), counted);
     store.setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
@@ -662,6 +681,36 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
 }
 
+TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    store.set(&StoreFields::notice, QString("earlier"));
+    cycle.setLaunchAtLogin(true);
+    EXPECT_TRUE(store.fields().launchAtLogin);
+    EXPECT_TRUE(fs::exists(LoginItem::file()));
+    EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
+    cycle.setLaunchAtLogin(false);
+    EXPECT_FALSE(store.fields().launchAtLogin);
+    EXPECT_FALSE(fs::exists(LoginItem::file()));
+}
+
+TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
+    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    store.set(&StoreFields::launchAtLogin, true);
+    cycle.setLaunchAtLogin(true);
+    ASSERT_TRUE(store.fields().notice.has_value());
+    EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
+        << store.fields().notice->toStdString();
+    EXPECT_GT(store.fields().notice->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
+    EXPECT_FALSE(store.fields().launchAtLogin);
+}
+
 TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
@@ -670,7 +719,8 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     kit::writeFile(docs(), "a file where the folder should be\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice,
               "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
@@ -695,9 +745,10 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     fs::create_directories(clone / ".git" / "config");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
-    LooseFolders loose(store);
+    LooseFolders loose(store, remote);
     QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
 
     const Project *site = find(store, "site");
@@ -718,7 +769,8 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     kit::writeFile(Defaults::file().parent_path(), "in the way\n");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     cycle.chooseOwner("acme");
     settle(store);
     EXPECT_FALSE(store.fields().needsOwner);
@@ -744,7 +796,8 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     }
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     const std::uint64_t before = Defaults::shared().opens();
     QCoro::waitFor(cycle.refresh(false));
     const QString report = StatusReport(store).report();
@@ -800,12 +853,13 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
@@ -833,12 +887,13 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     cycle.chooseOwner("beta");
@@ -868,7 +923,8 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     std::optional<ProjectGroup> web;
     for (const Store::Row &row : store.notOnMacRows())
@@ -876,7 +932,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     ASSERT_TRUE(web);
     holdCheckoutIn(docs() / "Web" / "api");
 
-    ClaudeSettings claude(store);
+    ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));

@@ -66,8 +66,9 @@ TEST_P(RebuildRow, KeepsWhatStillHolds) {
     const RowCase &c = GetParam();
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.remote = {{"site", repo("Site")}};
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"site", repo("Site")}};
     if (c.manifestPath) cycle.manifest = GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"};
     if (c.old) store.setProjects({*c.old});
     std::map<QString, QString> scan;
@@ -146,15 +147,16 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
     // one row per project in Finder order, and the settings repository only as the first row.
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.remote = {{"p10", repo("p10")},
-                    {"p2", repo("p2")},
-                    {"beta", repo("Beta", std::nullopt)},
-                    {"alpha", repo("alpha")},
-                    {"foldwright-sync", repo("foldwright-sync")},
-                    {"sync-manifest", repo("sync-manifest")},
-                    {"my-claude", repo("My-Claude")}};
-    store.claudeRemote = repo("My-Claude");
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"p10", repo("p10")},
+                     {"p2", repo("p2")},
+                     {"beta", repo("Beta", std::nullopt)},
+                     {"alpha", repo("alpha")},
+                     {"foldwright-sync", repo("foldwright-sync")},
+                     {"sync-manifest", repo("sync-manifest")},
+                     {"my-claude", repo("My-Claude")}};
+    remote.claude = repo("My-Claude");
     cycle.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "alpha", "beta", "p2", "p10"}));
@@ -172,7 +174,8 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     // Given no list from GitHub, we expect every scanned clone, with fallback names and addresses.
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     cycle.rebuild({{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
@@ -191,8 +194,9 @@ TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
     // Given an archived repository (kept out of `remote`) cloned here, we expect no row for it.
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.remote = {{"site", repo("site")}};
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"site", repo("site")}};
     cycle.rebuild({{"site", "site"}, {"old", "old"}});
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
@@ -200,7 +204,8 @@ TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
 TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     ClaudeSettingsRow settings;
     settings.clone = "x";
     settings.branch = QString("main");
@@ -229,8 +234,9 @@ TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
 TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
-    store.remote = {{"site", repo("site")}};
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"site", repo("site")}};
     store.setProjects(
         {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
     cycle.rebuild({{"site", "site"}});

@@ -103,7 +103,8 @@ protected:
     ScriptedProbes probes{&answers};
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle{store, locks, probes};
+    RemoteRepos remote;
+    RefreshCycle cycle{store, locks, remote, probes};
 };
 
 const LocalStatus fresh{RepoState::upToDate(), QString("main"), false};

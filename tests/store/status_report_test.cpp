@@ -57,7 +57,8 @@ TEST_F(Report, TheSignedInDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     Demo(store).loadDemo(false);
     EXPECT_TRUE(store.fields().demo);
     EXPECT_EQ(store.fields().lastAutoSave, "Lantern, 4:12 PM");

@@ -78,7 +78,8 @@ protected:
 TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks);
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
     kit::StallWatch watch;
     QCoro::waitFor(cycle.refresh(false));
     RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));

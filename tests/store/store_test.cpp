@@ -1,7 +1,6 @@
 #include "kit/temp_home.h"
 #include "kit/wait.h"
 #include "platform/defaults.h"
-#include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "store/application.h"
@@ -116,35 +115,10 @@ TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
 
 TEST_F(Store_, MachineValues) {
     Store store;
-    EXPECT_EQ(Store::version(), "dev") << "the tests do not run from an app folder";
     EXPECT_FALSE(store.macName().isEmpty());
     EXPECT_EQ(store.projectsFolder(), home() / "Documents");
     ProjectsFolder::set(home() / "Code");
     EXPECT_EQ(store.projectsFolder(), home() / "Code") << "read again at every use";
-}
-
-TEST_F(Store_, LaunchAtLoginFollowsTheLoginItem) {
-    Store store;
-    store.set(&StoreFields::notice, QString("earlier"));
-    store.setLaunchAtLogin(true);
-    EXPECT_TRUE(store.fields().launchAtLogin);
-    EXPECT_TRUE(std::filesystem::exists(LoginItem::file()));
-    EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
-    store.setLaunchAtLogin(false);
-    EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_FALSE(std::filesystem::exists(LoginItem::file()));
-}
-
-TEST_F(Store_, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
-    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
-    Store store;
-    store.set(&StoreFields::launchAtLogin, true);
-    store.setLaunchAtLogin(true);
-    ASSERT_TRUE(store.fields().notice.has_value());
-    EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
-        << store.fields().notice->toStdString();
-    EXPECT_GT(store.fields().notice->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
-    EXPECT_FALSE(store.fields().launchAtLogin);
 }
 
 TEST(StoreAuth_, TextForm) {
@@ -207,7 +181,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     kit::writeFile(Defaults::file(), broken);
     Store store;
     FolderLocks locks;
-    RefreshCycle cycle(store, locks); // keeps the notice
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote); // keeps the notice
     EXPECT_TRUE(store.autoSave());
     EXPECT_EQ(store.fields().notice, std::nullopt);
 

@@ -7,6 +7,7 @@
 #include "kit/fake_releases.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
+#include "platform/install_location.h"
 #include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
@@ -113,7 +114,12 @@ protected:
         TempHome::SetUp();
         app = std::make_unique<Application>(Application::Outside{.releases = &releases, .gitInstaller = &installer});
         store = &app->store();
-        store->onRefreshRequested = [this](bool fetch) { refreshes.push_back(fetch); };
+        // The services' refresh requests are noted instead of refreshing.
+        for (QObject *service : {static_cast<QObject *>(&app->signIn()), static_cast<QObject *>(&app->looseFolders())})
+            QObject::disconnect(service, nullptr, &app->refreshCycle(), nullptr);
+        auto note = [this](bool fetch) { refreshes.push_back(fetch); };
+        QObject::connect(&app->signIn(), &GitHubSignIn::refreshRequested, note);
+        QObject::connect(&app->looseFolders(), &LooseFolders::refreshRequested, note);
         view = std::make_unique<ContentView>(*app);
     }
     void TearDown() override {
@@ -523,7 +529,7 @@ protected:
 TEST_F(GearMenu, ListsItsEntriesInOrderAndNamesTheOwnerOnlyOnceChosen) {
     const QString folder = "Local projects folder: " + ProjectsFolder::displayName() + " (change…)";
     const QString note = "Auto-save waits for 3 quiet minutes and only saves changed projects. It never pulls.";
-    const QString version = "Foldwright " + Store::version();
+    const QString version = "Foldwright " + InstallLocation::version();
     EXPECT_EQ(entries(), (QStringList{"Auto-save work done with Claude", "Sync Claude settings automatically",
                                       "Open at login", "—", folder, "No auto-saves yet", note, "—", version,
                                       "You're on the latest version", "Check for updates"}));
@@ -598,7 +604,7 @@ TEST_F(GearMenu, CheckForUpdatesReadsTheFeedAndSaysWhatCameOfIt) {
     changeTimings([](Timings &timings) { timings.flash = 1h; }); // the answer stays to be read
     entry("Check for updates")->trigger();
     ASSERT_TRUE(kit::waitUntil([&] { return store->fields().flash != "Checking for updates…"; }));
-    EXPECT_EQ(store->fields().flash, "You're on the latest version (" + Store::version() + ")");
+    EXPECT_EQ(store->fields().flash, "You're on the latest version (" + InstallLocation::version() + ")");
 }
 
 class LaunchWindow : public kit::TempHome {};

@@ -1,0 +1,19 @@
+#pragma once
+
+// RemoteRepos: the owner's repositories as GitHub last listed them. The refresh writes it when
+// GitHub's list comes back; the services beside it read it (which names GitHub holds, where the
+// Claude settings live). A choice of another owner empties it.
+
+#include "tools/github_models.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+struct RemoteRepos {
+    /// The repositories that are not archived, by lower-cased name.
+    std::map<QString, RemoteRepo> byName;
+    /// The Claude-settings repository among them.
+    std::optional<RemoteRepo> claude;
+};
