@@ -15,7 +15,7 @@ struct ProjectGroup {
     /// In Finder order of their paths.
     std::vector<Project> children;
 
-    /// "group:" + name; also what `Store::expandedGroups` holds for an open group.
+    /// "group:" + name; also what `StoreFields::expandedGroups` holds for an open group.
     QString id() const;
 
     /// The children on this computer.

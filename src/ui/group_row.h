@@ -3,7 +3,7 @@
 // The row of projects that share a top folder: a head line like a project row's, whose title
 // and sentence form a button that shows or hides the parts, and below it, while the group is
 // open, one project row per part, 18 points further in. Whether it is open lives in the store
-// (`Store::expandedGroups`); the chevron turns and the parts slide open when the person opens
+// (`StoreFields::expandedGroups`); the chevron turns and the parts slide open when the person opens
 // it with the button, and change at once when the menu or anything else does.
 
 #include "store/project_group.h"
