@@ -65,7 +65,7 @@ public:
     LooseFolders &looseFolders() { return looseFolders_; }
     /// The Claude-settings row's actions and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
-    /// The turns every service takes on a project folder.
+    /// The turns every service takes on a project folder; tests take one to hold a folder busy.
     FolderLocks &folderLocks() { return folderLocks_; }
 
 private:

@@ -63,14 +63,15 @@ void Store::setAutoSave(bool on) {
     Defaults::set(autoSaveKey, on);
 }
 
-// How results and actions change rows.
-
 std::optional<Git::Identity> Store::identity() const {
     if (!user_) return std::nullopt;
     return Git::Identity::of(*user_);
 }
 
-void Store::setUser(std::optional<GitHubUser> user) { user_ = std::move(user); }
+void Store::setUser(std::optional<GitHubUser> user) {
+    assertMainThread();
+    user_ = std::move(user);
+}
 
 void Store::advanceGeneration() {
     assertMainThread();
@@ -81,7 +82,10 @@ std::optional<std::filesystem::path> Store::folderOf(const Project &project) con
     return project.dir(projectsFolder());
 }
 
+// How results and actions change rows.
+
 void Store::apply(const LocalStatus &status, const QString &key) {
+    assertMainThread();
     if (key == claudeKey) {
         if (!claudeSettings_ || claudeSettings_->state.is<RepoState::Working>()) return;
         ClaudeSettingsRow row = *claudeSettings_;
@@ -100,6 +104,7 @@ void Store::apply(const LocalStatus &status, const QString &key) {
 }
 
 void Store::setState(RepoState state, const QString &key) {
+    assertMainThread();
     if (key == claudeKey) {
         if (!claudeSettings_) return;
         ClaudeSettingsRow row = *claudeSettings_;

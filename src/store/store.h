@@ -21,7 +21,6 @@
 
 #include "store/claude_settings_row.h"
 #include "store/project.h"
-#include "store/project_group.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
 #include "store/store_fields.h"
@@ -30,11 +29,9 @@
 #include "tools/github_models.h"
 
 #include <QObject>
-#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -141,7 +138,7 @@ public:
     void assertMainThread() const;
 
 signals:
-    /// A published field was assigned.
+    /// A published field, the project rows or one of the two switches was assigned.
     void changed();
 
 private:

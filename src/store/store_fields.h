@@ -46,7 +46,7 @@ struct StoreFields {
     bool refreshing = false;
     /// Sync all runs.
     bool bulkRunning = false;
-    /// When the last full refresh finished (the quick one after an action does not count).
+    /// When the last full refresh finished (the status-only pass when the window opens does not count).
     std::optional<QDateTime> lastChecked;
     /// A sentence over the list: GitHub out of reach, a setting that was reset, a failure.
     std::optional<QString> notice;

@@ -1,6 +1,6 @@
 // Backups ended half-way, as when the app is quit or killed while one runs: a program of its own
 // (backup_runner) runs the backup and is killed at a chosen step by a git filter, a git hook or
-// the fake `gh`; the next Back up, in the store, has to finish the job with every file on GitHub
+// the fake `gh`; the next Back up, by the loose-folders service, has to finish the job with every file on GitHub
 // and the person's files untouched throughout.
 
 #include "backup/backup.h"

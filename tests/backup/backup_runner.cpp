@@ -1,4 +1,4 @@
-// Backs one folder up the way the store does, in a process of its own, so that tests can end it
+// Backs one folder up the way the loose-folders service does, in a process of its own, so that tests can end it
 // half-way (SIGKILL from a git hook, a git filter or the fake `gh`) as the app may be ended.
 //
 //     backup_runner <folder> <owner> <name> <on GitHub: 0 or 1>

@@ -134,7 +134,7 @@ TEST_F(GitHubSignIn_, CancelShowsNoErrorForTheCancelledRun) {
     EXPECT_FALSE(store->fields().signingIn);
     EXPECT_EQ(store->fields().signInCode, std::nullopt);
     // The runner reaps gh itself and reports at once, so once gh is gone its finish was handed to
-    // the store, which takes it up on a later turn of the main loop.
+    // the sign-in service, which takes it up on a later turn of the main loop.
     ASSERT_TRUE(kit::waitUntil([&] { return gone(pid); }));
     kit::runPosted();
     EXPECT_FALSE(store->fields().signingIn);

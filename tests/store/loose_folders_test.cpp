@@ -300,7 +300,7 @@ TEST_F(BackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_TRUE(refreshes.empty());
 
-    // GitHub already holds a repository of that name that the store has not listed yet.
+    // GitHub already holds a repository of that name that `remote` does not list yet.
     github.addRepo("acme", "my-project");
     QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(store.fields().looseFolders,

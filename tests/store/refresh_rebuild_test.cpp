@@ -191,7 +191,7 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
 }
 
 TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
-    // Given an archived repository (kept out of `remote`) cloned here, we expect no row for it.
+    // Given an archived repository (kept out of `remote.byName`) cloned here, we expect no row for it.
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
