@@ -19,19 +19,9 @@ namespace {
 
 constexpr int hangMs = static_cast<int>(kit::hang.count());
 
+using storekit::row;
 /// Every state each row went through, one entry per change.
 using storekit::Watch;
-
-Project row(const QString &path, RepoState state = RepoState::upToDate(), bool isLocal = true) {
-    Project p;
-    p.repoName = path.section(u'/', -1);
-    p.key = p.repoName.toLower();
-    p.url = "https://github.com/acme/" + p.repoName;
-    p.relativePath = path;
-    p.isLocal = isLocal;
-    p.state = std::move(state);
-    return p;
-}
 
 ClaudeSettingsRow claudeRow() {
     ClaudeSettingsRow row;

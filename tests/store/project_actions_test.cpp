@@ -18,18 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using storekit::row;
 using storekit::Watch;
-
-Project row(const QString &path, RepoState state, bool isLocal = true) {
-    Project p;
-    p.repoName = path.section(u'/', -1);
-    p.key = p.repoName.toLower();
-    p.url = "https://github.com/acme/" + p.repoName;
-    p.relativePath = path;
-    p.isLocal = isLocal;
-    p.state = std::move(state);
-    return p;
-}
 
 Project notHere(const QString &path) { return row(path, RepoState::notOnMac(), false); }
 
@@ -60,6 +50,17 @@ public:
         co_return;
     }
     std::vector<Store::Action> asked;
+};
+
+/// A store and the services a project's buttons reach, wired as the application wires them.
+struct Wired {
+    explicit Wired(ClaudeActions *claudeButton = nullptr) : claude(store, locks, remote, claudeButton) {}
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle{store, locks, remote};
+    ClaudeSettings claude;
+    ProjectActions actions{store, locks, cycle, claude};
 };
 
 const RepoState saving = RepoState::working("Saving to GitHub…");
@@ -96,12 +97,8 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -122,12 +119,8 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -141,12 +134,8 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -162,12 +151,8 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -184,12 +169,8 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
@@ -212,12 +193,8 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
@@ -230,12 +207,8 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
 TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
@@ -251,12 +224,8 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
@@ -270,12 +239,8 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::Task<> first = actions.perform(Store::Action::save, "site");
@@ -295,12 +260,8 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
@@ -318,12 +279,8 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 }
 
 TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
     EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::sync});
@@ -331,12 +288,8 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
 }
 
 TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
@@ -370,12 +323,8 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     ASSERT_TRUE(cycle.manifest);
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
@@ -403,12 +352,8 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
 TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
@@ -426,12 +371,8 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({notHere("site")});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -451,12 +392,8 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     fs::create_directory_symlink(outside, documents / "Linked");
     Project site = notHere(GetParam());
     site.key = "site";
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -476,12 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site
 TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
@@ -503,12 +436,8 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     cloned("c", "Work/c");
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
@@ -528,12 +457,8 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     makeGitHubRepo("acme", "e");
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
@@ -566,12 +491,8 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
@@ -594,12 +515,8 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
     settings.clone = cloned("claude", "elsewhere/claude");
     commitOnGitHub("acme", "claude");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setClaudeSettings(settings);
     Watch watch(store);
 
@@ -616,12 +533,8 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
 // The row menus.
 
 TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
     actions.toggleExpanded(work);
@@ -632,12 +545,8 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
 
 TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote, &claudeButton);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
@@ -659,12 +568,8 @@ class OpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<
 
 TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
+    Wired wired;
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
     actions.openOnGitHub(p);

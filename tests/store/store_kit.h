@@ -1,6 +1,6 @@
 #pragma once
 
-// What the store tests read of a store's list, and a watch over its rows' states.
+// What the store tests put into a store's list and read of it, and a watch over its rows' states.
 
 #include "store/store.h"
 
@@ -13,6 +13,18 @@
 #include <vector>
 
 namespace storekit {
+
+/// A project of acme's at `path` in the projects folder, keyed by its last part.
+inline Project row(const QString &path, RepoState state = RepoState::upToDate(), bool isLocal = true) {
+    Project p;
+    p.repoName = path.section(u'/', -1);
+    p.key = p.repoName.toLower();
+    p.url = "https://github.com/acme/" + p.repoName;
+    p.relativePath = path;
+    p.isLocal = isLocal;
+    p.state = std::move(state);
+    return p;
+}
 
 /// The Claude-settings row's key, when there is the row, then the projects' keys in their order.
 inline QStringList keys(const Store &store) {
