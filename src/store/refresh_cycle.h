@@ -65,10 +65,10 @@ public:
     /// changes nothing.
     void useProjectsFolder(const std::filesystem::path &picked);
 
-    /// Replaces `projects` from the owner's repositories, the scan (project key → relative path) and the
-    /// manifest; rows keep their states where they still apply. A project found nowhere else
-    /// whose name is that of an `unreadable` folder (one whose git data cannot be read) is shown
-    /// there, on this computer, for its status check to say what is wrong.
+    /// Replaces `projects` from the owner's repositories, the scan (project key → relative path)
+    /// and the manifest; rows keep their states where they still apply. A project found nowhere
+    /// else whose name is that of an `unreadable` folder (one whose git data cannot be read) is
+    /// shown there, on this computer, for its status check to say what is wrong.
     void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
     /// Checks every local project that no action owns, at most six at once; each result is
     /// applied as soon as it arrives.

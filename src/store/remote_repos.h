@@ -1,8 +1,9 @@
 #pragma once
 
 // RemoteRepos: the owner's repositories as GitHub last listed them. The refresh writes it when
-// GitHub's list comes back; the services beside it read it (which names GitHub holds, where the
-// Claude settings live). A choice of another owner empties it.
+// GitHub's list comes back, and so does the Claude-settings set-up once it has published its
+// repository; the services beside it read it (which names GitHub holds, where the Claude settings
+// live). A choice of another owner empties it.
 
 #include "tools/github_models.h"
 
