@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
@@ -249,6 +250,12 @@ TEST_F(UpdateModeInApp, ARunningAppIsAskedToQuitBeforeTheNewVersionMovesIn) {
     publish("v2.0");
     QFuture<ShellResult> running = QtConcurrent::run([program = program(), home = home()] {
         return Shell::runBlocking(program, {}, home, Shell::environment(), std::nullopt, 600);
+    });
+    // Whatever the test comes to, the app does not outlive it.
+    const auto stop = qScopeGuard([&] {
+        if (running.isFinished()) return;
+        AppInstance::ask(AppInstance::Request::Quit, ClaudeTurn::folder(), std::chrono::seconds(5));
+        (void)kit::waitUntil([&] { return running.isFinished(); });
     });
     ASSERT_TRUE(kit::waitUntil([&] { return fs::exists(AppInstance::socketPath(ClaudeTurn::folder())); }));
 
