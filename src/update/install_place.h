@@ -52,7 +52,7 @@ std::filesystem::path stagePath(const std::filesystem::path &place, const std::s
 /// Makes the empty folder `stage`; why not, as the end of a sentence, when it cannot.
 std::optional<QString> makeStage(const std::filesystem::path &stage);
 
-/// Removes a staged or old app, also one whose folders the person made read-only.
+/// Removes a staged or old app (or anything else of ours), also one whose folders are read-only.
 void remove(const std::filesystem::path &app);
 
 /// Puts the app at `staged` in `installed`'s place and the installed one at `staged`: one

@@ -26,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString tar = QStringLiteral("/bin/tar");
-/// The named pipe, beside the folder unpacked into.
-constexpr const char *pipeName = "Foldwright.tar";
 
 /// What the feeding side saw.
 struct Fed {

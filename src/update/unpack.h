@@ -21,6 +21,9 @@
 
 namespace Unpack {
 
+/// The named pipe tar reads, beside the folder unpacked into.
+inline constexpr const char *pipeName = "Foldwright.tar";
+
 struct Limits {
     /// The most bytes tar may read: far beyond any release, far below a full disk.
     std::int64_t maxBytes = std::int64_t(2) << 30;

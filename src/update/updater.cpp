@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdlib>
+#include <vector>
 
 namespace Updater {
 namespace {
@@ -43,20 +44,21 @@ const QString launcher = QStringLiteral("/bin/sh -c \"$1\" sh \"$2\" \"$3\" </de
 /// The sentence may carry a tool's or a server's words: nothing in it may steer a terminal.
 Preparation failure(const QString &sentence) { return Preparation{UpdateError(PlainText::printable(sentence))}; }
 
-/// "Unmounting": the unpacked archive goes, the mount point stays.
+/// "Unmounting": the unpacked archive goes (read-only folders in it too), the mount point stays.
 void emptyFolder(const fs::path &folder) {
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        fs::remove_all(it->path(), ignored);
-    }
+    std::vector<fs::path> unpacked;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        unpacked.push_back(it->path());
+    for (const fs::path &item : unpacked)
+        InstallPlace::remove(item);
 }
 
 /// What a killed preparation unpacked in its work folder; its downloads stay.
 void removeUnpacked(const fs::path &work) {
     emptyFolder(work / mountName);
     std::error_code ignored;
-    fs::remove(work / "Foldwright.tar", ignored); // a pipe left by the unpacking
+    fs::remove(work / Unpack::pipeName, ignored);
 }
 
 /// A staged app that goes again unless the preparation succeeds.
