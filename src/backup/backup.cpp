@@ -221,7 +221,8 @@ QCoro::Task<bool> holdsOnlyItsOwnCommit(fs::path folder, BackupMarker::Mark mark
 
 /// What an unfinished run left, after `recover` has dealt with it.
 struct Leftover {
-    /// The unfinished run had begun to publish; its repository and commit are carried on.
+    /// What the unfinished run left is carried on: its commit (or commits made since in the
+    /// ".git" it made) and, once it had begun to publish, its repository.
     bool resumed = false;
     /// The folder's ".git" is the backup's own.
     bool madeGit = false;
@@ -276,7 +277,7 @@ struct Run {
     bool madeGit = false;
     /// The ".gitignore" is the backup's own, or will be written by this run.
     bool madeIgnore = false;
-    /// Carries on an unfinished run that had begun to publish.
+    /// Carries on an unfinished run that had committed or begun to publish.
     bool resumed = false;
     /// The index of the person's own repository when the run began.
     SavedIndex before;
