@@ -249,9 +249,10 @@ QCoro::Task<Preparation> prepare(GitHub::Release release, std::optional<fs::path
     if (installed) {
         const fs::path place = installed->parent_path();
         turn = co_await InstallPlace::waitForTurn(place);
+        // Also when up to date: an update killed after its swap left the old app beside.
+        if (turn) InstallPlace::removeLeftovers(place);
         const QString now = installedVersion(*installed);
         if (!GitHub::isNewer(release.tag_name, now)) co_return Preparation{UpToDate{now}, turn};
-        if (turn) InstallPlace::removeLeftovers(place);
         const fs::path staged =
             InstallPlace::stagePath(place, work.filename().string().substr(std::string(workPrefix).size()));
         if (const std::optional<QString> refused = InstallPlace::makeStage(staged))

@@ -728,7 +728,8 @@ TEST_F(Swap, OutsideAnInstalledAppNothingHappens) {
 
 TEST_F(Updates, TwoUpdatesTakeTurnsAndTheSecondFindsTheAppUpToDate) {
     // Given one update prepared and not yet installed, we expect a second one to wait for it, and
-    // once the first has put the new version in place, to find the app up to date.
+    // once the first has put the new version in place and ended before its relaunch removed the
+    // old app (killed), to find the app up to date and take the old app away.
     const GitHub::Release release = publish(Build{});
     std::optional<Updater::Preparation> first = prepare(release);
     ASSERT_TRUE(first->app());
@@ -740,7 +741,8 @@ TEST_F(Updates, TwoUpdatesTakeTurnsAndTheSecondFindsTheAppUpToDate) {
     const Updater::Preparation waited = QCoro::waitFor(std::move(second));
     ASSERT_TRUE(waited.upToDate());
     EXPECT_EQ(waited.upToDate()->version, "2.0");
-    EXPECT_EQ(stagedBeside().size(), 1u) << "only the old app beside, which the relaunch removes";
+    EXPECT_TRUE(stagedBeside().empty()) << "the old app the first left beside goes";
+    EXPECT_EQ(versionOf(installed), "CFBundleShortVersionString=2.0");
     EXPECT_EQ(server.requests().size(), 2) << "the second downloaded nothing";
 }
 
