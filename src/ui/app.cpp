@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include "platform/app_instance.h"
 #include "platform/color_scheme.h"
 #include "store/application.h"
 #include "ui/content_view.h"
@@ -17,7 +18,7 @@
 
 namespace App {
 
-int run(int argc, char **argv) {
+int run(int argc, char **argv, AppInstance &instance) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Foldwright"));
     // A tray app keeps running with no window open.
@@ -62,6 +63,8 @@ int run(int argc, char **argv) {
                              popup->toggle(icon->geometry());
                          });
         tray->show();
+        QObject::connect(&instance, &AppInstance::showRequested, popup,
+                         [icon, popup] { popup->open(icon->geometry()); });
     } else {
         // Without a tray the window is an ordinary one, and closing it ends the app. It keeps
         // its place when its height changes; the desktop placed it. It opens once, now:
@@ -69,7 +72,14 @@ int run(int argc, char **argv) {
         view->setWindowTitle(QStringLiteral("Foldwright"));
         QApplication::setQuitOnLastWindowClosed(true);
         view->show();
+        QObject::connect(&instance, &AppInstance::showRequested, view.get(), [window = view.get()] {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        });
     }
+    QObject::connect(&instance, &AppInstance::quitRequested, &app, &QApplication::quit);
+    instance.listen();
 
     // Once, after the app has started: start-up work and the first refresh.
     QTimer::singleShot(0, &store, [&application] { application.refreshCycle().start(); });
