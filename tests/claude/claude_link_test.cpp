@@ -1,4 +1,5 @@
 #include "claude/claude_config.h"
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 
 #include <QRegularExpression>
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClaudeLink, AnUnreadableFileIsNeitherMovedNorReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(claude() / "settings.json", "{\"broken\":\n");
     kit::writeFile(clone() / "settings.json", "{}\n");
     fs::permissions(claude() / "settings.json", fs::perms::none);

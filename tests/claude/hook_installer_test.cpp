@@ -1,4 +1,5 @@
 #include "claude/hook_installer.h"
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 #include "tools/shell.h"
 
@@ -273,7 +274,7 @@ TEST_F(HookInstaller_, WhatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(HookInstaller_, AFileWeMayNotReadIsNeverReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(settings(), "{\"model\": \"opus\"}");
     fs::permissions(settings(), fs::perms::none);
     update(true);

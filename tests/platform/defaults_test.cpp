@@ -1,3 +1,4 @@
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 #include "platform/defaults.h"
 
@@ -187,7 +188,7 @@ TEST_F(Defaults_, BracketsInsideTextsDoNotCountAsNesting) {
 }
 
 TEST_F(Defaults_, AFileThePersonCannotReadIsMovedAsideToo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(Defaults::file(), "{\"owner\": \"acme\", \"autoSave\": false}\n");
     fs::permissions(Defaults::file(), fs::perms::none);
     Defaults::File settings(&Defaults::file);
