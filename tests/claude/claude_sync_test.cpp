@@ -3,6 +3,7 @@
 
 #include "claude/claude_config.h"
 #include "claude/hook_installer.h"
+#include "kit/claude_kit.h"
 #include "kit/git_fixture.h"
 #include "tools/git_sentences.h"
 #include "tools/github_owner.h"
@@ -395,13 +396,8 @@ TEST_P(CutOffSetUp, IsMadeAgainWholeKeepingThisComputersOwnFiles) {
     // fetch, or during its checkout after a third of the memory was written, we expect the next
     // set-up to end with a whole clone of GitHub's branch, all the memory linked, this
     // computer's own files kept, nothing of the cut-off run left, and its changes reaching GitHub.
-    const auto memoryOf = [](const fs::path &person, const std::string &project) {
-        return person / ".claude/projects" /
-               ClaudeConfig::slug(QString::fromStdString((person / "Documents" / project).string())).toStdString() /
-               "memory/notes.md";
-    };
     for (const std::string project : {"a", "b", "c"})
-        kit::writeFile(memoryOf(home(), project), "memory of " + project + "\n");
+        kit::writeFile(kit::memoryNotes(home(), project), "memory of " + project + "\n");
     publishFirst();
     const fs::path there = otherHome();
     kit::writeFile(there / ".claude/CLAUDE.md", "second's own rules\n");
@@ -425,7 +421,7 @@ TEST_P(CutOffSetUp, IsMadeAgainWholeKeepingThisComputersOwnFiles) {
     EXPECT_EQ(git(clone, {"rev-parse", "HEAD"}), git(bare(), {"rev-parse", "main"}));
     EXPECT_EQ(git(clone, {"status", "--porcelain", "--untracked-files=no"}), "") << "every file checked out";
     for (const std::string project : {"a", "b", "c"})
-        EXPECT_EQ(kit::readFile(memoryOf(there, project)), "memory of " + project + "\n") << project;
+        EXPECT_EQ(kit::readFile(kit::memoryNotes(there, project)), "memory of " + project + "\n") << project;
     EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", clone / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "first rules\n");
     const std::vector<std::string> aside = names(there / ".claude/backups");
@@ -439,10 +435,7 @@ TEST_P(CutOffSetUp, IsMadeAgainWholeKeepingThisComputersOwnFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CutOffSetUp, ::testing::Values(kit::GitStep::fetch, kit::GitStep::checkout),
-                         [](const auto &info) {
-                             return std::string(info.param == kit::GitStep::fetch ? "DuringTheFetch"
-                                                                                  : "DuringTheCheckout");
-                         });
+                         [](const auto &info) { return kit::stepName(info.param); });
 
 TEST_F(ClaudeSync, ClonesMadeBeforeSetUpsWereMarkedAreMarkedOnlyWhenWhole) {
     // Given clones in every shape an earlier version could leave, we expect the whole ones marked

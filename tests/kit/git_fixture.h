@@ -24,6 +24,9 @@ enum class GitStep {
     checkout,
 };
 
+/// "DuringTheFetch" or "DuringTheCheckout", for the names of tests run at each step.
+inline std::string stepName(GitStep step) { return step == GitStep::fetch ? "DuringTheFetch" : "DuringTheCheckout"; }
+
 class RepoTest : public TempHome {
 protected:
     /// From now on git is killed at `step`, with its whole process group and the process whose

@@ -2,6 +2,7 @@
 // real ~/.claude folders: a first computer publishes, a second one joins, both stay in step.
 
 #include "claude/claude_config.h"
+#include "kit/claude_kit.h"
 #include "kit/git_fixture.h"
 #include "store/application.h"
 #include "store/claude_settings.h"
@@ -376,18 +377,13 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
 
 class CutOffByAnEarlierVersion : public ClaudeRow, public ::testing::WithParamInterface<kit::GitStep> {};
 
-TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshsAndNothingOfThisComputerIsLost) {
+TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshesAndNothingOfThisComputerIsLost) {
     // Given a second computer whose clone was killed during its fetch or checkout and then taken
     // for set up (linked into and, without GitHub's commit, committed on its own), we expect the
     // next refreshes to set it up again from GitHub and send this computer's own skill there,
     // with its own CLAUDE.md kept in the backups folder and every memory of GitHub's linked.
-    const auto memoryOf = [](const fs::path &person, const std::string &project) {
-        return person / ".claude/projects" /
-               ClaudeConfig::slug(QString::fromStdString((person / "Documents" / project).string())).toStdString() /
-               "memory/notes.md";
-    };
     for (const std::string project : {"a", "b", "c"})
-        kit::writeFile(memoryOf(home(), project), "memory of " + project + "\n");
+        kit::writeFile(kit::memoryNotes(home(), project), "memory of " + project + "\n");
     {
         Store first;
         publishFromHere(first);
@@ -430,7 +426,7 @@ TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshsAndNothingOfThisCom
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "first rules\n");
     EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 2);
     for (const std::string project : {"a", "b", "c"})
-        EXPECT_EQ(kit::readFile(memoryOf(there, project)), "memory of " + project + "\n") << project;
+        EXPECT_EQ(kit::readFile(kit::memoryNotes(there, project)), "memory of " + project + "\n") << project;
     EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", clone / "CLAUDE.md"));
     bool keptAside = false;
     std::error_code ec;
@@ -444,7 +440,5 @@ TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshsAndNothingOfThisCom
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CutOffByAnEarlierVersion,
-                         ::testing::Values(kit::GitStep::fetch, kit::GitStep::checkout), [](const auto &info) {
-                             return std::string(info.param == kit::GitStep::fetch ? "DuringTheFetch"
-                                                                                  : "DuringTheCheckout");
-                         });
+                         ::testing::Values(kit::GitStep::fetch, kit::GitStep::checkout),
+                         [](const auto &info) { return kit::stepName(info.param); });
