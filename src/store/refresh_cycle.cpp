@@ -94,7 +94,7 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
     QStringList parts;
     if (base) parts << *base;
-    for (const std::optional<QString> &extra : {folderProblem_, settingsNote()})
+    for (const std::optional<QString> &extra : {folderProblem_, hearingProblem_, settingsNote()})
         if (extra) parts << *extra;
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
@@ -212,6 +212,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
     noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
     if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
+    hearingProblem_ = steps_.hearClaude();
     store_.set(&StoreFields::notice, noticeWith(noticeBase_));
 
     steps_.replayWaitingTurns();

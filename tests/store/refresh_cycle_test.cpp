@@ -732,6 +732,39 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     EXPECT_EQ(store.fields().notice, std::nullopt) << "gone once the folder can be listed";
 }
 
+TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
+    // Given auto-save that can't hear Claude Code, we expect each refresh to ask again and its
+    // notice to say so after its other sentences; once it hears, the sentence is gone.
+    class Deaf final : public RefreshSteps {
+    public:
+        std::optional<QString> hearClaude() override {
+            ++asked;
+            return problem;
+        }
+        std::optional<QString> problem = QString("Auto-save can't hear Claude Code.");
+        int asked = 0;
+    };
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    Deaf deaf;
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), deaf);
+
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, offline + " Auto-save can't hear Claude Code.");
+
+    deaf.problem.reset();
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, offline);
+    EXPECT_EQ(deaf.asked, 3);
+}
+
 TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
     // Given a clone whose git configuration cannot be read (a folder stands in its place, which
     // root cannot read either), we expect its project on this computer with an attention
