@@ -3,9 +3,9 @@
 #include "platform/byte_text.h"
 #include "platform/install_location.h"
 #include "platform/safe_files.h"
+#include "platform/user_folders.h"
 #include "tools/shell_quote.h"
 
-#include <QDir>
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -159,7 +159,7 @@ void change(json &settings, bool enabled, const std::string &hookCommand) {
 
 } // namespace
 
-fs::path settingsFile() { return ByteText::toPath(QDir::homePath()) / ".claude" / "settings.json"; }
+fs::path settingsFile() { return UserFolders::home() / ".claude" / "settings.json"; }
 
 QString command() {
     const QString tail = QString::fromLatin1(InstallLocation::appTail);
