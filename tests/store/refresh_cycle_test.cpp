@@ -660,7 +660,9 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
 
+    EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
     cycle.start();
+    EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
     EXPECT_FALSE(store.fields().launchAtLogin);
