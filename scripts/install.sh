@@ -54,8 +54,9 @@ exec_value() {
 
 place 755 "$build/foldwright" "$app/bin/foldwright"
 
-info=$(mktemp)
-trap 'rm -f "$info"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+info="$work/Info.ini"
 cat >"$info" <<EOF
 ; Foldwright's information, written by scripts/install.sh
 CFBundleShortVersionString=$version
@@ -69,7 +70,8 @@ done
 # The desktop notices new icons when their theme folder changes.
 touch "$icons"
 
-cat >"$info" <<EOF
+entry="$work/foldwright.desktop"
+cat >"$entry" <<EOF
 [Desktop Entry]
 Type=Application
 Name=Foldwright
@@ -83,9 +85,9 @@ StartupNotify=false
 StartupWMClass=Foldwright
 EOF
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$info"
+  desktop-file-validate "$entry"
 fi
-place 644 "$info" "$launcher"
+place 644 "$entry" "$launcher"
 
 echo "Installed Foldwright $version in $app."
 echo "Start it from the application list (Foldwright), or: \"$app/bin/foldwright\" &"

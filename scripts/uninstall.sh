@@ -56,6 +56,9 @@ for icon in "$data"/icons/hicolor/*/apps/foldwright.png; do
   remove_empty_up_to "$(dirname "$icon")" "$data"
 done
 
+# Folders made for these files go too when nothing else is in them.
+rmdir "$data" 2>/dev/null || true
+
 rm -rf "$app"
 remove_empty_up_to "$HOME/Applications" "$HOME"
 
@@ -63,6 +66,7 @@ remove_empty_up_to "$HOME/Applications" "$HOME"
 # person's own and stays.
 rm -f "$config/foldwright/defaults.json"
 remove_empty_up_to "$config/foldwright" "$config"
+remove_empty_up_to "$config/autostart" "$config"
 if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
   rm -f "$XDG_RUNTIME_DIR/foldwright/app.foldwright.claudeTurn"
   remove_empty_up_to "$XDG_RUNTIME_DIR/foldwright" "$XDG_RUNTIME_DIR"
