@@ -90,4 +90,5 @@ fi
 place 644 "$entry" "$launcher"
 
 echo "Installed Foldwright $version in $app."
-echo "Start it from the application list (Foldwright), or: \"$app/bin/foldwright\" &"
+# Quoted for the shell, so that a home folder's spaces or "$" are pasted as they are.
+printf 'Start it from the application list (Foldwright), or: %q &\n' "$app/bin/foldwright"

@@ -845,11 +845,12 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     const fs::path oddFolder = oddHome / "Proj\xe9kte";
     cloneHere("acme", "blog", oddFolder / "blog");
     cycle.useProjectsFolder(oddFolder);
+    // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
+    EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
     settle(store);
     ASSERT_NE(find(store, "blog"), nullptr);
     EXPECT_TRUE(find(store, "blog")->isLocal);
     EXPECT_EQ(find(store, "blog")->state, RepoState::upToDate());
-    EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
     // The next start of the app reads the same folder back.
     Defaults::File again(&Defaults::file);
     EXPECT_EQ(again.location("projectsFolder"), oddFolder);
