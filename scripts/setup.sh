@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qcoro-qt6-dev libgl-dev
+  qt6-wayland desktop-file-utils
   nlohmann-json3-dev libsodium-dev minisign zlib1g-dev
   libgtest-dev
   fonts-inter fonts-jetbrains-mono fonts-dejavu-core

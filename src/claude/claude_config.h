@@ -100,6 +100,21 @@ struct ClaudeConfig {
     /// `link` on a worker thread, for callers on the main thread; answers its notes there.
     QCoro::Task<QStringList> linkInBackground() const;
 
+    /// What `unlink` did.
+    struct Unlinked {
+        /// Links into the clone that are copies of what they led to now (or, leading nowhere, gone).
+        int copied = 0;
+        /// One sentence per link that stays, saying why.
+        QStringList failures;
+
+        bool operator==(const Unlinked &) const = default;
+    };
+    /// Makes Claude Code here independent of the clone again, before Foldwright leaves this
+    /// computer: every link of claudeDir that leads into the clone (CLAUDE.md, settings.json,
+    /// skills, each project's memory) becomes a copy of what it leads to, and the marker goes.
+    /// Links that lead elsewhere and the clone itself are left alone.
+    Unlinked unlink() const;
+
     /// The first computer's publish step: takes the committed clone, answers whether it worked.
     using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path clone)>;
 

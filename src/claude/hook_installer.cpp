@@ -3,6 +3,7 @@
 #include "claude/claude_config.h"
 #include "platform/install_location.h"
 #include "platform/safe_files.h"
+#include "platform/user_folders.h"
 #include "tools/shell_quote.h"
 
 #include <QtGlobal>

@@ -3,6 +3,7 @@
 #include "claude/auto_save_hook.h"
 #include "main/dispatch.h"
 #include "main/status_mode.h"
+#include "main/uninstall_mode.h"
 #include "main/update_mode.h"
 #include "platform/app_instance.h"
 #include "platform/byte_text.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
     case Dispatch::Mode::UpdateNow: return UpdateMode::run(argc, argv);
     case Dispatch::Mode::Snapshot: return SnapshotMode::run(argc, argv, choice.path);
     case Dispatch::Mode::Status: return StatusMode::run(argc, argv, choice.fetch);
+    case Dispatch::Mode::Uninstall: return UninstallMode::run(argc, argv);
     }
     return 2; // not reached: every mode returns above, and -Wswitch names a mode added later
 }

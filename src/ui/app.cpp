@@ -2,7 +2,9 @@
 
 #include "platform/app_instance.h"
 #include "platform/color_scheme.h"
+#include "platform/display_session.h"
 #include "store/application.h"
+#include "ui/app_icon.h"
 #include "ui/content_view.h"
 #include "ui/menu_bar_label.h"
 #include "ui/system_desktop.h"
@@ -14,13 +16,83 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace App {
+namespace {
+
+/// Holds back Qt's messages while the application object is made. When Qt cannot reach a display
+/// it ends the program (a fatal message, then an abort with advice about reinstalling); then only
+/// our sentence is printed, and the exit code is 1. Otherwise the held messages go out as usual.
+class StartMessages {
+public:
+    explicit StartMessages(DisplaySession::Environment environment) {
+        environment_() = std::move(environment);
+        held_().clear();
+        previous_ = qInstallMessageHandler(&hold);
+    }
+    ~StartMessages() {
+        qInstallMessageHandler(previous_);
+        for (const Held &m : held_()) {
+            const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
+            qt_message_output(m.type, context, m.text);
+        }
+        held_().clear();
+    }
+    StartMessages(const StartMessages &) = delete;
+    StartMessages &operator=(const StartMessages &) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        std::string file, function, category;
+        int line;
+        QString text;
+    };
+    static std::vector<Held> &held_() {
+        static std::vector<Held> messages;
+        return messages;
+    }
+    static DisplaySession::Environment &environment_() {
+        static DisplaySession::Environment environment;
+        return environment;
+    }
+    static void hold(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", DisplaySession::unreachable(environment_()).toUtf8().constData());
+            std::_Exit(1);
+        }
+        const auto copy = [](const char *s) { return std::string(s ? s : ""); };
+        held_().push_back(
+            {type, copy(context.file), copy(context.function), copy(context.category), context.line, text});
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
 
 int run(int argc, char **argv, AppInstance &instance) {
+    const DisplaySession::Environment environment = DisplaySession::current();
+    const DisplaySession::Start start = DisplaySession::plan(environment);
+    if (start.refusal) {
+        std::fprintf(stderr, "%s\n", start.refusal->toUtf8().constData());
+        return 1;
+    }
+    if (start.platform) qputenv("QT_QPA_PLATFORM", *start.platform);
+    std::optional<StartMessages> held(std::in_place, environment);
     QApplication app(argc, argv);
+    held.reset();
     QApplication::setApplicationName(QStringLiteral("Foldwright"));
+    // The window carries the app's icon, and the desktop ties it to the launcher.
+    QApplication::setWindowIcon(AppIcon::icon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIcon::themeName));
     // A tray app keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
     SystemDesktop desktop;

@@ -476,9 +476,15 @@ QWidget *ContentView::spinnerArea() {
 void ContentView::fillGearMenu(QMenu &menu) {
     Store *store = &store_;
     Updates *updates = &app_.updates();
-    QAction *autoSave = menu.addAction(QStringLiteral("Auto-save work done with Claude"));
+    // Only the installed app can be started by Claude Code's hook; a copy run from elsewhere says
+    // so instead of offering a switch that would do nothing.
+    const bool installed = store->fields().installed;
+    QAction *autoSave = menu.addAction(installed ? QStringLiteral("Auto-save work done with Claude")
+                                                 : QStringLiteral("Auto-save work done with Claude (needs the "
+                                                                  "installed app)"));
     autoSave->setCheckable(true);
-    autoSave->setChecked(store->autoSave());
+    autoSave->setChecked(installed && store->autoSave());
+    autoSave->setEnabled(installed);
     connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
 
     QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));

@@ -21,6 +21,8 @@ Footer::Footer(Application &app, QWidget *parent)
       getIt_(new FlatButton(QStringLiteral("Get it on GitHub"), FlatButton::Style::standard)),
       autoSave_(new SymbolLabel(QStringLiteral("checkmark.circle"), Fonts::system(11), Tone::secondary(),
                                 TextLabel::Lines::one)),
+      autoSaveNeedsInstall_(new SymbolLabel(QStringLiteral("exclamationmark.circle"), Fonts::system(11),
+                                            Tone::secondary(), TextLabel::Lines::one)),
       quit_(new FlatButton(QStringLiteral("Quit"), FlatButton::Style::standard)) {
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(14, 8, 14, 8);
@@ -32,9 +34,14 @@ Footer::Footer(Application &app, QWidget *parent)
     line->addWidget(getIt_);
     line->addStretch(1);
     line->addWidget(autoSave_);
+    line->addWidget(autoSaveNeedsInstall_);
     line->addWidget(quit_);
     updating_->setText(QStringLiteral("Updating…"));
     autoSave_->setText(QStringLiteral("Auto-save on"));
+    autoSaveNeedsInstall_->setText(QStringLiteral("Auto-save needs the installed app"));
+    autoSaveNeedsInstall_->setToolTip(
+        QStringLiteral("Claude Code can start Foldwright only from ~/Applications/Foldwright.app. Install it with "
+                       "scripts/install.sh, then open it from there."));
 
     connect(update_, &QAbstractButton::clicked, this, [this] { startTask(app_.updates().installUpdate()); });
     connect(getIt_, &QAbstractButton::clicked, this, [this] {
@@ -72,7 +79,9 @@ void Footer::sync() {
         releasePage_ = release->html_url;
     }
 
-    autoSave_->setVisible(store_.autoSave());
+    // A copy run from anywhere else writes no hook, so it must not claim that auto-save is on.
+    autoSave_->setVisible(store_.autoSave() && store_.fields().installed);
+    autoSaveNeedsInstall_->setVisible(store_.autoSave() && !store_.fields().installed);
     const std::optional<QString> &last = store_.fields().lastAutoSave;
     autoSave_->setToolTip(last ? QStringLiteral("Last auto-save: ") + *last
                                : QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));

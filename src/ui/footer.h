@@ -26,6 +26,8 @@ public:
     FlatButton *updateButton() const { return update_; }
     FlatButton *getItButton() const { return getIt_; }
     SymbolLabel *autoSave() const { return autoSave_; }
+    /// In place of "Auto-save on" while the app runs from elsewhere than its install place.
+    SymbolLabel *autoSaveNeedsInstall() const { return autoSaveNeedsInstall_; }
     FlatButton *quitButton() const { return quit_; }
 
 private:
@@ -39,6 +41,7 @@ private:
     FlatButton *update_;
     FlatButton *getIt_;
     SymbolLabel *autoSave_;
+    SymbolLabel *autoSaveNeedsInstall_;
     FlatButton *quit_;
     /// The release page of the offer as shown.
     QString releasePage_;

@@ -1,6 +1,7 @@
 #include "ui/snapshot_mode.h"
 
 #include "platform/byte_text.h"
+#include "platform/install_location.h"
 #include "store/application.h"
 #include "ui/content_view.h"
 #include "ui/window_style.h"
@@ -41,6 +42,8 @@ QCoro::Task<> fill(Application &app, Options options) {
             store->set(&StoreFields::accounts, sampleAccounts());
         }
     } else {
+        // This computer's real state, where auto-save works only in the installed app.
+        store->set(&StoreFields::installed, InstallLocation::isInstalled());
         co_await app.refreshCycle().refresh(false);
     }
     store->set(&StoreFields::showNotOnMac, options.expanded);

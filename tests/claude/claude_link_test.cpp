@@ -518,4 +518,77 @@ TEST_F(ClaudeLink, ClaudeCodesFolderOnAnotherFileSystemIsSharedAllTheSame) {
                                                             "settings.json", "skills"}));
 }
 
+/// Every item below `folder`, as `tree` gives them.
+std::map<std::string, std::string> treeOf(const fs::path &folder) {
+    std::map<std::string, std::string> items;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        const auto relative = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            items[relative] = "link " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            items[relative] = "folder";
+        else
+            items[relative] = "file " + kit::readFile(entry.path());
+    }
+    return items;
+}
+
+TEST_F(ClaudeLink, UnlinkTurnsEveryLinkIntoTheCloneIntoACopy) {
+    // Given a linked computer with a link of the person's own, a project memory and a memory link
+    // whose folder the clone no longer has, we expect each link into the clone to become a copy
+    // of what it led to, the dangling one to go, the person's link and the clone to stay as they
+    // were, the marker to go, and a second run to find nothing to do.
+    kit::writeFile(clone() / "settings.json", "{\"model\": \"opus\"}\n");
+    kit::writeFile(clone() / "skills" / "deploy" / "SKILL.md", "deploy\n");
+    kit::writeFile(clone() / "memory" / "Documents-site" / "notes.md", "remember\n");
+    kit::writeFile(home() / "dotfiles" / "CLAUDE.md", "mine\n");
+    fs::create_directories(claude());
+    fs::create_symlink(home() / "dotfiles" / "CLAUDE.md", claude() / "CLAUDE.md");
+    config().link();
+    ASSERT_TRUE(isLinkTo(claude() / "settings.json", clone() / "settings.json"));
+    fs::create_directories(projectFolder("Old"));
+    fs::create_symlink(clone() / "memory" / "Old", projectFolder("Old") / "memory");
+    const auto cloneBefore = treeOf(clone());
+
+    const ClaudeConfig::Unlinked done = config().unlink();
+
+    EXPECT_EQ(done, (ClaudeConfig::Unlinked{4, {}}));
+    EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", home() / "dotfiles" / "CLAUDE.md")) << "the person's own link";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(claude() / "settings.json")));
+    EXPECT_EQ(kit::readFile(claude() / "settings.json"), "{\"model\": \"opus\"}\n");
+    EXPECT_TRUE(isFolder(claude() / "skills"));
+    EXPECT_EQ(kit::readFile(claude() / "skills" / "deploy" / "SKILL.md"), "deploy\n");
+    EXPECT_TRUE(isFolder(projectFolder("Documents/site") / "memory"));
+    EXPECT_EQ(kit::readFile(projectFolder("Documents/site") / "memory" / "notes.md"), "remember\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(projectFolder("Old") / "memory")));
+    EXPECT_FALSE(fs::exists(claude() / ".foldwright-linked"));
+    EXPECT_EQ(treeOf(clone()), cloneBefore);
+    for (const auto &[path, kind] : tree()) {
+        EXPECT_EQ(path.find(".foldwright-copy-"), std::string::npos) << path << " is left over";
+        EXPECT_EQ(path.find(".foldwright-link-"), std::string::npos) << path << " is left over";
+    }
+
+    EXPECT_EQ(config().unlink(), (ClaudeConfig::Unlinked{0, {}}));
+}
+
+TEST_F(ClaudeLink, ALinkWhoseCopyFailsStaysALinkAndSaysWhy) {
+    // Given a skills folder holding something that cannot be copied (a pipe), we expect the skills
+    // link to stay as it was, a sentence naming it, the marker to stay, and no half copy left.
+    kit::writeFile(clone() / "settings.json", "{}\n");
+    fs::create_directories(clone() / "skills" / "odd");
+    ASSERT_EQ(::mkfifo((clone() / "skills" / "odd" / "pipe").c_str(), 0600), 0);
+    config().link();
+
+    const ClaudeConfig::Unlinked done = config().unlink();
+
+    EXPECT_EQ(done.copied, 1) << "settings.json";
+    ASSERT_EQ(done.failures.size(), 1);
+    EXPECT_TRUE(done.failures[0].startsWith("~/.claude/skills still leads into ~/.foldwright-claude ("))
+        << done.failures[0].toStdString();
+    EXPECT_TRUE(isLinkTo(claude() / "skills", clone() / "skills"));
+    EXPECT_TRUE(fs::exists(claude() / ".foldwright-linked"));
+    for (const auto &[path, kind] : tree())
+        EXPECT_EQ(path.find(".foldwright-copy"), std::string::npos) << path << " is left over";
+}
+
 } // namespace

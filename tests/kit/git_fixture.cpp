@@ -1,5 +1,6 @@
 #include "kit/git_fixture.h"
 
+#include "platform/byte_text.h"
 #include "tools/shell.h"
 
 namespace kit {
@@ -62,7 +63,7 @@ std::filesystem::path RepoTest::cloneFromGitHub(const std::string &owner, const 
                                                 const std::filesystem::path &dest) {
     std::filesystem::create_directories(dest.parent_path());
     git(dest.parent_path(), {"clone", "--quiet", QString::fromStdString("https://github.com/" + owner + "/" + name),
-                             QString::fromStdString(dest.string())});
+                             ByteText::fromPath(dest)});
     return dest;
 }
 

@@ -584,6 +584,19 @@ TEST_F(GearMenu, TogglesWriteTheOppositeValue) {
     EXPECT_EQ(login->isChecked(), store->fields().launchAtLogin) << "the check shows the login item's real state";
 }
 
+TEST_F(GearMenu, AutoSaveFromACopyThatIsNotInstalledSaysItNeedsTheInstalledApp) {
+    // Given auto-save on in the settings and the app run from elsewhere, we expect the entry not
+    // to claim it is on, and not to offer a switch that would do nothing.
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, false);
+    QAction *toggle = entry("Auto-save work done with Claude (needs the installed app)");
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(entries().contains("Auto-save work done with Claude"));
+    EXPECT_TRUE(store->autoSave()) << "the setting itself stays for the installed app";
+}
+
 TEST_F(GearMenu, OffersANewerReleaseWithItsTagTrimmed) {
     GitHub::Release release;
     release.tag_name = QStringLiteral("v2.1.0");

@@ -41,6 +41,7 @@ TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
     Footer footer(*app);
     EXPECT_FALSE(shows(footer.login()));
     EXPECT_FALSE(shows(footer.autoSave()));
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall()));
     EXPECT_FALSE(shows(footer.updateButton()));
     EXPECT_FALSE(shows(footer.spinner()));
     ASSERT_TRUE(shows(footer.quitButton()));
@@ -63,6 +64,27 @@ TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
     store->set(&StoreFields::lastAutoSave, QStringLiteral("site at 10:42"));
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Last auto-save: site at 10:42"));
+}
+
+TEST_F(Footer_, AutoSaveIsNotClaimedByACopyThatIsNotInstalled) {
+    // Given auto-save on and the app run from elsewhere (where Claude Code's hook cannot start
+    // it), we expect no "Auto-save on" but a label that says what it needs.
+    Footer footer(*app);
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, false);
+    EXPECT_FALSE(shows(footer.autoSave()));
+    ASSERT_TRUE(shows(footer.autoSaveNeedsInstall()));
+    EXPECT_EQ(footer.autoSaveNeedsInstall()->text(), QStringLiteral("Auto-save needs the installed app"));
+    EXPECT_EQ(footer.autoSaveNeedsInstall()->toolTip(),
+              QStringLiteral("Claude Code can start Foldwright only from ~/Applications/Foldwright.app. Install it "
+                             "with scripts/install.sh, then open it from there."));
+
+    store->setAutoSave(false);
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall())) << "with auto-save off there is nothing to say";
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, true);
+    EXPECT_TRUE(shows(footer.autoSave()));
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall()));
 }
 
 TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
