@@ -5,6 +5,7 @@
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/content_view.h"
+#include "ui/plain_window.h"
 #include "ui/popup_placement.h"
 #include "ui/tray_popup.h"
 
@@ -177,6 +178,21 @@ TEST_F(PopupWindow, AnOrdinaryWindowKeepsItsPlaceAsItGrows) {
     store->set(&StoreFields::showNotOnMac, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > height; }));
     EXPECT_EQ(view->pos(), place);
+}
+
+TEST_F(PopupWindow, AnOrdinaryWindowFitsTheUsableAreaOfItsScreen) {
+    // Given a screen whose usable area is 1024 by 560 (a panel below) and a long list, we expect
+    // the window no higher than the area, and one the desktop put too low moved up into it.
+    const QRect usable(0, 0, 1024, 560);
+    PlainWindow plain(*view, [usable](const QWidget &) { return usable; });
+    store->set(&StoreFields::showNotOnMac, true);
+    view->move(200, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    EXPECT_LE(view->height(), usable.height());
+    EXPECT_GT(view->height(), 400) << "the list takes what the area leaves";
+    EXPECT_TRUE(usable.contains(view->frameGeometry())) << "moved up into the area";
 }
 
 TEST_F(PopupWindow, ATrayThatDoesNotTellWhereItsIconIsOpensItAtTheClick) {
