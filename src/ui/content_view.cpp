@@ -191,8 +191,7 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     listArea_->setFrameShape(QFrame::NoFrame);
     listArea_->setWidgetResizable(true);
     listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The scroll bar shows only while the list is higher than its area, and is thin.
-    listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll bar shows only while the list is higher than its area (fitHeight), and is thin.
     listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(themeOf(this)));
     // The window paints the background behind the rows; Tab goes to the rows' controls, and the
     // list scrolls to show the one it reaches.
@@ -225,7 +224,11 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
 
 void ContentView::setListHeight(int height) {
     listHeight_ = height;
-    scheduleRedraw();
+    // At once, before anything is drawn: the list area and the window grow and shrink with the
+    // list at every step of a section's movement, so no frame shows the list taller than its
+    // area (whose scroll bar would narrow the rows and wrap their sentences anew) or the window
+    // shorter than its content.
+    fitHeight();
 }
 
 void ContentView::setListMaxHeight(double height) {
@@ -316,6 +319,9 @@ void ContentView::fitHeight() {
         const int rest = contentHeight() - listArea_->minimumHeight();
         area = std::min(area, std::max(60, heightLimit_ - rest));
     }
+    // The scroll bar only where the list is cut short; a list that its area holds whole never
+    // shows one, not even for a moment while both grow, which would narrow the rows.
+    listArea_->setVerticalScrollBarPolicy(listHeight_ > area ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (listArea_->minimumHeight() != area || listArea_->maximumHeight() != area) listArea_->setFixedHeight(area);
     const int height = contentHeight();
     if (height != minimumHeight() || height != maximumHeight()) setFixedHeight(height);

@@ -13,8 +13,11 @@
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/content_view.h"
+#include "ui/disclosure.h"
 #include "ui/flat_button.h"
 #include "ui/plain_button.h"
+#include "ui/project_list_view.h"
+#include "ui/section_header.h"
 #include "ui/symbol_button.h"
 
 #include <QAction>
@@ -528,6 +531,44 @@ TEST_F(ContentViewTest, LongNamesNeverPushARowsButtonOrMenuOffTheWindow) {
     EXPECT_LT(status->width(), status->fontMetrics().horizontalAdvance(status->text()));
     const QWidget *gear = find("gear");
     EXPECT_LE(gear->mapTo(view.get(), QPoint(gear->width(), 0)).x(), ContentView::columnWidth - 14);
+}
+
+TEST_F(ContentViewTest, OpeningASectionGrowsTheListAreaAndTheWindowAtEveryStep) {
+    // Given a short list whose section of five projects opens with its movement, we expect at
+    // every new height of the list, before anything else happens, the list area exactly as high
+    // and no scroll bar, and the window growing all along.
+    store->set(&StoreFields::demo, true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    std::vector<Project> projects{localProject("alpha", RepoState::upToDate())};
+    for (int i = 0; i < 5; ++i) {
+        Project elsewhere = localProject(QStringLiteral("elsewhere-%1").arg(i), RepoState::notOnMac());
+        elsewhere.isLocal = false;
+        projects.push_back(elsewhere);
+    }
+    store->setProjects(projects);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+
+    auto *area = find<QScrollArea>("listArea");
+    std::vector<int> windowHeights{view->height()};
+    int steps = 0;
+    auto *list = qobject_cast<ProjectListView *>(area->widget());
+    ASSERT_TRUE(list);
+    const auto connection = QObject::connect(list, &ProjectListView::heightChanged, view.get(), [&](int h) {
+        ++steps;
+        EXPECT_EQ(area->height(), ContentView::listAreaHeight(view->listMaxHeight(), h)) << "at step " << steps;
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "at step " << steps;
+        windowHeights.push_back(view->height());
+    });
+    list->notOnMacHeader()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->notOnMacRows().size() == 5 && list->notOnMacSection()->shown() == 1; }));
+    settle();
+    QObject::disconnect(connection);
+    EXPECT_GT(steps, 2) << "it moved";
+    EXPECT_TRUE(std::is_sorted(windowHeights.begin(), windowHeights.end())) << "the window only grows";
+    EXPECT_GT(windowHeights.back(), windowHeights.front());
 }
 
 struct HeightCase {
