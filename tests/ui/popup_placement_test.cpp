@@ -7,6 +7,7 @@
 #include "ui/content_view.h"
 #include "ui/plain_window.h"
 #include "ui/popup_placement.h"
+#include "ui/theme.h"
 #include "ui/tray_popup.h"
 
 #include <QCursor>
@@ -152,6 +153,21 @@ TEST_F(PopupWindow, StaysAboveABottomPanelAsItGrowsWhileOpen) {
     EXPECT_TRUE(screen.contains(view->geometry())) << "still wholly on the screen";
     EXPECT_EQ(view->geometry().bottom(), icon.top() - 1 - PopupPlacement::gap);
     EXPECT_EQ(view->geometry(), QRect(PopupPlacement::place(icon, screen, view->size()), view->size()));
+}
+
+TEST_F(PopupWindow, AHairlineEdgesItOnAnyDesktop) {
+    // Given the popup open, we expect a one-point edge around the 390-point column, darker than
+    // the window's background, so that it does not melt into a light desktop.
+    TrayPopup popup(*view, [](QPoint) { return QRect(0, 0, 1280, 1000); });
+    popup.open(QRect(1240, 1004, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    EXPECT_EQ(view->width(), ContentView::columnWidth + 2);
+    const QImage seen = view->grab().toImage();
+    const QColor background = Theme::light().windowBackground();
+    for (const QPoint edge : {QPoint(0, seen.height() / 2), QPoint(seen.width() - 1, seen.height() / 2),
+                              QPoint(seen.width() / 2, 0), QPoint(seen.width() / 2, seen.height() - 1)})
+        EXPECT_LT(seen.pixelColor(edge).lightness(), background.lightness() - 40) << edge.x() << "," << edge.y();
 }
 
 TEST_F(PopupWindow, NeverHigherThanTheScreen) {
