@@ -4,9 +4,6 @@
 
 #include "ui/flat_button.h"
 #include "ui/menu_button.h"
-#include "ui/project_list_view.h"
-#include "ui/project_row.h"
-#include "ui/row_view.h"
 #include "ui/tray_popup.h"
 #include "window_kit.h"
 
@@ -50,12 +47,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         show(RepoState::upToDate(), RepoState::both(1, 1, 0));
         settle();
-    }
-    /// The row of the project `key`.
-    ProjectRow *row(const QString &key) const {
-        for (RowView *row : view->findChild<ProjectListView *>()->localRows())
-            if (row->row().id() == key) return row->projectRow();
-        return nullptr;
     }
 };
 

@@ -3,9 +3,6 @@
 // double-click) never acts on the row that slid in.
 
 #include "ui/flat_button.h"
-#include "ui/project_list_view.h"
-#include "ui/project_row.h"
-#include "ui/row_view.h"
 #include "window_kit.h"
 
 #include <QSignalSpy>
@@ -28,11 +25,6 @@ protected:
     void saveStarts() {
         show(RepoState::working("Saving to GitHub…"), RepoState::both(1, 1, 0));
         settle();
-    }
-    ProjectRow *row(const QString &key) const {
-        for (RowView *row : view->findChild<ProjectListView *>()->localRows())
-            if (row->row().id() == key) return row->projectRow();
-        return nullptr;
     }
     QPoint centreOf(const QWidget *widget) const { return widget->mapTo(view.get(), widget->rect().center()); }
     /// The pointer moves to `point` in the window, as a mouse moves it.

@@ -7,6 +7,9 @@
 #include "rows_kit.h"
 #include "store/application.h"
 #include "ui/content_view.h"
+#include "ui/project_list_view.h"
+#include "ui/project_row.h"
+#include "ui/row_view.h"
 
 #include <memory>
 
@@ -30,6 +33,13 @@ protected:
     void show(RepoState notes, RepoState orchard) {
         store->setProjects({rows::project("field-notes", std::move(notes)), rows::notHere("blog"),
                             rows::project("orchard", std::move(orchard))});
+    }
+
+    /// The row of the project `key` on this computer.
+    ProjectRow *row(const QString &key) const {
+        for (RowView *row : view->findChild<ProjectListView *>()->localRows())
+            if (row->row().id() == key) return row->projectRow();
+        return nullptr;
     }
 
     std::unique_ptr<Application> app;
