@@ -16,16 +16,18 @@ TEST_F(SmallScreen, ALongListStaysAboveThePanelWithItsFooterWhole) {
     // Given 14 projects on this computer, more than the list shows at once, we expect the window
     // no lower than the usable area's bottom, and its Quit button whole inside it.
     ASSERT_EQ(display.screenSize(), QSize(1024, 600)) << "run on a screen of 1024 by 600";
+    fromTemplate("fourteen-clones", [this] {
+        for (int i = 0; i < 14; ++i) {
+            const std::string name = "project-" + std::to_string(10 + i);
+            makeGitHubRepo("acme", name);
+            cloneFromGitHub("acme", name, home() / "Documents" / name);
+        }
+    });
     const QRect usable(0, 0, 1024, 560);
     display.setWorkArea(usable);
     installFakeGh();
     fakeGitHub().signIn("alice");
     GitHub::setOwner(QStringLiteral("acme"));
-    for (int i = 0; i < 14; ++i) {
-        const std::string name = "project-" + std::to_string(10 + i);
-        makeGitHubRepo("acme", name);
-        cloneFromGitHub("acme", name, home() / "Documents" / name);
-    }
     display.movePointer(QPoint(1023, 599));
     start();
 
