@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <vector>
 
 Footer::Footer(Application &app, QWidget *parent)
@@ -93,18 +92,13 @@ void Footer::resizeEvent(QResizeEvent *event) {
 
 void Footer::arrange() {
     // Everything that shows, side by side at its full size, with the gaps and the margins.
+    const std::vector<QWidget *> offer{spinner_, updating_, update_, getIt_};
+    std::vector<QWidget *> all{login_, autoSave_, quit_};
+    all.insert(all.end(), offer.begin(), offer.end());
     const QMargins margins = layout()->contentsMargins();
-    int wanted = margins.left() + margins.right();
-    int shown = 0;
-    for (const QWidget *part :
-         {static_cast<QWidget *>(login_), static_cast<QWidget *>(spinner_), static_cast<QWidget *>(updating_),
-          static_cast<QWidget *>(update_), static_cast<QWidget *>(getIt_), static_cast<QWidget *>(autoSave_),
-          static_cast<QWidget *>(quit_)}) {
-        if (part->isHidden()) continue;
-        wanted += part->sizeHint().width();
-        ++shown;
-    }
-    wanted += 10 * std::max(0, shown - 1);
+    int wanted = margins.left() + margins.right() - line_->spacing();
+    for (const QWidget *part : all)
+        if (!part->isHidden()) wanted += part->sizeHint().width() + line_->spacing();
     const int width = testAttribute(Qt::WA_Resized) || !parentWidget() ? this->width() : parentWidget()->width();
     // When it does not fit, the offer takes a line of its own above the rest.
     const bool apart = wanted > width;
@@ -113,7 +107,6 @@ void Footer::arrange() {
     offerPlaced_ = true;
     QHBoxLayout *into = apart ? offerLine_ : line_;
     int at = apart ? 0 : 1;
-    const std::vector<QWidget *> offer{spinner_, updating_, update_, getIt_};
     for (QWidget *part : offer) {
         line_->removeWidget(part);
         offerLine_->removeWidget(part);
