@@ -6,7 +6,9 @@
 #include "store/application.h"
 #include "ui/app_icon.h"
 #include "ui/content_view.h"
+#include "ui/desktop_theme.h"
 #include "ui/menu_bar_label.h"
+#include "ui/plain_window.h"
 #include "ui/system_desktop.h"
 #include "ui/theme.h"
 #include "ui/tray_popup.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,12 +100,17 @@ int run(int argc, char **argv, AppInstance &instance) {
     QApplication::setQuitOnLastWindowClosed(false);
     SystemDesktop desktop;
     Desktop::install(&desktop);
-    WindowStyle::apply(WindowStyle::desktopTheme());
+    // Light or dark as the desktop says, now and whenever it changes.
+    DesktopTheme appearance(WindowStyle::desktopTheme());
+    WindowStyle::apply(appearance.theme());
+    QObject::connect(&appearance, &DesktopTheme::changed, &app,
+                     [&appearance] { WindowStyle::apply(appearance.theme()); });
 
     Application &application = Application::shared();
     Store &store = application.store();
     auto view = std::make_unique<ContentView>(application);
     std::unique_ptr<QSystemTrayIcon> tray;
+    std::function<void()> showUp;
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         // The window opens next to the icon and closes when the person clicks elsewhere; each
@@ -112,29 +120,24 @@ int run(int argc, char **argv, AppInstance &instance) {
         tray = std::make_unique<QSystemTrayIcon>();
         QSystemTrayIcon *icon = tray.get();
         auto shown = std::make_shared<std::optional<MenuBarLabel>>();
-        const auto showLabel = [icon, shown](const MenuBarLabel &next) {
+        // Light on a dark desktop, dark on a light one; outlined while the desktop does not say.
+        const auto showLabel = [icon, shown, &store, &appearance] {
+            const MenuBarLabel next{store.needsCount(), TrayIcon::lookFor(appearance.preference())};
             if (*shown == next) return;
             *shown = next;
             next.show(*icon);
         };
-        const auto look = [shown] { return shown->has_value() ? (*shown)->look : MenuBarLabel().look; };
-        showLabel({store.needsCount(), look()});
-        QObject::connect(&store, &Store::changed, icon, [&store, showLabel, look] {
-            showLabel({store.needsCount(), look()});
-        });
-        // Light on a dark desktop, dark on a light one; outlined until the desktop says which.
-        ColorScheme::readFromPortal(icon, [&store, showLabel](std::optional<ColorScheme::Preference> scheme) {
-            showLabel({store.needsCount(), TrayIcon::lookFor(scheme)});
-        });
-        ColorScheme::watchPortal(icon, [&store, showLabel](ColorScheme::Preference scheme) {
-            showLabel({store.needsCount(), TrayIcon::lookFor(scheme)});
-        });
+        QObject::connect(&store, &Store::changed, icon, showLabel);
+        QObject::connect(&appearance, &DesktopTheme::changed, icon, showLabel);
         QObject::connect(icon, &QSystemTrayIcon::activated, popup,
                          [icon, popup](QSystemTrayIcon::ActivationReason why) {
                              if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::DoubleClick) return;
                              popup->toggle(icon->geometry());
                          });
-        tray->show();
+        showUp = [icon, showLabel] {
+            showLabel();
+            icon->show();
+        };
         QObject::connect(&instance, &AppInstance::showRequested, popup,
                          [icon, popup] { popup->open(icon->geometry()); });
     } else {
@@ -143,7 +146,12 @@ int run(int argc, char **argv, AppInstance &instance) {
         // start-up's refresh fills it.
         view->setWindowTitle(QStringLiteral("Foldwright"));
         QApplication::setQuitOnLastWindowClosed(true);
-        view->show();
+        new PlainWindow(*view);
+        // The person just started it: the keyboard goes to it.
+        showUp = [window = view.get()] {
+            window->show();
+            window->activateWindow();
+        };
         QObject::connect(&instance, &AppInstance::showRequested, view.get(), [window = view.get()] {
             window->showNormal();
             window->raise();
@@ -152,6 +160,10 @@ int run(int argc, char **argv, AppInstance &instance) {
     }
     QObject::connect(&instance, &AppInstance::quitRequested, &app, &QApplication::quit);
     instance.listen();
+    // Shown in the desktop's colours from the first moment: once the portal has answered.
+    if (!appearance.start(showUp))
+        std::fprintf(stderr, "foldwright: light and dark follow the desktop's Qt theme only: the desktop's "
+                             "settings portal cannot be listened to.\n");
 
     // Once, after the app has started: start-up work and the first refresh.
     QTimer::singleShot(0, &store, [&application] { application.refreshCycle().start(); });

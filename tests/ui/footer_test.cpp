@@ -134,3 +134,39 @@ TEST_F(Footer_, ItsLineIsPaddedAndCentred) {
     EXPECT_EQ(footer.quitButton()->geometry().right(), 390 - 1 - 14);
     EXPECT_EQ(footer.quitButton()->geometry().top(), 8);
 }
+
+TEST_F(Footer_, AnOfferThatDoesNotFitBesideTheRestTakesALineAboveIt) {
+    // Given the login, a failed update (its button and "Get it on GitHub") and auto-save at the
+    // window's width, we expect every part whole inside it: the offer on a line above the rest.
+    Footer footer(*app);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("sam-rivera"));
+    store->setAutoSave(true);
+    footer.resize(390, footer.sizeHint().height());
+    footer.show();
+    settle();
+    const int oneLine = footer.sizeHint().height();
+
+    store->set(&StoreFields::update, release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
+    store->set(&StoreFields::updateError, QStringLiteral("The download failed. Try again later."));
+    settle();
+    footer.resize(390, footer.sizeHint().height());
+    settle();
+    EXPECT_GT(footer.height(), oneLine);
+    for (const QWidget *part : {static_cast<QWidget *>(footer.login()), static_cast<QWidget *>(footer.updateButton()),
+                                static_cast<QWidget *>(footer.getItButton()), static_cast<QWidget *>(footer.autoSave()),
+                                static_cast<QWidget *>(footer.quitButton())}) {
+        ASSERT_TRUE(shows(part));
+        EXPECT_GE(part->width(), part->sizeHint().width()) << part->metaObject()->className() << " is cut";
+        EXPECT_TRUE(footer.rect().contains(part->geometry())) << part->metaObject()->className();
+    }
+    EXPECT_LT(footer.updateButton()->geometry().bottom(), footer.quitButton()->geometry().top());
+    EXPECT_NEAR(footer.login()->geometry().center().y(), footer.quitButton()->geometry().center().y(), 1)
+        << "the login stays on the line of Quit";
+
+    // The offer gone, one line again.
+    store->set(&StoreFields::update, std::nullopt);
+    settle();
+    footer.resize(390, footer.sizeHint().height());
+    settle();
+    EXPECT_EQ(footer.height(), oneLine);
+}
