@@ -1,7 +1,6 @@
 #include "ui/app.h"
 
 #include "platform/app_instance.h"
-#include "platform/color_scheme.h"
 #include "platform/display_session.h"
 #include "store/application.h"
 #include "ui/app_icon.h"
