@@ -2,7 +2,7 @@
 
 // Tests of unreadable files and folders need a process that file modes hold back. Root is held
 // back too when it runs without its power to pass file modes, as the test programs do (see
-// tests/kit/without_file_override.sh), so a test asks this instead of asking for root.
+// tests/fakes/as_person.cpp), so a test asks this instead of asking for root.
 
 #include <cstdlib>
 #include <fcntl.h>
