@@ -14,9 +14,10 @@
 namespace UpdateMode {
 namespace {
 
-/// One line; text from the feed or a server in it cannot break it or steer the terminal.
+/// One line; text from the feed or a server in it cannot break it, steer the terminal or hide
+/// from the eye.
 void say(const QString &line) {
-    const QByteArray bytes = (PlainText::printable(line) + u'\n').toUtf8();
+    const QByteArray bytes = (PlainText::escaped(line) + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
