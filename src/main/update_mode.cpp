@@ -28,9 +28,10 @@ const QString stillRunning = QStringLiteral(
 constexpr auto answerPatience = 5s;
 constexpr auto quitPatience = 30s;
 
-/// One line; text from the feed or a server in it cannot break it or steer the terminal.
+/// One line; text from the feed or a server in it cannot break it, steer the terminal or hide
+/// from the eye.
 void say(const QString &line) {
-    const QByteArray bytes = (PlainText::printable(line) + u'\n').toUtf8();
+    const QByteArray bytes = (PlainText::escaped(line) + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }

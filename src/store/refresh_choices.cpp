@@ -16,6 +16,8 @@ void RefreshCycle::chooseOwner(const QString &login) {
     store_.advanceGeneration();
     store_.set(&StoreFields::needsOwner, false);
     remote_.byName.clear();
+    namesLeftOut_.clear();
+    namesNote_.reset();
     manifest.reset();
     remote_.claude.reset();
     store_.setProjects({});
@@ -44,6 +46,7 @@ void RefreshCycle::useProjectsFolder(const std::filesystem::path &picked) {
         ProjectsFolder::set(picked);
     store_.advanceGeneration();
     folderProblem_.reset(); // said of the former folder
+    namesNote_.reset();
     noticeBase_.reset();
 
     store_.setProjects({});

@@ -40,6 +40,49 @@ std::optional<QString> folderProblem(const std::filesystem::path &folder, const 
            QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this Mac.");
 }
 
+/// Of GitHub's repositories that share a lower-cased name, each left out for the one listed
+/// before it: (kept, left out), in list order.
+std::vector<std::pair<QString, QString>> leftOutNames(const std::vector<RemoteRepo> &list,
+                                                      const std::map<QString, RemoteRepo> &kept) {
+    std::vector<std::pair<QString, QString>> leftOut;
+    for (const RemoteRepo &repo : list) {
+        if (repo.isArchived) continue;
+        auto it = kept.find(repo.name.toLower());
+        if (it != kept.end() && it->second.name != repo.name) leftOut.emplace_back(it->second.name, repo.name);
+    }
+    return leftOut;
+}
+
+/// Why a project or a clone is missing from `projects` although GitHub or the folder has it: one
+/// key holds every spelling of a name, and the key is what the manifest, Claude Code's turns and
+/// the rows go by. None when nothing listed was left out.
+std::optional<QString> sameNamesNote(const std::vector<Project> &projects,
+                                     const std::vector<std::pair<QString, QString>> &leftOut,
+                                     const std::vector<Scanner::SpellingClash> &clashes) {
+    auto listed = [&projects](const QString &name) -> const Project * {
+        for (const Project &p : projects)
+            if (p.key == name.toLower()) return &p;
+        return nullptr;
+    };
+    QStringList sentences;
+    for (const auto &[kept, left] : leftOut)
+        if (listed(kept))
+            sentences << QStringLiteral("GitHub has both ") + kept + QStringLiteral(" and ") + left +
+                             QStringLiteral(", which Foldwright can't tell apart because the names differ only in "
+                                            "capital letters; it shows only ") +
+                             kept + QStringLiteral(". Rename one of them on GitHub to see both.");
+    for (const Scanner::SpellingClash &clash : clashes) {
+        const Project *shown = listed(clash.keptName);
+        if (!shown || !shown->isLocal || shown->relativePath != clash.keptFolder) continue;
+        sentences << QStringLiteral("The folder ") + clash.folder + QStringLiteral(" is not listed: it holds ") +
+                         clash.name + QStringLiteral(", which Foldwright can't tell apart from ") + clash.keptName +
+                         QStringLiteral(" (in the folder ") + clash.keptFolder +
+                         QStringLiteral(") because the names differ only in capital letters.");
+    }
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join(u' ');
+}
+
 /// What the person must know about the settings file in this run (it cannot be used, was set
 /// aside because it could not be read, or a change could not be saved; it names a projects folder
 /// that is not used); none when all is well.
@@ -103,7 +146,7 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
     QStringList parts;
     if (base) parts << *base;
-    for (const std::optional<QString> &extra : {folderProblem_, hearingProblem_, settingsNote()})
+    for (const std::optional<QString> &extra : {namesNote_, folderProblem_, hearingProblem_, settingsNote()})
         if (extra) parts << *extra;
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
@@ -143,13 +186,6 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (store_.fields().refreshing || store_.fields().demo) co_return;
     Run run(*this, true);
 
-    // The scan needs nothing from git or GitHub, so with an owner chosen it runs off the main
-    // thread from the start. It reads the owner and the projects folder now; a change of either
-    // drops this refresh, scan and all.
-    std::optional<QFuture<Scanner::Findings>> scanning;
-    const std::filesystem::path folder = ProjectsFolder::path();
-    if (!GitHub::org().isEmpty()) scanning = QtConcurrent::run(&scanProjects, folder);
-
     // The two checks are asked side by side; their answers are taken in order.
     QCoro::Task<bool> gitCheck = probes_.gitInstalled();
     QCoro::Task<bool> tokenCheck = GitHub::hasToken();
@@ -186,13 +222,13 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     }
     store_.set(&StoreFields::needsOwner, false);
     if (store_.fields().gitMissing) co_return;
-    if (!scanning) scanning = QtConcurrent::run(&scanProjects, folder);
 
     std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
     if (run.stale()) co_return;
     const bool listCameBack = list.has_value();
     if (listCameBack) {
         remote_.byName = GitHub::activeByName(*list);
+        namesLeftOut_ = leftOutNames(*list, remote_.byName);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();
@@ -204,7 +240,11 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         remote_.claude = std::move(settingsRepo);
     }
 
-    const Scanner::Findings findings = co_await *scanning;
+    // Only now, after GitHub's list: a folder moved while the list was read is found where it is.
+    // The owner and the folder are read here; a change of either drops this refresh, scan and all.
+    const std::filesystem::path folder = ProjectsFolder::path();
+    QFuture<Scanner::Findings> scanning = QtConcurrent::run(&scanProjects, folder);
+    const Scanner::Findings findings = co_await scanning;
     if (run.stale()) co_return;
     folderProblem_ = folderProblem(folder, findings);
     const std::map<QString, QString> &scanned = findings.found;
@@ -215,6 +255,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     const QStringList notes = co_await steps_.linkClaude();
     if (run.stale()) co_return;
     rebuild(scanned, findings.unreadable);
+    namesNote_ = sameNamesNote(store_.projects(), namesLeftOut_, findings.spellingClashes);
 
     co_await checkStatuses(fetch && listCameBack);
     if (run.stale()) co_return;

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Store;
@@ -119,6 +120,11 @@ private:
     std::optional<QString> folderProblem_;
     /// Why auto-save can't hear Claude Code, as the last refresh found, for the notice.
     std::optional<QString> hearingProblem_;
+    /// GitHub's repositories left out for one whose name differs only in capital letters, as
+    /// (kept, left out), from the last list that came back.
+    std::vector<std::pair<QString, QString>> namesLeftOut_;
+    /// Why the last refresh left out a repository or a clone of one, for the notice.
+    std::optional<QString> namesNote_;
     /// The notice the last refresh worked out before the folder's and the settings' sentences.
     std::optional<QString> noticeBase_;
 };

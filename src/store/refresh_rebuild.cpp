@@ -11,6 +11,7 @@
 #include "tools/github_owner.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -33,6 +34,32 @@ std::optional<QString> unreadableFolderNamed(const std::vector<QString> &unreada
         }
     }
     return best;
+}
+
+/// Gives each row of `unplaced` (index → the folder the manifest records, if any), a project not
+/// on this computer, its folder: the recorded one, else the repository's name. Two rows in one
+/// folder would show two "Main folder" parts in a group and download into each other, so a
+/// folder another row has is not taken again: recorded folders go first, then names, and a name
+/// in use gets the first free number after it, as a file manager names a second folder.
+void placeElsewhere(std::vector<Project> &rows, const std::map<std::size_t, std::optional<QString>> &unplaced) {
+    std::set<QString> taken;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!unplaced.count(i)) taken.insert(rows[i].relativePath);
+    std::set<std::size_t> placed;
+    for (const auto &[i, recorded] : unplaced)
+        if (recorded && taken.insert(*recorded).second) {
+            rows[i].relativePath = *recorded;
+            placed.insert(i);
+        }
+    for (const auto &[i, recorded] : unplaced) {
+        if (placed.count(i)) continue;
+        const QString &name = rows[i].repoName;
+        QString path = name;
+        for (int n = 2; taken.count(path); ++n)
+            path = name + u' ' + QString::number(n);
+        taken.insert(path);
+        rows[i].relativePath = path;
+    }
 }
 
 } // namespace
@@ -83,6 +110,8 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
     const std::filesystem::path folder = store_.projectsFolder();
     std::vector<Project> rows;
     rows.reserve(names.size());
+    // Rows not on this computer get their folder below, once every folder in use is known.
+    std::map<std::size_t, std::optional<QString>> unplaced;
     for (const QString &name : names) {
         auto repoAt = remote.find(name);
         const RemoteRepo *repo = repoAt == remote.end() ? nullptr : &repoAt->second;
@@ -102,14 +131,13 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         } else if (owned) {
             row.relativePath = o->relativePath; // where the action under way works
         } else {
-            std::optional<QString> listed;
+            std::optional<QString> &recorded = unplaced[rows.size()];
             if (manifest) {
                 auto entry = manifest->manifest.projects.find(name);
                 // A path that would lead outside the projects folder is never used.
                 if (entry != manifest->manifest.projects.end() && safeJoin(folder, entry->second))
-                    listed = entry->second;
+                    recorded = entry->second;
             }
-            row.relativePath = listed ? *listed : repo ? repo->name : name;
         }
         row.isLocal = path.has_value();
         row.branch = o ? o->branch : std::nullopt;
@@ -123,6 +151,7 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
             row.state = RepoState::checking();
         rows.push_back(std::move(row));
     }
+    placeElsewhere(rows, unplaced);
 
     std::stable_sort(rows.begin(), rows.end(), [](const Project &a, const Project &b) {
         return FinderOrder::less(a.relativePath, b.relativePath);

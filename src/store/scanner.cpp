@@ -51,17 +51,20 @@ QRegularExpression ownerPattern(const QString &owner) {
         QRegularExpression::CaseInsensitiveOption);
 }
 
+/// The repository name as the clone's address spells it.
 std::optional<QString> nameIn(const Git::ConfigFile &config, const QString &owner, const QRegularExpression &pattern) {
     if (owner.isEmpty() || !pattern.isValid() || !config.text) return std::nullopt;
     const auto address = originUrl(*config.text);
     if (!address) return std::nullopt;
     const QRegularExpressionMatch found = pattern.match(*address);
     if (!found.hasMatch()) return std::nullopt;
-    return found.captured(1).toLower();
+    return found.captured(1);
 }
 
 std::optional<QString> match(const fs::path &dir, const QString &owner, const QRegularExpression &pattern) {
-    return nameIn(Git::readConfig(dir), owner, pattern);
+    std::optional<QString> name = nameIn(Git::readConfig(dir), owner, pattern);
+    if (name) *name = name->toLower();
+    return name;
 }
 
 /// Why the projects folder could not be listed; none when it is simply not there yet (a download
@@ -78,22 +81,33 @@ std::optional<int> rootProblem(const fs::path &root, const std::error_code &list
 
 qsizetype depthOf(const QString &relative) { return relative.split(u'/', Qt::SkipEmptyParts).size(); }
 
+/// A clone the walk met: its folder and its repository name as spelt.
+struct Clone {
+    QString folder;
+    QString name;
+};
+
 struct Walk {
     QString owner;
     QRegularExpression pattern;
     int maxDepth;
     Findings findings;
+    /// Every clone met, in walk order, and the spelling of the one reported for each key.
+    std::vector<Clone> met{};
+    std::map<QString, QString> keptSpelling{};
 
     void visit(const fs::path &dir, const QString &relative, int depth) {
         if (depth > 0) {
             const Git::ConfigFile config = Git::readConfig(dir);
             if (config.unreadable) findings.unreadable.push_back(relative);
-            if (auto name = nameIn(config, owner, pattern)) {
-                auto stored = findings.found.find(*name);
-                if (stored == findings.found.end())
-                    findings.found.emplace(*name, relative);
-                else if (depthOf(relative) < depthOf(stored->second))
-                    stored->second = relative;
+            if (auto spelt = nameIn(config, owner, pattern)) {
+                const QString name = spelt->toLower();
+                met.push_back(Clone{relative, *spelt});
+                auto stored = findings.found.find(name);
+                if (stored == findings.found.end() || depthOf(relative) < depthOf(stored->second)) {
+                    findings.found[name] = relative;
+                    keptSpelling[name] = *spelt;
+                }
             }
         }
         if (depth >= maxDepth) return;
@@ -132,6 +146,13 @@ Findings scanFolder(const fs::path &root, int maxDepth) {
     const QString owner = GitHub::org();
     Walk walk{owner, ownerPattern(owner), maxDepth, {}};
     walk.visit(root, QString(), 0);
+    for (const Clone &clone : walk.met) {
+        const QString key = clone.name.toLower();
+        const QString &keptFolder = walk.findings.found.at(key);
+        const QString &keptName = walk.keptSpelling.at(key);
+        if (clone.folder != keptFolder && clone.name != keptName)
+            walk.findings.spellingClashes.push_back(SpellingClash{clone.folder, clone.name, keptFolder, keptName});
+    }
     return std::move(walk.findings);
 }
 

@@ -16,6 +16,19 @@
 
 namespace Scanner {
 
+/// A clone the scan passed over for a clone of the same project key whose repository name is
+/// spelt with other capital letters: two names to the person, one project here.
+struct SpellingClash {
+    /// The clone passed over, relative to the root, and its repository name as its address spells it.
+    QString folder;
+    QString name;
+    /// The clone reported for the key instead, likewise.
+    QString keptFolder;
+    QString keptName;
+
+    bool operator==(const SpellingClash &) const = default;
+};
+
 /// What a scan found below the projects folder.
 struct Findings {
     /// Project key → the clone's folder relative to the root, as `scan` answers.
@@ -26,6 +39,9 @@ struct Findings {
     /// Why the root itself could not be listed (an errno value); none when it could, or when it
     /// is not there at all.
     std::optional<int> rootError;
+    /// The clones passed over for a clone whose name differs only in capital letters, in the
+    /// order the walk met them. Further clones of the same spelling are passed over silently.
+    std::vector<SpellingClash> spellingClashes;
 };
 
 /// Folder names the scan never enters (build output and dependency trees).

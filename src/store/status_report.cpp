@@ -11,19 +11,13 @@ namespace {
 /// The developer-tools card's title: the report must not look clean on a machine without git.
 const QString devToolsMissing = QStringLiteral("This Mac needs Apple's developer tools");
 
-/// `text` with its control characters written out, made exactly `width` UTF-16 code units long:
-/// cut, or filled with blanks on the right.
-QString column(const QString &text, qsizetype width) {
-    return PlainText::escaped(text).leftJustified(width, u' ', true);
-}
-
 } // namespace
 
 QString StatusReport::report() const {
     QStringList lines;
     lines << QStringLiteral("Signed in: ") + store_.fields().auth.plainText();
     // Names from outside (folders, repositories, branches, the notice that may quote them) never
-    // break a line or reach the terminal as control characters.
+    // break a line, reach the terminal as control characters or hide characters from the eye.
     using PlainText::escaped;
     if (store_.fields().notice)
         lines << escaped(*store_.fields().notice);
@@ -46,7 +40,7 @@ QString StatusReport::report() const {
     const auto row = [&lines](bool isLocal, const QString &path, const QString &repoName, const RepoState &state,
                               const std::optional<QString> &branch) {
         QString line = isLocal ? QStringLiteral("HERE ") : QStringLiteral("     ");
-        line += u' ' + column(path, 30) + u' ' + column(repoName, 22) + u' ' + state.plainText();
+        line += u' ' + PlainText::column(path, 30) + u' ' + PlainText::column(repoName, 22) + u' ' + state.plainText();
         if (branch) line += QStringLiteral(" [") + escaped(*branch) + u']';
         lines << line;
     };

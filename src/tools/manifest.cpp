@@ -9,7 +9,13 @@ std::optional<QByteArray> Manifest::encoded() const {
     for (const auto &[key, path] : projects)
         projectsJson[key.toStdString()] = path.toStdString();
     // nlohmann keeps object keys in byte order, which sorts every level.
-    const nlohmann::json file{{"projects", projectsJson}, {"version", version}};
+    nlohmann::json file = nlohmann::json::object();
+    if (!others.isEmpty()) {
+        file = nlohmann::json::parse(others.begin(), others.end(), nullptr, false);
+        if (!file.is_object()) return std::nullopt;
+    }
+    file["projects"] = projectsJson;
+    file["version"] = version;
     try {
         const std::string text = file.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
         return QByteArray::fromStdString(text);
@@ -39,5 +45,11 @@ std::optional<Manifest> Manifest::decode(const QByteArray &bytes) {
         if (!path.is_string()) return std::nullopt;
         manifest.projects[QString::fromStdString(key)] = QString::fromStdString(path.get<std::string>());
     }
+    nlohmann::json others = file;
+    others.erase("version");
+    others.erase("projects");
+    if (!others.empty())
+        manifest.others =
+            QByteArray::fromStdString(others.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return manifest;
 }

@@ -16,12 +16,15 @@ struct Manifest {
     /// Project key (the repository name in lower case) → path relative to the projects folder,
     /// "/" between its parts.
     std::map<QString, QString> projects;
+    /// The file's other members (a newer version's), as one compact JSON object; empty when there
+    /// are none. Kept as read, so that writing the file again does not drop them.
+    QByteArray others{};
 
     /// The file's bytes: pretty-printed, keys sorted at every level, "/" left unescaped, UTF-8.
     /// No value when the text cannot be written as UTF-8.
     std::optional<QByteArray> encoded() const;
     /// Reads the file; "version" (an integer) and "projects" (texts) are both required, other keys
-    /// are ignored. No value for anything else.
+    /// are kept in `others`. No value for anything else.
     static std::optional<Manifest> decode(const QByteArray &bytes);
 
     bool operator==(const Manifest &) const = default;

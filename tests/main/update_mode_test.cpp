@@ -202,6 +202,16 @@ TEST_F(UpdateModeInApp, ATagCannotWriteLinesOrSteerTheTerminal) {
     EXPECT_TRUE(lines[1].startsWith("FAILED: ")) << lines[1].toStdString();
 }
 
+TEST_F(UpdateModeInApp, ATagCannotHideFromTheEye) {
+    // The feed's JSON holds a direction override, a line separator and a backslash before an n.
+    publish(R"(v2.0\u202e\u2028\\n)");
+    const ShellResult result = updateNow(program());
+    EXPECT_EQ(result.status, 1);
+    const QStringList lines = result.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    EXPECT_EQ(lines[0], "Updating 1.0 → v2.0\\u202e\\u2028\\\\n");
+}
+
 TEST_F(UpdateModeInApp, AGoodReleaseInstallsAndStartsWithThePersonsEnvironment) {
     // Given a signed release and a program started with its own locale and PATH, we expect the
     // new version in place and started with that locale and PATH, not the tools' fixed ones.

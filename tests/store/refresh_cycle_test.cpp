@@ -271,6 +271,97 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
     EXPECT_EQ(store.projects()[0].defaultBranch, "main");
 }
 
+TEST_F(Refresh, NamesThatDifferOnlyInCapitalsAreNamedWhenOneIsLeftOut) {
+    // Given GitHub listing Site and site, a clone of Site, one whose address spells site and one
+    // more copy of Site, we expect the row of Site and a notice that names what is left out and
+    // why; the copy spelt the same way stays silent, as any second copy does.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "Site");
+    const std::string list = R"([
+        {"name": "Site", "isArchived": false, "url": "https://github.com/acme/Site", "defaultBranchRef": {"name": "main"}},
+        {"name": "site", "isArchived": false, "url": "https://github.com/acme/site", "defaultBranchRef": {"name": "main"}}
+    ])";
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
+    cloneHere("acme", "Site", docs() / "Site");
+    cloneHere("acme", "Site", docs() / "Old" / "Copy");
+    const fs::path other = cloneHere("acme", "Site", docs() / "Old" / "site");
+    kit::git(other, {"remote", "set-url", "origin", "https://github.com/acme/site.git"});
+
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    QCoro::waitFor(cycle.refresh(false));
+
+    ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
+    EXPECT_EQ(find(store, "site")->relativePath, "Site");
+    EXPECT_EQ(store.fields().notice,
+              "GitHub has both Site and site, which Foldwright can't tell apart because the names differ only in "
+              "capital letters; it shows only Site. Rename one of them on GitHub to see both. The folder Old/site is "
+              "not listed: it holds site, which Foldwright can't tell apart from Site (in the folder Site) because "
+              "the names differ only in capital letters.");
+
+    github.clearFailures();
+    fs::remove_all(other);
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, std::nullopt) << "said while it holds, not after";
+}
+
+TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
+    // Given a project moved into another folder after the refresh began and before GitHub's list
+    // was in, we expect it listed where it is now, checked there, and that place recorded.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    cloneHere("acme", "blog", docs() / "blog");
+
+    /// Moves the project as the refresh learns where the Claude settings live, after GitHub's list.
+    class MovedMeanwhile final : public RefreshSteps {
+    public:
+        explicit MovedMeanwhile(fs::path docs) : docs_(std::move(docs)) {}
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
+            fs::create_directories(docs_ / "Work");
+            fs::rename(docs_ / "blog", docs_ / "Work" / "blog");
+            co_return std::nullopt;
+        }
+
+    private:
+        fs::path docs_;
+    };
+    MovedMeanwhile steps(docs());
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), steps);
+    QCoro::waitFor(cycle.refresh(false));
+
+    ASSERT_NE(find(store, "blog"), nullptr);
+    EXPECT_TRUE(find(store, "blog")->isLocal);
+    EXPECT_EQ(find(store, "blog")->relativePath, "Work/blog");
+    EXPECT_EQ(find(store, "blog")->state, RepoState::upToDate());
+    EXPECT_EQ(store.needsCount(), 0);
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"blog\": \"Work/blog\"\n  },\n  \"version\": 1\n}");
+}
+
+TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    manifestOnGitHub("acme", R"({"projects":{},"version":2,"zones":{"laptop":["blog"]}})");
+    cloneHere("acme", "blog", docs() / "blog");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
+              "{\n  \"projects\": {\n    \"blog\": \"blog\"\n  },\n  \"version\": 2,\n"
+              "  \"zones\": {\n    \"laptop\": [\n      \"blog\"\n    ]\n  }\n}");
+}
+
 TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));

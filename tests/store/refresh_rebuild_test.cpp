@@ -248,4 +248,61 @@ TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
 
+/// Repositories a, b and c on GitHub; where the scan finds them, where the manifest records
+/// them, an action under way; the folder each row ends in.
+struct FolderCase {
+    const char *name;
+    std::map<QString, QString> scanned;
+    std::map<QString, QString> recorded;
+    std::optional<Project> old;
+    std::map<QString, QString> paths;
+};
+
+class RebuildFolders : public Rebuild, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(RebuildFolders, NoTwoRowsShareAFolder) {
+    // Two rows in one folder show two "Main folder" parts in a group and download into each other.
+    const FolderCase &c = GetParam();
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"a", repo("a")}, {"b", repo("b")}, {"c", repo("c")}};
+    cycle.manifest = GitHub::ManifestFile{Manifest{1, c.recorded}, "abc"};
+    if (c.old) store.setProjects({*c.old});
+
+    cycle.rebuild(c.scanned);
+
+    std::map<QString, QString> paths;
+    for (const Project &p : store.projects())
+        if (c.paths.count(p.key)) paths[p.key] = p.relativePath;
+    EXPECT_EQ(paths, c.paths);
+    for (const std::vector<Store::Row> &rows : {store.localRows(), store.notOnMacRows()})
+        for (const Store::Row &r : rows)
+            if (const ProjectGroup *group = r.asGroup()) {
+                int mains = 0;
+                for (const Project &child : group->children)
+                    if (group->partTitle(child) == "Main folder") ++mains;
+                EXPECT_LE(mains, 1) << group->name.toStdString();
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildFolders,
+    ::testing::Values(FolderCase{"TwoRecordedInOneFolder", {}, {{"a", "X"}, {"b", "X"}}, {}, {{"a", "X"}, {"b", "b"}}},
+                      FolderCase{"RecordedWhereAnotherIsHere",
+                                 {{"a", "X"}, {"c", "X/web"}},
+                                 {{"b", "X"}},
+                                 {},
+                                 {{"a", "X"}, {"b", "b"}, {"c", "X/web"}}},
+                      FolderCase{
+                          "RecordedGoesBeforeAName", {}, {{"b", "a"}}, {}, {{"a", "a 2"}, {"b", "a"}, {"c", "c"}}},
+                      FolderCase{"NameWhereAnotherIsHere", {{"b", "a"}, {"c", "a 2"}}, {}, {}, {{"a", "a 3"}}},
+                      FolderCase{"FolderOfADownloadUnderWay",
+                                 {},
+                                 {{"a", "X"}},
+                                 row("c", "X", false, RepoState::working("Downloading…")),
+                                 {{"a", "a"}, {"c", "X"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

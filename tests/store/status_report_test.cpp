@@ -53,6 +53,37 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
               "Can't reach GitHub right now. Showing what's on this Mac.");
 }
 
+TEST_F(Report, NothingFromOutsideHidesFromTheEye) {
+    // Given names and sentences holding a direction override, line and paragraph separators, a
+    // backslash before an n, and an emoji across the path column's last unit, we expect every one
+    // written out, a backslash-n that cannot pass for a line break, and no character cut in half.
+    GitHub::setOwner(QString("acme"));
+    Store store;
+    const QString emojiPath = QString(29, u'x') + QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+    store.setProjects({
+        project(QString::fromUtf8("invoice\u202Etxt.exe"), "rtl", true, RepoState::upToDate(),
+                QString::fromUtf8("main\u2028x")),
+        project("two\nlines", "newline", true, RepoState::upToDate()),
+        project("two\\nlines", "backslash", true, RepoState::failed(QString::fromUtf8("Stop\u2029here \\n"))),
+        project(emojiPath, "emoji", true, RepoState::upToDate()),
+    });
+    const QString report = StatusReport(store).report();
+    for (const char16_t hidden : {u'\u202E', u'\u2028', u'\u2029'})
+        EXPECT_FALSE(report.contains(QChar(hidden))) << report.toStdString();
+    EXPECT_FALSE(report.toUtf8().contains('?')) << report.toStdString();
+
+    const auto line = [](const QString &path, const QString &name, const QString &rest) {
+        return "HERE  " + path.leftJustified(30) + ' ' + name.leftJustified(22) + ' ' + rest;
+    };
+    const QStringList lines = report.split(u'\n');
+    EXPECT_TRUE(lines.contains(line("invoice\\u202etxt.exe", "rtl", "upToDate [main\\u2028x]")))
+        << report.toStdString();
+    EXPECT_TRUE(lines.contains(line("two\\nlines", "newline", "upToDate"))) << report.toStdString();
+    EXPECT_TRUE(lines.contains(line("two\\\\nlines", "backslash", "failed(\"Stop\\u2029here \\\\n\")")))
+        << report.toStdString();
+    EXPECT_TRUE(lines.contains(line(QString(29, u'x'), "emoji", "upToDate"))) << report.toStdString();
+}
+
 TEST_F(Report, TheSignedInDemo) {
     GitHub::setOwner(QString("example-studio"));
     Store store;

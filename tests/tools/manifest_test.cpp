@@ -39,6 +39,35 @@ TEST(ManifestFile, ReadingKeepsTheVersionAndIgnoresOtherKeys) {
     EXPECT_EQ(Manifest(), (Manifest{1, {}}));
 }
 
+TEST(ManifestFile, MembersOfANewerVersionAreWrittenBackAsRead) {
+    // Given a newer version's file with members this one does not know, we expect a project added
+    // and the file written again to keep every one of them, sorted like the rest.
+    auto manifest = Manifest::decode(
+        R"({"version": 2, "projects": {"b": "B"}, "zones": {"b": ["x", {"y": null}]}, "by": "laptop", "n": 1.5})");
+    ASSERT_TRUE(manifest);
+    manifest->projects["a"] = "Work/a";
+    const auto bytes = manifest->encoded();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->toStdString(), "{\n"
+                                    "  \"by\": \"laptop\",\n"
+                                    "  \"n\": 1.5,\n"
+                                    "  \"projects\": {\n"
+                                    "    \"a\": \"Work/a\",\n"
+                                    "    \"b\": \"B\"\n"
+                                    "  },\n"
+                                    "  \"version\": 2,\n"
+                                    "  \"zones\": {\n"
+                                    "    \"b\": [\n"
+                                    "      \"x\",\n"
+                                    "      {\n"
+                                    "        \"y\": null\n"
+                                    "      }\n"
+                                    "    ]\n"
+                                    "  }\n"
+                                    "}");
+    EXPECT_EQ(Manifest::decode(*bytes), manifest);
+}
+
 class ManifestRefused : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(ManifestRefused, GivesNoValue) { EXPECT_EQ(Manifest::decode(GetParam()), std::nullopt) << GetParam(); }
