@@ -123,7 +123,7 @@ void Run::sharedFile(const char *name) {
                 makeFolders(backups);
                 const QString asideName = QString::fromLatin1(name) + QStringLiteral(".before-claude-config-") + stamp;
                 if (SafeFiles::move(local, backups / ByteText::toPath(asideName)))
-                    notes << QStringLiteral("This Mac's old ") + QString::fromLatin1(name) +
+                    notes << QStringLiteral("This computer's old ") + QString::fromLatin1(name) +
                                  QStringLiteral(" was saved to ~/.claude/backups/") + asideName + u'.';
             }
         }

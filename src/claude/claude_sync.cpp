@@ -27,8 +27,8 @@ const QString readmeAccept = QStringLiteral("Accept: application/vnd.github.raw"
 const QStringList initArgs{QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("-b"),
                            QStringLiteral("main")};
 const QByteArray ignoreText = QByteArrayLiteral(".DS_Store\n");
-const QByteArray readmeText = QByteArrayLiteral(
-    "# Claude settings\n\nClaude Code instructions, settings, skills and memory, shared between Macs by Foldwright.\n");
+const QByteArray readmeText = QByteArrayLiteral("# Claude settings\n\nClaude Code instructions, settings, skills and "
+                                                "memory, shared between computers by Foldwright.\n");
 
 QStringList linkNow(ClaudeConfig config) { return config.link(); }
 

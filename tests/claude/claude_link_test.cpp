@@ -92,7 +92,7 @@ TEST_F(ClaudeLink, FirstLinkingSetsADifferingFileAsideWithANote) {
 
     const fs::path aside = backup("CLAUDE.md.before-claude-config-");
     EXPECT_EQ(kit::readFile(aside), "mine\n");
-    EXPECT_EQ(notes, QStringList{QStringLiteral("This Mac's old CLAUDE.md was saved to ~/.claude/backups/") +
+    EXPECT_EQ(notes, QStringList{QStringLiteral("This computer's old CLAUDE.md was saved to ~/.claude/backups/") +
                                  QString::fromStdString(aside.filename().string()) + u'.'});
     EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "shared\n");
