@@ -1,7 +1,8 @@
 #!/bin/bash
 # Peak memory and time of `foldwright --status --no-fetch` when GitHub's answer is far too large:
 # a repository list of 200 MB, one without end, and one of 10,000 repositories (ten times the
-# most the app lists). Each case once, after a run with the usual small list for comparison.
+# most the app lists, also drawn as the window draws it). Each case once, after a run with the
+# usual small list for comparison.
 #
 #     bench/child_output_bench.sh [build folder=build/default] [app=<build>/foldwright]
 #
@@ -68,3 +69,9 @@ measure "without end"
 listed=$(big_list 10000 | sed 's/"/\\"/g')
 rule '"exit": 0, "stdout": "'"$listed"'"'
 measure "10,000 repositories"
+
+# The same list drawn as the window draws it, its section of projects not here open.
+/usr/bin/time -f '%M %e' -o "$root/stats.txt" timeout 120 env QT_QPA_PLATFORM=offscreen \
+    "$app" --snapshot "$root/window.png" --expanded >/dev/null 2>&1 || true
+read -r kb seconds < <(tail -n 1 "$root/stats.txt")
+printf '  %-26s %8d MB %8.2f s   (--snapshot --expanded)\n' "10,000, window drawn" $((kb / 1024)) "$seconds"
