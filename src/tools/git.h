@@ -5,6 +5,7 @@
 // as values.
 
 #include "tools/repo_state.h"
+#include "tools/shell.h"
 #include "tools/shell_result.h"
 
 #include <QCoroTask>
@@ -21,8 +22,10 @@ enum class Reach { localOnly, network };
 /// The arguments that make `gh` git's only credential helper: empty without `gh`.
 QStringList credentialArgs();
 
-/// Runs /usr/bin/git with `credentialArgs()` then `args` in `folder`.
-QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, double timeoutSeconds = 300);
+/// Runs /usr/bin/git with `credentialArgs()` then `args` in `folder`, with `extra` in its
+/// environment.
+QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, double timeoutSeconds = 300,
+                             Shell::Environment extra = {});
 
 /// Like `run`, for queries that only read: git takes no optional lock (the index refresh), so a
 /// background check never makes the person's own git command fail on index.lock.
@@ -30,9 +33,11 @@ QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, d
 
 /// Like `query`, for the checks nobody asked for (status, the automatic fetch): no program that
 /// the repository's own configuration names runs, and only the folder's own repository counts
-/// (see git_check_config.h). Only the fetch reaches another repository.
+/// (see git_check_config.h). Only the fetch reaches another repository. `input`, when given, is
+/// git's standard input.
 QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds,
-                               Reach reach = Reach::localOnly);
+                               Reach reach = Reach::localOnly, Shell::Environment extra = {},
+                               std::optional<QString> input = std::nullopt);
 
 /// The changed, staged and untracked entries of the folder's own repository (one per line of
 /// `git status --porcelain`, a submodule's inner changes aside); 0 where git fails.

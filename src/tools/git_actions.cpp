@@ -4,6 +4,7 @@
 #include "tools/git.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
+#include "tools/git_stale_lock.h"
 #include "tools/git_sync_mark.h"
 
 #include <sys/stat.h>
@@ -29,7 +30,9 @@ const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
 const QStringList pushArgs{"push", "--quiet"};
 const QStringList pushUpstreamArgs{"push", "--quiet", "-u", "origin", "HEAD"};
-const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
+const QStringList fetchArgs{"fetch", "--quiet"};
+// The marked rebase keeps a reflog whatever the repository says: its entries tell it apart.
+const QStringList rebaseArgs{"-c", "core.logAllRefUpdates=true", "rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
@@ -133,7 +136,10 @@ QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
+    const auto began = std::chrono::system_clock::now();
     if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
+    const IndexLock lock = co_await clearStaleLock(folder, began);
+    Q_UNUSED(lock); // one still held makes git say so
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
@@ -141,6 +147,7 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    const auto began = std::chrono::system_clock::now();
     if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
@@ -155,6 +162,9 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     if (changes.unmerged) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
     if (changes.entries == 0) co_return Outcome::success();
 
+    // A lock that a killed git left would fail every save from now on.
+    const IndexLock lock = co_await clearStaleLock(folder, began);
+    Q_UNUSED(lock); // one still held makes git say so
     ShellResult added = co_await run(addArgs, folder, stepTimeout);
     if (!added.ok()) co_return Outcome::failure(added.message());
 
@@ -189,22 +199,31 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
     Outcome saved = co_await commitAll(folder, message, identity);
     if (!saved.succeeded()) co_return saved;
 
+    // GitHub's commits come first, unmarked: a sync ended while it fetches leaves nothing to undo.
+    ShellResult fetched = co_await run(fetchArgs, folder, stepTimeout);
+    if (!fetched.ok()) co_return Outcome::failure(fetched.message());
+
     // The rebase writes commits anew, so it needs an author as much as the save did.
-    QStringList pullRebase = co_await identityArgs(folder, identity);
-    pullRebase += rebasePullArgs;
-    // Marked, so that a rebase this app cannot finish (it was killed) is undone at the next check.
+    QStringList rebase = co_await identityArgs(folder, identity);
+    rebase += rebaseArgs;
+    // Marked right before it begins, so that a rebase this app cannot finish (it was killed) is
+    // undone at the next check, and only that rebase.
     ShellResult head = co_await query(headArgs, folder, identityTimeout);
-    SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string());
-    ShellResult pulled = co_await run(pullRebase, folder, stepTimeout);
-    if (pulled.ok()) {
+    const std::string token = SyncRebaseMark::newToken();
+    SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string(), token);
+    Shell::Environment action;
+    action.insert(QStringLiteral("GIT_REFLOG_ACTION"), syncReflogAction(token));
+    ShellResult rebased = co_await run(rebase, folder, stepTimeout, action);
+    if (rebased.ok()) {
         mark.release();
         Outcome pushed = co_await push(folder, false);
         co_return pushed;
     }
-    if (!rebaseStopped(folder)) co_return Outcome::failure(pulled.message());
-    // Put the branch back as it was before the pull, so nothing is left half-done.
-    ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout);
-    Q_UNUSED(aborted);
+    if (!rebaseStopped(folder)) co_return Outcome::failure(rebased.message());
+    // Put the branch back as it was before the rebase, so nothing is left half-done.
+    ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, action);
+    // One that cannot be undone now is the next check's to undo.
+    if (!aborted.ok()) mark.leave();
     co_return Outcome::failure(GitSentences::syncConflict);
 }
 

@@ -3,7 +3,7 @@
 #include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
-#include "tools/git_sync_mark.h"
+#include "tools/git_sync_recovery.h"
 
 namespace Git {
 namespace {
@@ -38,6 +38,7 @@ LocalStatus fromListing(const Porcelain &listed, bool offline) {
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
+    const auto began = std::chrono::system_clock::now();
     // git would answer about whatever it can read instead: a parent folder's repository, or none.
     if (readConfig(folder).unreadable)
         co_return LocalStatus{RepoState::attention(GitSentences::unreadableGitData), std::nullopt, false};
@@ -51,7 +52,7 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
         offline = !fetched.ok();
     }
 
-    co_await recoverInterruptedSync(folder);
+    co_await recoverInterruptedSync(folder, began);
     if (hasHalfDoneMarker(folder))
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 
