@@ -51,8 +51,10 @@ std::optional<QString> firstRunnable(const QStringList &candidates);
 /// The folder of our own executable, when it is known.
 std::optional<QString> ownExecutableFolder();
 
-/// The oldest git whose command lines the app uses throughout (`init -b` came with 2.28).
-inline constexpr ToolVersion minimumGit{2, 28, 0};
+/// The oldest git the app works with throughout: `init -b` came with 2.28, and the status check
+/// hands its own settings to git as GIT_CONFIG_COUNT entries, which git reads since 2.31 (an older
+/// git would pass them over silently and run a filter the repository names).
+inline constexpr ToolVersion minimumGit{2, 31, 0};
 
 /// What `/usr/bin/git --version` said.
 struct GitCheck {

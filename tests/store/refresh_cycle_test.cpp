@@ -231,15 +231,15 @@ TEST_P(RefreshWithUnusableGit, StopsBeforeGitHubsListAndSaysWhichGitIsNeeded) {
 INSTANTIATE_TEST_SUITE_P(
     Git, RefreshWithUnusableGit,
     ::testing::Values(UnusableGit{"missing", Tools::GitCheck{}, std::nullopt, "This computer needs git"},
-                      UnusableGit{"tooOld", Tools::GitCheck{true, ToolVersion{2, 25, 1}}, QString("2.25.1"),
-                                  "Foldwright needs git 2.28 or newer to download and save projects; this computer "
-                                  "has git 2.25.1."}),
+                      UnusableGit{"tooOld", Tools::GitCheck{true, ToolVersion{2, 30, 2}}, QString("2.30.2"),
+                                  "Foldwright needs git 2.31 or newer to download and save projects; this computer "
+                                  "has git 2.30.2."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Refresh, GitThatIsNewEnoughOrNamesNoVersionIsUsed) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    for (const Tools::GitCheck &check : {Tools::GitCheck{true, ToolVersion{2, 28, 0}}, Tools::GitCheck{true, {}}}) {
+    for (const Tools::GitCheck &check : {Tools::GitCheck{true, ToolVersion{2, 31, 0}}, Tools::GitCheck{true, {}}}) {
         Store store;
         FolderLocks locks;
         RemoteRepos remote;

@@ -119,8 +119,8 @@ TEST(ToolVersion, ReadsTheNumbersAfterTheWordVersion) {
     for (const auto &[answer, expected] : answers)
         EXPECT_EQ(parseToolVersion(answer), expected) << answer.toStdString();
     EXPECT_LT((ToolVersion{2, 4, 0}), (ToolVersion{2, 17, 0})) << "numbers, not text order";
-    EXPECT_LT((ToolVersion{2, 27, 9}), Tools::minimumGit);
-    EXPECT_FALSE((Tools::GitCheck{true, ToolVersion{2, 25, 1}}).usable());
+    EXPECT_LT((ToolVersion{2, 30, 9}), Tools::minimumGit);
+    EXPECT_FALSE((Tools::GitCheck{true, ToolVersion{2, 30, 2}}).usable());
     EXPECT_TRUE((Tools::GitCheck{true, std::nullopt}).usable()) << "a git that names no version is tried";
     EXPECT_FALSE(Tools::GitCheck{}.usable());
 }

@@ -192,26 +192,61 @@ TEST_F(ContentViewTest, TheGitCardSaysWhenNoInstallerAnswersAndWhichGitIsNeeded)
     settle();
     expectWholeWindow(*view, "no installer");
 
-    store->set(&StoreFields::oldGit, QString("2.25.1"));
+    store->set(&StoreFields::oldGit, QString("2.30.2"));
     view->redraw();
     EXPECT_EQ(cardTitles(), QStringList{"This computer needs a newer git"});
     EXPECT_EQ(find("gitMissingCard")->findChild<QLabel *>("cardBody")->text(),
-              "Foldwright needs git 2.28 or newer to download and save projects; this computer has git 2.25.1.");
+              "Foldwright needs git 2.31 or newer to download and save projects; this computer has git 2.30.2.");
     EXPECT_FALSE(button("install"));
     EXPECT_FALSE(find("gitInstallError"));
 }
 
 TEST_F(ContentViewTest, TheSignInCardSaysWhatIsWrongWithGhAndOffersSigningInAgain) {
-    // Signed out because gh is too old: the card's red line says so before any press.
-    const QString tooOld =
-        "The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs 2.17 or newer.";
-    store->set(&StoreFields::auth, Store::Auth::signedOut());
-    store->set(&StoreFields::ghProblem, tooOld);
-    view->redraw();
-    EXPECT_EQ(text("signInError"), tooOld);
+    // Given no gh at all, or Ubuntu 22.04's gh 2.4 (no `auth token`), a press on the card's button
+    // starts no login and the card's red line says what is needed; the button stays, so a press
+    // after installing gh tries again.
+    struct Case {
+        const char *name;
+        std::optional<std::string> version; // none: no gh anywhere
+        QString says;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt,
+         "Foldwright needs the GitHub CLI (gh), and it isn't installed. Install the \"gh\" package with your "
+         "system's software installer (sudo apt install gh)."},
+        {"too old", std::string("2.4.0"),
+         "The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs 2.17 or newer."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::FakeGitHub github = fakeGitHub();
+        if (c.version) {
+            installFakeGh();
+            github.setVersion(*c.version);
+        }
+        store->set(&StoreFields::auth, Store::Auth::signedOut());
+        view->redraw();
+        EXPECT_FALSE(find("signInError"));
+        button("signIn")->click();
+        ASSERT_TRUE(kit::waitUntil([&] { return store->fields().ghProblem.has_value(); }));
+        ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+        view->redraw();
+        EXPECT_EQ(cardTitles(), QStringList{"Sign in to GitHub"});
+        EXPECT_EQ(text("signInError"), c.says);
+        ASSERT_TRUE(button("signIn"));
+        EXPECT_TRUE(button("signIn")->isEnabled());
+        for (const kit::GhCall &call : github.calls())
+            EXPECT_FALSE(call.args.size() > 1 && call.args[0] == "auth" && call.args[1] == "login")
+                << "no login was started";
+        store->set(&StoreFields::signInError, std::nullopt);
+        store->set(&StoreFields::ghProblem, std::nullopt);
+    }
+
+    // The last sign-in's own error comes before what is known about gh.
+    store->set(&StoreFields::ghProblem, QString("The GitHub CLI (gh) on this computer is too old."));
     store->set(&StoreFields::signInError, QString("Sign-in didn't finish: error: expired"));
     view->redraw();
-    EXPECT_EQ(text("signInError"), "Sign-in didn't finish: error: expired") << "the last sign-in's own error first";
+    EXPECT_EQ(text("signInError"), "Sign-in didn't finish: error: expired");
 
     // Signed in, GitHub refused for a missing permission: the card offers signing in again above
     // the list, until a sign-in succeeds.
