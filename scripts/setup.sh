@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git gh
   qt6-base-dev qcoro-qt6-dev libgl-dev
   qt6-wayland desktop-file-utils
   nlohmann-json3-dev libsodium-dev minisign zlib1g-dev

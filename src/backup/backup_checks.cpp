@@ -29,14 +29,17 @@ constexpr double listingTimeout = 900;
 
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the fixed command lines
 // live here.
-const QStringList whereArgs{"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"};
+// `--git-dir` and `--git-common-dir` may answer relative to the folder (`--path-format`, which
+// would make them absolute, needs git 2.31).
+const QStringList whereArgs{"rev-parse", "--show-toplevel", "--git-dir", "--git-common-dir"};
 const QStringList stageArgs{"ls-files", "--stage", "-z"};
 /// A repository inside another is held in the index as this kind of entry.
 const QString pointerMode = QStringLiteral("160000 ");
 
-bool samePlace(const QString &reported, const fs::path &expected) {
+/// True when `reported`, a path git gave for `folder` (absolute, or relative to it), is `expected`.
+bool samePlace(const QString &reported, const fs::path &folder, const fs::path &expected) {
     std::error_code ec;
-    return fs::equivalent(ByteText::toPath(reported), expected, ec);
+    return fs::equivalent(folder / ByteText::toPath(reported), expected, ec);
 }
 
 /// A fresh folder of our own in the temporary folder; the system's reason when none could be made.
@@ -84,8 +87,8 @@ QCoro::Task<std::optional<QString>> foreignHistory(fs::path folder) {
     const ShellResult where = co_await Git::query(whereArgs, folder, queryTimeout);
     if (!where.ok()) co_return where.message();
     const QStringList lines = where.out.split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() == 3 && samePlace(lines[0], folder) && samePlace(lines[1], folder / ".git") &&
-        samePlace(lines[2], folder / ".git"))
+    if (lines.size() == 3 && samePlace(lines[0], folder, folder) && samePlace(lines[1], folder, folder / ".git") &&
+        samePlace(lines[2], folder, folder / ".git"))
         co_return std::nullopt;
     co_return BackupSentences::historyElsewhere(ByteText::fromPath(folder.filename()));
 }

@@ -14,7 +14,7 @@ inline QString fileTooBig(const QString &path) {
                "in Claude.");
 }
 inline const QString folderTooBig =
-    QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use iCloud or a drive for this one.");
+    QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use a drive or cloud storage for this one.");
 inline const QString nothingToBackUp = QStringLiteral("Nothing to back up (only build files or hidden files).");
 /// The folder `name` holds another repository at `inner` (a path inside it): its files would not
 /// reach GitHub.
@@ -37,8 +37,9 @@ inline QString cannotPrepare(const QString &reason) {
 inline const QString nameUnusable = QStringLiteral("This folder's name can't be used on GitHub.");
 inline QString alreadyOnGitHub(const QString &name) {
     return QStringLiteral("A project called \"") + name +
-           QStringLiteral("\" is already on GitHub, maybe from another Mac. Nothing was changed. Open it in Claude "
-                          "to merge them.");
+           QStringLiteral(
+               "\" is already on GitHub, maybe from another computer. Nothing was changed. Open it in Claude "
+               "to merge them.");
 }
 inline const QString outsideProjectsFolder =
     QStringLiteral("This folder is outside your projects folder. Nothing was changed.");

@@ -190,7 +190,7 @@ void Run::sharedFile(const char *name) {
                 const auto aside =
                     setAside(local, QString::fromLatin1(name) + QStringLiteral(".before-claude-config-") + stamp);
                 if (aside)
-                    notes << QStringLiteral("This Mac's old ") + QString::fromLatin1(name) +
+                    notes << QStringLiteral("This computer's old ") + QString::fromLatin1(name) +
                                  QStringLiteral(" was saved to ") + shown(*aside) + u'.';
             }
         }

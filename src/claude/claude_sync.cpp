@@ -28,8 +28,8 @@ const QString cutOff =
     QStringLiteral("The Claude settings folder holds a set-up from GitHub that did not finish. Set it up from GitHub "
                    "again.");
 const QByteArray ignoreText = QByteArrayLiteral(".DS_Store\n");
-const QByteArray readmeText = QByteArrayLiteral(
-    "# Claude settings\n\nClaude Code instructions, settings, skills and memory, shared between Macs by Foldwright.\n");
+const QByteArray readmeText = QByteArrayLiteral("# Claude settings\n\nClaude Code instructions, settings, skills and "
+                                                "memory, shared between computers by Foldwright.\n");
 
 QStringList linkNow(ClaudeConfig config) { return config.link(); }
 

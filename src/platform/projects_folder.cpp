@@ -91,8 +91,8 @@ std::optional<QString> problem(const std::filesystem::path &folder) {
 std::optional<std::filesystem::path> pick(Desktop &desktop) {
     Desktop::FolderRequest request;
     request.title = QStringLiteral("Local projects folder");
-    request.message =
-        QStringLiteral("Pick the folder on this Mac that holds your projects. Other Macs can use a different folder.");
+    request.message = QStringLiteral(
+        "Pick the folder on this computer that holds your projects. Other computers can use a different folder.");
     request.prompt = QStringLiteral("Use This Folder");
     request.startFolder = path();
     return desktop.pickFolder(request);

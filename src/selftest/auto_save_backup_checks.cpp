@@ -77,8 +77,8 @@ QStringList backupCheckNames() {
     return {"backup: repo names are GitHub-safe",
             "backup: a normal folder is backed up",
             "backup: code is on GitHub",
-            "backup: password files stay on the Mac",
-            "backup: build junk stays on the Mac",
+            "backup: password files stay on this computer",
+            "backup: build junk stays on this computer",
             "backup: a 100 MB file is refused",
             "backup: nothing was sent to GitHub",
             "backup: the folder is put back exactly as it was",
@@ -109,9 +109,9 @@ QCoro::Task<> backupChecks(PushStep pushTo, Run &run) {
              << QString("--name-only") << QString("main");
     const ShellResult listing = co_await Shell::run(QString::fromLatin1(Tools::git), listArgs);
     run.check(QString("backup: code is on GitHub"), listing.out.contains(codeFile), listing.trimmedOut());
-    run.check(QString("backup: password files stay on the Mac"), !listing.out.contains(QString(".env")),
+    run.check(QString("backup: password files stay on this computer"), !listing.out.contains(QString(".env")),
               listing.trimmedOut());
-    run.check(QString("backup: build junk stays on the Mac"), !listing.out.contains(QString("build/")),
+    run.check(QString("backup: build junk stays on this computer"), !listing.out.contains(QString("build/")),
               listing.trimmedOut());
 
     // A file over GitHub's limit: refused before anything is published, and the folder is as it was.

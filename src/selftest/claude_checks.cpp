@@ -36,25 +36,25 @@ QString listText(const QStringList &names) {
 } // namespace
 
 QStringList claudeCheckNames() {
-    return {"claude: first Mac shares its settings",
+    return {"claude: first computer shares its settings",
             "claude: CLAUDE.md is now a link",
             "claude: instructions still read the same",
             "claude: skills still readable",
             "claude: memory still readable",
-            "claude: second Mac joins",
+            "claude: second computer joins",
             "claude: account names differ",
-            "claude: second Mac gets the shared instructions",
-            "claude: second Mac's old instructions are backed up",
-            "claude: memory from Mac1 appears under Mac2's account",
-            "claude: Mac2's own notes are kept",
-            "claude: skills arrive on Mac2",
-            "claude: Mac2 saves",
-            "claude: Mac1 pulls",
-            "claude: Mac1 gets Mac2's new project memory",
-            "claude: Mac1 gets Mac2's extra note",
+            "claude: second computer gets the shared instructions",
+            "claude: second computer's old instructions are backed up",
+            "claude: memory from computer 1 appears under computer 2's account",
+            "claude: computer 2's own notes are kept",
+            "claude: skills arrive on computer 2",
+            "claude: computer 2 saves",
+            "claude: computer 1 pulls",
+            "claude: computer 1 gets computer 2's new project memory",
+            "claude: computer 1 gets computer 2's extra note",
             "claude: an edit that replaced the link is kept and re-linked",
             "claude: memory for a brand-new project is picked up",
-            "claude: Mac with a Projects folder joins",
+            "claude: computer with a Projects folder joins",
             "claude: memory follows the project into a different projects folder",
             QString::fromUtf8("claude: memory made in a Projects folder is shared as Documents-\u2026")};
 }
@@ -73,8 +73,8 @@ QCoro::Task<> claudeChecks(PushStep pushTo, Run &run) {
     Run::put(mac1.claudeDir() / "settings.json", QString("{}"));
     Run::put(mac1.claudeDir() / "skills" / "sb" / "SKILL.md", skillText);
     Run::put(Run::memory(mac1, QString("PROJ")) / "MEMORY.md", QString("- note A"));
-    Outcome shared = co_await mac1.setUpFirstMac(QString("Mac1"), identity, pushTo(settingsRepo));
-    run.outcome(QString("claude: first Mac shares its settings"), shared);
+    Outcome shared = co_await mac1.setUpFirstMac(QString("Computer 1"), identity, pushTo(settingsRepo));
+    run.outcome(QString("claude: first computer shares its settings"), shared);
     run.check(QString("claude: CLAUDE.md is now a link"), Run::isLink(mac1.claudeDir() / "CLAUDE.md"), QString());
     run.content(QString("claude: instructions still read the same"), mac1.claudeDir() / "CLAUDE.md",
                 QString("rules from mac1"));
@@ -87,31 +87,32 @@ QCoro::Task<> claudeChecks(PushStep pushTo, Run &run) {
     Run::put(Run::memory(mac2, QString("PROJ")) / "extra.md", QString("from mac2"));
     Run::put(Run::memory(mac2, QString("OTHER")) / "MEMORY.md", QString("- other"));
     Outcome joined = co_await mac2.setUpFromGitHub(settingsUrl);
-    run.outcome(QString("claude: second Mac joins"), joined);
+    run.outcome(QString("claude: second computer joins"), joined);
     run.check(QString("claude: account names differ"), mac1.homeSlug() != mac2.homeSlug(),
               mac1.homeSlug() + QString(" vs ") + mac2.homeSlug());
-    run.content(QString("claude: second Mac gets the shared instructions"), mac2.claudeDir() / "CLAUDE.md",
+    run.content(QString("claude: second computer gets the shared instructions"), mac2.claudeDir() / "CLAUDE.md",
                 QString("rules from mac1"));
     const QStringList backups = namesIn(mac2.claudeDir() / "backups");
     const bool backedUp = std::any_of(backups.begin(), backups.end(), [](const QString &name) {
         return name.startsWith(QStringLiteral("CLAUDE.md.before-claude-config"));
     });
-    run.check(QString("claude: second Mac's old instructions are backed up"), backedUp, listText(backups));
-    run.content(QString("claude: memory from Mac1 appears under Mac2's account"),
+    run.check(QString("claude: second computer's old instructions are backed up"), backedUp, listText(backups));
+    run.content(QString("claude: memory from computer 1 appears under computer 2's account"),
                 Run::memory(mac2, QString("PROJ")) / "MEMORY.md", QString("- note A"));
-    run.content(QString("claude: Mac2's own notes are kept"), Run::memory(mac2, QString("PROJ")) / "extra.md",
+    run.content(QString("claude: computer 2's own notes are kept"), Run::memory(mac2, QString("PROJ")) / "extra.md",
                 QString("from mac2"));
-    run.content(QString("claude: skills arrive on Mac2"), mac2.claudeDir() / "skills" / "sb" / "SKILL.md", skillText);
+    run.content(QString("claude: skills arrive on computer 2"), mac2.claudeDir() / "skills" / "sb" / "SKILL.md",
+                skillText);
 
     // What the second computer added reaches the first.
-    Outcome mac2Saved = co_await mac2.sync(QString("Mac2"), identity, true);
-    run.outcomeOnFailure(QString("claude: Mac2 saves"), mac2Saved);
-    Outcome mac1Pulled = co_await mac1.sync(QString("Mac1"), identity, true);
-    run.outcomeOnFailure(QString("claude: Mac1 pulls"), mac1Pulled);
-    run.content(QString("claude: Mac1 gets Mac2's new project memory"),
+    Outcome mac2Saved = co_await mac2.sync(QString("Computer 2"), identity, true);
+    run.outcomeOnFailure(QString("claude: computer 2 saves"), mac2Saved);
+    Outcome mac1Pulled = co_await mac1.sync(QString("Computer 1"), identity, true);
+    run.outcomeOnFailure(QString("claude: computer 1 pulls"), mac1Pulled);
+    run.content(QString("claude: computer 1 gets computer 2's new project memory"),
                 Run::memory(mac1, QString("OTHER")) / "MEMORY.md", QString("- other"));
-    run.content(QString("claude: Mac1 gets Mac2's extra note"), Run::memory(mac1, QString("PROJ")) / "extra.md",
-                QString("from mac2"));
+    run.content(QString("claude: computer 1 gets computer 2's extra note"),
+                Run::memory(mac1, QString("PROJ")) / "extra.md", QString("from mac2"));
 
     // An editor that saves by replacing the link leaves a plain file; the next linking takes it in.
     std::error_code ec;
@@ -135,7 +136,7 @@ QCoro::Task<> claudeChecks(PushStep pushTo, Run &run) {
     const QString slug3 = ClaudeConfig::slug(ByteText::fromPath(projects3));
     fs::create_directories(projects3, ec);
     Outcome mac3Joined = co_await mac3.setUpFromGitHub(settingsUrl);
-    run.outcomeOnFailure(QString("claude: Mac with a Projects folder joins"), mac3Joined);
+    run.outcomeOnFailure(QString("claude: computer with a Projects folder joins"), mac3Joined);
     const fs::path followed =
         mac3.claudeDir() / ByteText::toPath(QString("projects/") + slug3 + QString("-PROJ/memory/MEMORY.md"));
     run.content(QString("claude: memory follows the project into a different projects folder"), followed,

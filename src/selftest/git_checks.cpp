@@ -30,7 +30,7 @@ QStringList gitCheckNames() {
             "after Sync work is up to date",
             "home gets work's file",
             "same-line clash is refused",
-            "work's version is kept on this Mac",
+            "work's version is kept on this computer",
             "no half-done merge left behind",
             "100 MB file is refused",
             "nothing left staged after refusal",
@@ -90,7 +90,7 @@ QCoro::Task<> gitChecks(Run &run) {
     Outcome clash = co_await Git::sync(work, QString("work clash"), identity);
     run.refusal(QString("same-line clash is refused"), clash, QString("Claude"), QString("it merged"));
     const QString kept = Run::read(work / "notes.txt").value_or(QString());
-    run.check(QString("work's version is kept on this Mac"), kept == QString("WORK version\n"), kept);
+    run.check(QString("work's version is kept on this computer"), kept == QString("WORK version\n"), kept);
     run.existence(QString("no half-done merge left behind"), work / ".git" / "rebase-merge", false);
 
     // A file over GitHub's limit: refused, and nothing stays staged.

@@ -14,7 +14,7 @@ constexpr double publishTimeout = 300;
 const QString settingUp = QStringLiteral("Setting up Claude settings…");
 const QString syncing = QStringLiteral("Syncing Claude settings…");
 const QString description =
-    QStringLiteral("Claude Code settings, skills and memory shared across Macs (synced by Foldwright)");
+    QStringLiteral("Claude Code settings, skills and memory shared across computers (synced by Foldwright)");
 const QString noOwner = QStringLiteral("Choose a GitHub account first.");
 const QStringList originQuery{QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")};
 
@@ -25,7 +25,7 @@ QCoro::Task<Outcome> publishSettings(QString owner, fs::path clone) {
     const ShellResult created = co_await GitHub::createRepository(owner, QString::fromLatin1(ClaudeConfig::repoName),
                                                                   description, clone, publishTimeout);
     if (created.ok()) co_return Outcome::success();
-    co_return Outcome::failure(created.message());
+    co_return GitHub::failureOf(created);
 }
 
 /// Where the clone's GitHub is; none without "origin": a first computer's clone whose publishing
@@ -118,6 +118,7 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         if (!made.succeeded()) {
             const QStringList linked = co_await config.linkInBackground();
             showNotes(store, linked);
+            if (made.failureKind() == Outcome::Kind::signInAgain) store.set(&StoreFields::signInAgain, true);
             fail(store, made.text());
             co_return;
         }

@@ -10,7 +10,7 @@ public:
     QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) override {
         return Git::status(std::move(folder), fetch);
     }
-    QCoro::Task<bool> gitInstalled() override { return Tools::gitInstalled(); }
+    QCoro::Task<Tools::GitCheck> checkGit() override { return Tools::checkGit(); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 // that way); the app uses `GitProbes::system()`.
 
 #include "tools/repo_state.h"
+#include "tools/tools.h"
 
 #include <QCoroTask>
 
@@ -16,8 +17,8 @@ public:
 
     /// One project folder's state, fetching from GitHub first when asked (`Git::status`).
     virtual QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) = 0;
-    /// True when git can run here (`Tools::gitInstalled`).
-    virtual QCoro::Task<bool> gitInstalled() = 0;
+    /// Whether git can run here, and which one it is (`Tools::checkGit`).
+    virtual QCoro::Task<Tools::GitCheck> checkGit() = 0;
 
     /// The real git.
     static GitProbes &system();

@@ -3,7 +3,9 @@
 #include "platform/desktop.h"
 #include "platform/timings.h"
 #include "store/store.h"
+#include "tools/github.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -25,8 +27,23 @@ void GitHubSignIn::beginSignIn() {
     store_.set(&StoreFields::signInError, std::nullopt);
 
     const std::uint64_t run = ++run_;
-    // The runner may report before `start` returns (no gh); the reports still come as tasks of
-    // their own, after this function.
+    startWhenToolServes(run);
+}
+
+QCoro::Task<> GitHubSignIn::startWhenToolServes(std::uint64_t run) {
+    // A gh older than 2.17 would log in and then fail to hand out the token, for ever; a missing
+    // one is said in words the person can act on.
+    const QPointer<GitHubSignIn> self(this);
+    const std::optional<QString> problem = co_await GitHub::toolProblem();
+    if (!self || run != run_) co_return; // cancelled meanwhile
+    store_.set(&StoreFields::ghProblem, problem);
+    if (problem) {
+        store_.set(&StoreFields::signingIn, false);
+        store_.set(&StoreFields::signInError, *problem);
+        co_return;
+    }
+    // The runner may report before `start` returns (gh gone meanwhile); the reports still come
+    // as tasks of their own, after this function.
     runner_.start(
         [this, run](const QString &code) {
             QTimer::singleShot(0, this, [this, run, code] {
@@ -46,6 +63,7 @@ void GitHubSignIn::finishSignIn(std::uint64_t run, SignInRunner::Ending ending, 
     switch (ending) {
     case SignInRunner::Ending::succeeded:
         store_.setUser(std::nullopt); // read again for the new login
+        store_.set(&StoreFields::signInAgain, false);
         emit refreshRequested(true);
         return;
     case SignInRunner::Ending::failed:
@@ -83,6 +101,9 @@ void GitHubSignIn::cancelSignIn() {
 
 void GitHubSignIn::installGitTools() {
     store_.assertMainThread();
+    // A new request has no answer yet; one that an installer takes changes nothing.
+    if (store_.fields().noGitInstaller) store_.set(&StoreFields::noGitInstaller, false);
     // Sent and left alone: the installer shows its own window, and nothing waits for it.
-    QTimer::singleShot(0, this, [this] { installer_.requestGit(); });
+    QTimer::singleShot(
+        0, this, [this] { installer_.requestGit(this, [this] { store_.set(&StoreFields::noGitInstaller, true); }); });
 }

@@ -165,6 +165,7 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     if (store_.generation() != generation) co_return;
 
     if (!outcome.succeeded()) {
+        if (outcome.failureKind() == Outcome::Kind::signInAgain) store_.set(&StoreFields::signInAgain, true);
         setRowState(n, LooseFolder::State::failed(outcome.text()));
         co_return;
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac.");
+const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Showing what's on this computer.");
 /// Fewer seconds than this since GitHub last answered: opening the window only re-checks.
 constexpr qint64 quickWindowSeconds = 300;
 
@@ -37,7 +37,7 @@ std::optional<QString> folderProblem(const std::filesystem::path &folder, const 
     const int error = *findings.rootError;
     const QString why = error == ENOTDIR ? QStringLiteral("it is not a folder") : ErrorText::plain(error);
     return QStringLiteral("Foldwright can't look inside your projects folder ") + ProjectsFolder::display(folder) +
-           QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this Mac.");
+           QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this computer.");
 }
 
 /// Of GitHub's repositories that share a lower-cased name, each left out for the one listed
@@ -187,20 +187,28 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     Run run(*this, true);
 
     // The two checks are asked side by side; their answers are taken in order.
-    QCoro::Task<bool> gitCheck = probes_.gitInstalled();
+    QCoro::Task<Tools::GitCheck> gitCheck = probes_.checkGit();
     QCoro::Task<bool> tokenCheck = GitHub::hasToken();
-    const bool installed = co_await gitCheck;
+    const Tools::GitCheck git = co_await gitCheck;
     if (run.stale()) co_return;
-    store_.set(&StoreFields::gitMissing, !installed);
+    store_.set(&StoreFields::gitMissing, !git.usable());
+    store_.set(&StoreFields::oldGit, git.tooOld() ? std::optional<QString>(git.version->text()) : std::nullopt);
+    if (git.usable()) store_.set(&StoreFields::noGitInstaller, false);
 
     const bool token = co_await tokenCheck;
     if (run.stale()) co_return;
     if (!token) {
+        // Without a token, say why when gh itself is the reason (missing, or too old to give one).
+        std::optional<QString> problem = co_await GitHub::toolProblem();
+        if (run.stale()) co_return;
+        store_.set(&StoreFields::ghProblem, std::move(problem));
         store_.set(&StoreFields::auth, Store::Auth::signedOut());
         store_.setProjects(std::vector<Project>());
         store_.setClaudeSettings(std::nullopt);
         co_return;
     }
+
+    store_.set(&StoreFields::ghProblem, std::nullopt);
 
     if (!store_.user()) {
         std::optional<GitHubUser> me = co_await GitHub::user();

@@ -3,13 +3,14 @@
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/plain_text.h"
+#include "tools/tools.h"
 
 #include <QStringList>
 
 namespace {
 
-/// The developer-tools card's title: the report must not look clean on a machine without git.
-const QString devToolsMissing = QStringLiteral("This Mac needs Apple's developer tools");
+/// The git card's title: the report must not look clean on a machine without git.
+const QString gitNeeded = QStringLiteral("This computer needs git");
 
 } // namespace
 
@@ -19,10 +20,12 @@ QString StatusReport::report() const {
     // Names from outside (folders, repositories, branches, the notice that may quote them) never
     // break a line, reach the terminal as control characters or hide characters from the eye.
     using PlainText::escaped;
-    if (store_.fields().notice)
+    if (store_.fields().ghProblem)
+        lines << *store_.fields().ghProblem; // why nobody is signed in
+    else if (store_.fields().notice)
         lines << escaped(*store_.fields().notice);
     else if (store_.fields().gitMissing)
-        lines << devToolsMissing;
+        lines << (store_.fields().oldGit ? Tools::oldGitText(*store_.fields().oldGit) : gitNeeded);
     else
         lines << QStringLiteral("GitHub reachable");
     lines << QString();

@@ -22,7 +22,7 @@ Store::Store(QObject *parent)
     : QObject(parent), autoSyncClaude_(Defaults::boolean(autoSyncClaudeKey).value_or(true)),
       autoSave_(Defaults::boolean(autoSaveKey).value_or(true)) {}
 
-QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another Mac")); }
+QString Store::macName() const { return ComputerName::name().value_or(QStringLiteral("another computer")); }
 
 std::filesystem::path Store::projectsFolder() const { return ProjectsFolder::path(); }
 

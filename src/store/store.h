@@ -51,7 +51,7 @@ public:
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
     explicit Store(QObject *parent = nullptr);
 
-    /// The computer's name, else "another Mac". Goes into the commit messages of automatic
+    /// The computer's name, else "another computer". Goes into the commit messages of automatic
     /// saves and backups.
     QString macName() const;
     /// The projects folder as the settings hold it now.

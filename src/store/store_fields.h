@@ -30,6 +30,12 @@ struct StoreFields {
     bool codeCopied = false;
     /// Why the last sign-in didn't finish.
     std::optional<QString> signInError;
+    /// Why the GitHub CLI cannot sign in on this computer (it is missing or too old), as the
+    /// last refresh found while signed out.
+    std::optional<QString> ghProblem;
+    /// GitHub refused an action because the login lacks a permission: the window offers to sign
+    /// in again, which grants it. A sign-in that succeeds clears it.
+    bool signInAgain = false;
 
     // Updating the app.
 
@@ -52,8 +58,12 @@ struct StoreFields {
     std::optional<QString> notice;
     /// The header's passing line; `Store::showFlash` clears it after a while.
     std::optional<QString> flash;
-    /// Git is not installed: the window offers to install it.
+    /// Git cannot be used here (not installed, or too old): the window says so.
     bool gitMissing = false;
+    /// The version of a git that runs but is older than the app needs.
+    std::optional<QString> oldGit;
+    /// The request for git reached no software installer.
+    bool noGitInstaller = false;
 
     // Choosing the owner.
 

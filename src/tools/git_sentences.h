@@ -22,7 +22,7 @@ inline const QString pullWouldOverwrite =
     QStringLiteral("Files you changed here were also changed on GitHub. Use Sync, or open it in Claude.");
 inline const QString newerOnGitHub = QStringLiteral("GitHub has newer changes. Use Sync.");
 inline const QString syncConflict = QStringLiteral("The same files changed here and on GitHub. Your work is saved on "
-                                                   "this Mac. Open the project in Claude to merge it.");
+                                                   "this computer. Open the project in Claude to merge it.");
 
 /// A staged file GitHub would refuse; `path` is relative to the project, as git lists it.
 inline QString tooBig(const QString &path) {

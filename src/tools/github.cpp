@@ -5,6 +5,12 @@
 #include "tools/tools.h"
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include <mutex>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace GitHub {
 namespace {
@@ -16,10 +22,80 @@ const QStringList orgsArgs{QStringLiteral("api"), QStringLiteral("user/orgs"), Q
                            QStringLiteral("--jq"), QStringLiteral(".[].login")};
 const QString listWord = QStringLiteral("list");
 const QString repoWord = QStringLiteral("repo");
-const QStringList listTail{QStringLiteral("--limit"), QStringLiteral("1000"), QStringLiteral("--json"),
+const QStringList listTail{QStringLiteral("--limit"), QString::number(maxRepos), QStringLiteral("--json"),
                            QStringLiteral("name,isArchived,url,defaultBranchRef")};
+const QStringList versionArgs{QStringLiteral("--version")};
 
 const QString createWord = QStringLiteral("create");
+
+/// One `gh` program as it was when its version was read: a new file at the same place (an
+/// upgrade) reads again.
+struct ProgramFile {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const ProgramFile &other) const {
+        return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::optional<ProgramFile> programFile(const QString &path) {
+    struct stat st {};
+    if (::stat(ByteText::toBytes(path).c_str(), &st) != 0) return std::nullopt;
+    return ProgramFile{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+/// The versions read so far, shared by every thread that asks.
+struct VersionCache {
+    std::mutex lock;
+    std::vector<std::pair<ProgramFile, std::optional<ToolVersion>>> known;
+};
+
+VersionCache &versionCache() {
+    static VersionCache cache;
+    return cache;
+}
+
+/// What `gh --version` of the program at `path` names; none when it names no version. A call that
+/// fails is not kept, so the next use asks again.
+QCoro::Task<std::optional<ToolVersion>> versionOf(QString path) {
+    const std::optional<ProgramFile> file = programFile(path);
+    if (file) {
+        VersionCache &cache = versionCache();
+        const std::lock_guard guard(cache.lock);
+        for (const auto &[known, version] : cache.known)
+            if (known == *file) co_return version;
+    }
+    const ShellResult answer =
+        co_await Shell::run(path, versionArgs, std::nullopt, Shell::Environment(), std::nullopt, 15, outputLimit);
+    if (!answer.ok()) co_return std::nullopt;
+    const std::optional<ToolVersion> version = parseToolVersion(answer.out);
+    if (file) {
+        VersionCache &cache = versionCache();
+        const std::lock_guard guard(cache.lock);
+        std::erase_if(cache.known, [&](const auto &entry) { return entry.first.path == file->path; });
+        cache.known.emplace_back(*file, version);
+    }
+    co_return version;
+}
+
+/// The scope names in a list such as "['read:org', 'repo']".
+QStringList scopeNames(const QString &list) {
+    QStringList names;
+    for (QString piece : list.split(u',', Qt::SkipEmptyParts)) {
+        piece = piece.trimmed();
+        while (!piece.isEmpty() && (piece.front() == u'\'' || piece.front() == u'"'))
+            piece.remove(0, 1);
+        while (!piece.isEmpty() && (piece.back() == u'\'' || piece.back() == u'"'))
+            piece.chop(1);
+        if (!piece.isEmpty()) names << piece;
+    }
+    return names;
+}
 
 } // namespace
 
@@ -29,8 +105,48 @@ QCoro::Task<ShellResult> gh(QStringList args, std::optional<QString> input, Shel
                             double timeoutSeconds) {
     const std::optional<QString> tool = Tools::gh();
     if (!tool) co_return missingTool();
-    ShellResult result = co_await Shell::run(*tool, args, std::nullopt, env, input, timeoutSeconds);
+    ShellResult result = co_await Shell::run(*tool, args, std::nullopt, env, input, timeoutSeconds, outputLimit);
     co_return result;
+}
+
+QString tooOldText(const ToolVersion &version) {
+    return QStringLiteral("The GitHub CLI (gh) on this computer is too old (version ") + version.text() +
+           QStringLiteral("). Foldwright needs ") + QString::number(minimumGh.major) + u'.' +
+           QString::number(minimumGh.minor) + QStringLiteral(" or newer.");
+}
+
+QCoro::Task<std::optional<QString>> toolProblem() {
+    const std::optional<QString> tool = Tools::gh();
+    if (!tool) co_return QString::fromUtf8(missingToolText);
+    const std::optional<ToolVersion> version = co_await versionOf(*tool);
+    // A gh that names no version is given the benefit of the doubt.
+    if (version && *version < minimumGh) co_return tooOldText(*version);
+    co_return std::nullopt;
+}
+
+std::optional<QString> missingScopes(const ShellResult &failed) {
+    if (failed.ok()) return std::nullopt;
+    const QString text = failed.err + u'\n' + failed.out;
+    // gh's own hint: This API operation needs the "repo" scope. To request it, run: ...
+    static const QRegularExpression restHint(QStringLiteral("needs the \"([^\"\n]+)\" scope"));
+    // GitHub's GraphQL answer: ... requires one of the following scopes: ['read:org'], but ...
+    static const QRegularExpression graphHint(
+        QStringLiteral("required scopes[^\n]*?requires one of the following scopes: \\[([^\\]\n]*)\\]"));
+    if (const QRegularExpressionMatch rest = restHint.match(text); rest.hasMatch()) return rest.captured(1);
+    if (const QRegularExpressionMatch graph = graphHint.match(text); graph.hasMatch())
+        return scopeNames(graph.captured(1)).join(QStringLiteral(", "));
+    if (text.contains(QStringLiteral("has not been granted the required scopes"))) return QString();
+    return std::nullopt;
+}
+
+Outcome failureOf(const ShellResult &failed) {
+    const std::optional<QString> scopes = missingScopes(failed);
+    if (!scopes) return Outcome::failure(failed.message());
+    QString sentence = QStringLiteral("GitHub refused: your sign-in doesn't allow Foldwright to do this");
+    if (!scopes->isEmpty())
+        sentence += QStringLiteral(" (it lacks the \"") + *scopes + QStringLiteral("\" permission)");
+    sentence += QStringLiteral(". Sign in to GitHub again to allow it.");
+    return Outcome::failure(sentence, Outcome::Kind::signInAgain);
 }
 
 QCoro::Task<bool> hasToken() {
@@ -63,7 +179,7 @@ QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos() {
     args << repoWord << listWord << owner << listTail;
     const ShellResult result = co_await gh(args, std::nullopt, Shell::Environment(), 60);
     if (!result.ok()) co_return std::nullopt;
-    co_return decodeRepos(result.out.toUtf8());
+    co_return decodeRepos(QByteArray::fromStdString(result.outBytes), maxRepos);
 }
 
 QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,

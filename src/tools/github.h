@@ -4,8 +4,8 @@
 // `Shell::run`. The app never holds a token: `gh` keeps the login and answers for it.
 //
 // The calls never throw and show nothing; failure is their result: `false`, no value, or a
-// shorter list. A missing `gh` starts no process and reads as a failed run whose message is
-// "The GitHub tool is missing from the app.".
+// shorter list. A missing `gh` starts no process and reads as a failed run whose message says
+// that the GitHub CLI is needed and how to install it (`missingToolText`).
 //
 //     if (!co_await GitHub::hasToken()) co_return signedOut();
 //     std::optional<GitHubUser> me = co_await GitHub::user();
@@ -17,11 +17,14 @@
 
 #include "tools/github_models.h"
 #include "tools/github_owner.h"
+#include "tools/outcome.h"
 #include "tools/shell.h"
+#include "tools/tool_version.h"
 
 #include <QCoroTask>
 #include <QStringList>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -32,7 +35,15 @@ namespace GitHub {
 /// GitHub's host, for `gh auth` commands.
 inline constexpr const char *host = "github.com";
 /// What a call answers when there is no `gh` to run.
-inline constexpr const char *missingToolText = "The GitHub tool is missing from the app.";
+inline constexpr const char *missingToolText =
+    "Foldwright needs the GitHub CLI (gh), and it isn't installed. Install the \"gh\" package with your "
+    "system's software installer (sudo apt install gh).";
+/// The oldest `gh` that has every command the app runs (`gh auth token` came with 2.17).
+inline constexpr ToolVersion minimumGh{2, 17, 0};
+/// The most one call's answer may be: the repository list, the largest, is well under a megabyte.
+inline constexpr std::size_t outputLimit = 16u << 20;
+/// The most repositories the app ever lists for an owner.
+inline constexpr int maxRepos = 1000;
 
 /// The result of a call made without a `gh`: status -1 and the missing-tool text.
 ShellResult missingTool();
@@ -41,6 +52,21 @@ ShellResult missingTool();
 /// on standard input.
 QCoro::Task<ShellResult> gh(QStringList args, std::optional<QString> input, Shell::Environment env = {},
                             double timeoutSeconds = 60);
+
+/// Why `gh` cannot serve the app, as a sentence for the person: it is missing, or older than
+/// `minimumGh` (then `gh auth token` is an unknown command and no sign-in ever sticks). None when
+/// it can. `gh --version` is asked once per `gh` program: again only when the file changed.
+QCoro::Task<std::optional<QString>> toolProblem();
+/// The sentence for a `gh` of `version`, older than `minimumGh`.
+QString tooOldText(const ToolVersion &version);
+
+/// The failure of a `gh` call as the person reads it: a permission the login lacks ("This API
+/// operation needs the "repo" scope…") becomes a plain sentence of kind `signInAgain`; any other
+/// failure is the call's message.
+Outcome failureOf(const ShellResult &failed);
+/// The permissions ("scopes") GitHub said the login lacks, joined by ", "; none when the failure
+/// is of another kind.
+std::optional<QString> missingScopes(const ShellResult &failed);
 
 /// True when `gh` has a login for GitHub. The token it prints is looked at and dropped.
 QCoro::Task<bool> hasToken();
@@ -52,8 +78,9 @@ QCoro::Task<std::optional<GitHubUser>> user();
 /// organizations in GitHub's order. A failed listing adds no organizations.
 QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
 
-/// The owner's repositories (up to 1,000, archived ones included) in GitHub's order. No value
-/// when there is no owner, the call fails, or any entry does not decode.
+/// The owner's repositories (the first `maxRepos`, archived ones included, also when `gh` lists
+/// more) in GitHub's order. No value when there is no owner, the call fails, or any of those
+/// entries does not decode.
 QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
 
 /// The repositories of `list` that are not archived, by lower-cased name; of two names that

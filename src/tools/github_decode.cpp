@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace GitHub {
@@ -70,12 +71,13 @@ std::optional<GitHubUser> decodeUser(const QByteArray &bytes) {
     return GitHubUser{*login, *id, *name};
 }
 
-std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &bytes) {
+std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &bytes, std::size_t limit) {
     const json list = parse(bytes);
     if (!list.is_array()) return std::nullopt;
     std::vector<RemoteRepo> repos;
-    repos.reserve(list.size());
+    repos.reserve(std::min(list.size(), limit));
     for (const json &entry : list) {
+        if (repos.size() == limit) break;
         auto repo = decodeRepo(entry);
         if (!repo) return std::nullopt;
         repos.push_back(std::move(*repo));

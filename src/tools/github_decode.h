@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,7 +18,8 @@ namespace GitHub {
 /// One user object, as `gh api user` prints it.
 std::optional<GitHubUser> decodeUser(const QByteArray &json);
 
-/// An array of repositories, as `gh repo list --json ...` prints it. One bad entry spoils all.
-std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &json);
+/// An array of repositories, as `gh repo list --json ...` prints it: its first `limit` entries.
+/// One bad entry among them spoils all; entries past the limit are not looked at.
+std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &json, std::size_t limit = SIZE_MAX);
 
 } // namespace GitHub

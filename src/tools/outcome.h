@@ -19,6 +19,8 @@ struct Outcome {
         tooBig,
         /// A merge, rebase, cherry-pick, revert or `am` waits for a person; nothing was committed.
         halfDone,
+        /// GitHub refused because the login lacks a permission; signing in again grants it.
+        signInAgain,
     };
 
     /// The action did not complete; `text` is shown to the person as it is.

@@ -42,6 +42,8 @@ constexpr const char *removedVariables[] = {
     "GIT_NAMESPACE",
     "GH_HOST",
     "GH_REPO",
+    // A person's message languages (de_DE:de) win over LC_ALL for git's messages.
+    "LANGUAGE",
 };
 
 /// Status checks run six at a time, each blocking a thread while its child runs; Qt's global
@@ -83,13 +85,23 @@ ShellResult launchFailure(int error) {
     return ShellResult{-1, QString(), QString::fromLocal8Bit(std::strerror(error))};
 }
 
-/// Reads what is available; answers false at end of file or on a hard error.
-bool drain(int fd, std::string &into) {
+/// Reads what is available into `into`, at most `room` bytes (less by what it took); answers false
+/// at end of file or on a hard error. A stream that brings more than the room sets `over` and is
+/// read no further.
+bool drain(int fd, std::string &into, std::size_t &room, bool &over) {
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // One byte beyond the room tells an answer that passes the limit from one that meets it.
+        const std::size_t want = room < sizeof buffer ? room + 1 : sizeof buffer;
+        ssize_t n = ::read(fd, buffer, want);
         if (n > 0) {
-            into.append(buffer, static_cast<size_t>(n));
+            const auto got = static_cast<std::size_t>(n);
+            if (got > room) {
+                over = true;
+                return true;
+            }
+            into.append(buffer, got);
+            room -= got;
             continue;
         }
         if (n == 0) return false;
@@ -122,9 +134,17 @@ Environment environment(const Environment &extra) {
     return env;
 }
 
+QString outputLimitText(const QString &executable, std::size_t limit) {
+    const QString name = executable.section(u'/', -1);
+    const QString size = limit >= (1u << 20) ? QString::number(limit >> 20) + QStringLiteral(" MB")
+                                             : QString::number(limit) + QStringLiteral(" bytes");
+    return name + QStringLiteral(" gave an answer larger than ") + size +
+           QStringLiteral(", far more than expected, so Foldwright stopped it.");
+}
+
 ShellResult runBlocking(const QString &executable, const QStringList &args,
                         const std::optional<std::filesystem::path> &cwd, const Environment &env,
-                        const std::optional<QString> &input, double timeoutSeconds) {
+                        const std::optional<QString> &input, double timeoutSeconds, std::size_t outputLimit) {
     ChildProcess::Spawned child = ChildProcess::spawn(executable, args, cwd, env, ChildProcess::Input::Pipe);
     if (child.error != 0) return launchFailure(child.error);
     const pid_t pid = child.pid;
@@ -140,6 +160,9 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
     Fd pidfd(ChildProcess::openPidfd(pid));
     std::string outBytes, errBytes;
     bool outOpen = true, errOpen = true;
+    // What both streams together may still bring; past it the child is ended.
+    std::size_t room = outputLimit;
+    bool tooMuch = false;
     bool exited = false;
     int waitStatus = 0;
 
@@ -212,9 +235,23 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         if (ready < 0 && errno != EINTR) break;
 
         if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR)))
-            outOpen = drain(outRead.get(), outBytes);
+            outOpen = drain(outRead.get(), outBytes, room, tooMuch);
         if (errIdx >= 0 && (fds[errIdx].revents & (POLLIN | POLLHUP | POLLERR)))
-            errOpen = drain(errRead.get(), errBytes);
+            errOpen = tooMuch || drain(errRead.get(), errBytes, room, tooMuch);
+        if (tooMuch && (outOpen || errOpen)) {
+            // Over the limit: no more is read, and the child goes as at a time-out. Closing our
+            // ends also ends a writer that ignores SIGTERM.
+            outOpen = errOpen = false;
+            outRead.reset();
+            errRead.reset();
+            std::string().swap(outBytes);
+            std::string().swap(errBytes);
+            if (!exited && !termSent) {
+                ::kill(-pid, SIGTERM);
+                termSent = true;
+                termAt = Clock::now();
+            }
+        }
         if (inIdx >= 0 && fds[inIdx].revents) {
             if (fds[inIdx].revents & (POLLERR | POLLHUP)) {
                 inWrite.reset();
@@ -249,15 +286,17 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
         if (::kill(-pid, 0) == 0) ::kill(-pid, SIGKILL);
     }
 
-    return ShellResult{ChildProcess::decodeStatus(waitStatus), QString::fromUtf8(outBytes), QString::fromUtf8(errBytes),
-                       std::move(outBytes)};
+    const int status = ChildProcess::decodeStatus(waitStatus);
+    if (tooMuch) return ShellResult{status != 0 ? status : 1, QString(), outputLimitText(executable, outputLimit)};
+    return ShellResult{status, QString::fromUtf8(outBytes), QString::fromUtf8(errBytes), std::move(outBytes)};
 }
 
 QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,
-                             Environment env, std::optional<QString> input, double timeoutSeconds) {
+                             Environment env, std::optional<QString> input, double timeoutSeconds,
+                             std::size_t outputLimit) {
     Environment full = environment(env);
-    QFuture<ShellResult> future =
-        QtConcurrent::run(&pool(), [=] { return runBlocking(executable, args, cwd, full, input, timeoutSeconds); });
+    QFuture<ShellResult> future = QtConcurrent::run(
+        &pool(), [=] { return runBlocking(executable, args, cwd, full, input, timeoutSeconds, outputLimit); });
     ShellResult result = co_await future;
     co_return result;
 }

@@ -34,6 +34,9 @@ constexpr auto quitGrace = 1s;
 /// Without a pidfd, how often to look for the end of the process.
 constexpr auto exitPollInterval = 50ms;
 
+/// The most `gh auth login` may print: its code and a few lines take well under a kilobyte.
+constexpr std::size_t outputLimit = 1u << 20;
+
 constexpr int standardOutput = 0;
 constexpr int standardError = 1;
 
@@ -87,6 +90,9 @@ struct SignInRunner::Run {
     bool wantsFinish = true;
     bool termSent = false;
     bool ended = false;
+    /// Bytes read from both streams; past `outputLimit` the run is ended as failed.
+    std::size_t bytesRead = 0;
+    bool tooMuch = false;
 
     ~Run() {
         readers[0].reset();
@@ -195,6 +201,17 @@ void SignInRunner::readAvailable(Run &run, int stream) {
             }
             return;
         }
+        run.bytesRead += static_cast<std::size_t>(n);
+        if (run.bytesRead > outputLimit) {
+            run.tooMuch = true;
+            run.wantsCode = false;
+            for (auto &reader : run.readers)
+                if (reader) reader->setEnabled(false);
+            closeFd(run.fds[standardOutput]);
+            closeFd(run.fds[standardError]);
+            terminate(run);
+            return;
+        }
         const QString text = run.decoders[stream].decode(QByteArrayView(bytes, n));
         if (text.isEmpty()) continue;
         const std::optional<QString> code = run.output.append(text);
@@ -232,8 +249,12 @@ void SignInRunner::finish(unsigned long long id) {
     QTimer::singleShot(0, context_.get(), [this] { removeEnded(); });
 
     if (!run->wantsFinish) return;
-    const QString lastLine = run->output.lastLine();
     const FinishHandler handler = run->onFinish;
+    if (run->tooMuch) {
+        handler(Ending::failed, Shell::outputLimitText(QStringLiteral("gh"), outputLimit));
+        return;
+    }
+    const QString lastLine = run->output.lastLine();
     handler(endingOf(reaped == run->pid, status, run->termSent, lastLine), lastLine);
 }
 

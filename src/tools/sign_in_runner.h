@@ -16,6 +16,9 @@
 // never end the new one. When `gh` is missing or cannot start, `onFinish` is called before
 // `start` returns.
 //
+// A `gh` that prints far more than a sign-in ever does (a megabyte) is ended, and its run finishes
+// as failed with a sentence that says so.
+//
 // Starting a new run stops the previous `gh`. Every `gh` of the runner is ended when the
 // application quits (for a runner made after the application object) and when the runner is
 // destroyed. Nothing the process prints is logged.

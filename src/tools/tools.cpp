@@ -45,7 +45,22 @@ QStringList ghCandidates() {
             candidates << folder + QStringLiteral("/gh");
         return candidates;
     }
-    return builtInGhCandidates();
+    // A gh of the person's own (~/bin, a nix profile, Linuxbrew) is found through PATH, after
+    // the places an installed app and the distribution use.
+    QStringList candidates = builtInGhCandidates();
+    for (const QString &candidate : ghOnPath(qEnvironmentVariable("PATH")))
+        if (!candidates.contains(candidate)) candidates << candidate;
+    return candidates;
+}
+
+QStringList ghOnPath(const QString &path) {
+    QStringList candidates;
+    for (const QString &folder : path.split(u':', Qt::SkipEmptyParts)) {
+        if (!folder.startsWith(u'/')) continue;
+        const QString candidate = (folder.endsWith(u'/') ? folder : folder + u'/') + QStringLiteral("gh");
+        if (!candidates.contains(candidate)) candidates << candidate;
+    }
+    return candidates;
 }
 
 QStringList builtInGhCandidates() {
@@ -65,10 +80,19 @@ std::optional<QString> firstRunnable(const QStringList &candidates) {
 
 std::optional<QString> gh() { return firstRunnable(ghCandidates()); }
 
-QCoro::Task<bool> gitInstalled() {
+QCoro::Task<GitCheck> checkGit() {
     const QStringList args{QString("--version")};
     ShellResult result = co_await Shell::run(QString::fromLatin1(git), args, std::nullopt, {}, std::nullopt, 10);
-    co_return result.ok();
+    if (!result.ok()) co_return GitCheck{};
+    co_return GitCheck{true, parseToolVersion(result.out)};
+}
+
+QString oldGitText(const QString &version) {
+    return QStringLiteral("Foldwright needs git ") + QString::number(minimumGit.major) + u'.' +
+           QString::number(minimumGit.minor) +
+           QStringLiteral(" or newer to download and save projects; this computer "
+                          "has git ") +
+           version + u'.';
 }
 
 } // namespace Tools

@@ -2,6 +2,8 @@
 
 // Where the two outside tools live.
 
+#include "tools/tool_version.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -35,18 +37,43 @@ void confineProgramSearch();
 std::optional<QString> gh();
 
 /// Where `gh` is looked for, in order: the folders of `searchPathVariable` when it is set, else
-/// `builtInGhCandidates`.
+/// `builtInGhCandidates` and then the folders of this process's PATH.
 QStringList ghCandidates();
 /// Beside our own executable first (an installed app may carry one), then the usual install
 /// places, the distribution's package last.
 QStringList builtInGhCandidates();
+/// "gh" in each folder of `path` (a PATH text), in order; relative folders (which would name a
+/// different place from every working folder) and repeats are passed over.
+QStringList ghOnPath(const QString &path);
 /// The first candidate that is a regular file the user may execute.
 std::optional<QString> firstRunnable(const QStringList &candidates);
 
 /// The folder of our own executable, when it is known.
 std::optional<QString> ownExecutableFolder();
 
-/// True when git can run here (`/usr/bin/git --version` succeeds within 10 seconds).
-QCoro::Task<bool> gitInstalled();
+/// The oldest git the app works with throughout: `init -b` came with 2.28, and the status check
+/// hands its own settings to git as GIT_CONFIG_COUNT entries, which git reads since 2.31 (an older
+/// git would pass them over silently and run a filter the repository names).
+inline constexpr ToolVersion minimumGit{2, 31, 0};
+
+/// What `/usr/bin/git --version` said.
+struct GitCheck {
+    /// git ran within 10 seconds and exited with 0.
+    bool runs = false;
+    /// The version it named, if it named one.
+    std::optional<ToolVersion> version{};
+
+    /// git runs but is older than `minimumGit`.
+    bool tooOld() const { return runs && version && *version < minimumGit; }
+    /// git runs and is new enough (or named no version to hold against it).
+    bool usable() const { return runs && !tooOld(); }
+    bool operator==(const GitCheck &) const = default;
+};
+
+/// Runs `/usr/bin/git --version` once: whether git can run here, and which one it is.
+QCoro::Task<GitCheck> checkGit();
+
+/// The sentence for a git of `version`, older than `minimumGit`: which git is needed.
+QString oldGitText(const QString &version);
 
 } // namespace Tools

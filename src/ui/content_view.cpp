@@ -8,6 +8,7 @@
 #include "platform/projects_folder.h"
 #include "store/application.h"
 #include "store/store.h"
+#include "tools/tools.h"
 #include "ui/flat_button.h"
 #include "ui/focus_order.h"
 #include "ui/focus_ring.h"
@@ -39,17 +40,23 @@
 namespace {
 
 const QString signInTitle = QStringLiteral("Sign in to GitHub");
-const QString signInBody =
-    QStringLiteral("Sign in once on this Mac to see your projects. Your login is kept in the Mac's Keychain.");
+const QString signInBody = QStringLiteral("Sign in once on this computer to see your projects. Your login is kept by "
+                                          "the GitHub CLI (gh), in the system's keyring or in gh's own settings.");
+const QString signInAgainTitle = QStringLiteral("Sign in to GitHub again");
+const QString signInAgainBody = QStringLiteral("GitHub refused something Foldwright asked for, because your sign-in "
+                                               "doesn't allow it. Signing in again allows it.");
 const QString approveTitle = QStringLiteral("Approve on GitHub");
 const QString approveBody =
     QStringLiteral("Click the button, paste the code on the GitHub page (it's already copied), then click Authorize.");
-const QString toolsTitle = QStringLiteral("This Mac needs Apple's developer tools");
-const QString toolsBody =
-    QStringLiteral("Foldwright uses them to download and save projects. Apple's installer takes a few minutes.");
+const QString toolsTitle = QStringLiteral("This computer needs git");
+const QString toolsBody = QStringLiteral(
+    "Foldwright uses git to download and save projects. The system's software installer takes a few minutes.");
+const QString oldGitTitle = QStringLiteral("This computer needs a newer git");
+const QString noInstaller = QStringLiteral("No software installer answered. Install the \"git\" package yourself "
+                                           "(sudo apt install git); Foldwright finds it at its next check.");
 const QString ownerTitle = QStringLiteral("Where are your projects?");
 const QString ownerBody = QStringLiteral("Pick the GitHub account or organization that holds the projects you want "
-                                         "on your Macs. You can change this later from the gear menu.");
+                                         "on your computers. You can change this later from the gear menu.");
 const QString autoSaveNote =
     QStringLiteral("Auto-save waits for 3 quiet minutes and only saves changed projects. It never pulls.");
 
@@ -356,6 +363,7 @@ void ContentView::rebuildCards() {
     };
     if (store_.fields().gitMissing) add(gitMissingCard());
     const Store::Auth &auth = store_.fields().auth;
+    if (auth.is<Store::Auth::SignedIn>() && store_.fields().signInAgain) add(signInCard());
     if (auth.is<Store::Auth::Unknown>())
         add(spinnerArea());
     else if (auth.is<Store::Auth::SignedOut>())
@@ -398,14 +406,26 @@ QWidget *ContentView::card(const QString &icon, const QString &title, const QStr
 }
 
 QWidget *ContentView::gitMissingCard() {
-    FlatButton *install = cardButton(QStringLiteral("Install"), FlatButton::Style::prominent, "install");
-    connect(install, &QAbstractButton::clicked, this, [this] { app_.signIn().installGitTools(); });
     auto *actions = new QWidget;
-    auto *layout = new QHBoxLayout(actions);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(install);
-    layout->addStretch(1);
-    QWidget *result = card(QStringLiteral("hammer"), toolsTitle, toolsBody, actions);
+    auto *stack = new QVBoxLayout(actions);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    const std::optional<QString> &oldGit = store_.fields().oldGit;
+    // The installer would answer that git is there already: an old one is updated by the person.
+    if (!oldGit) {
+        FlatButton *install = cardButton(QStringLiteral("Install"), FlatButton::Style::prominent, "install");
+        connect(install, &QAbstractButton::clicked, this, [this] { app_.signIn().installGitTools(); });
+        stack->addWidget(install, 0, Qt::AlignLeft);
+    }
+    if (store_.fields().noGitInstaller && !oldGit) {
+        QLabel *error = textLabel(noInstaller, Fonts::system(11), actions);
+        error->setObjectName(QStringLiteral("gitInstallError"));
+        error->setWordWrap(true);
+        paint(error, themeOf(this).color(NamedColor::red));
+        stack->addWidget(error);
+    }
+    QWidget *result = oldGit ? card(QStringLiteral("hammer"), oldGitTitle, Tools::oldGitText(*oldGit), actions)
+                             : card(QStringLiteral("hammer"), toolsTitle, toolsBody, actions);
     result->setObjectName(QStringLiteral("gitMissingCard"));
     return result;
 }
@@ -424,13 +444,17 @@ QWidget *ContentView::signInCard() {
         button->setEnabled(!store_.fields().signingIn);
         connect(button, &QAbstractButton::clicked, this, [this] { app_.signIn().beginSignIn(); });
         stack->addWidget(button, 0, Qt::AlignLeft);
-        if (store_.fields().signInError) {
-            QLabel *error = toneLabel(*store_.fields().signInError, 11, Tone::named(NamedColor::red),
-                                      TextLabel::Lines::wrapping, actions);
+        // A failed sign-in says why; before any, a GitHub CLI that cannot sign in says so.
+        const std::optional<QString> &why =
+            store_.fields().signInError ? store_.fields().signInError : store_.fields().ghProblem;
+        if (why) {
+            QLabel *error = toneLabel(*why, 11, Tone::named(NamedColor::red), TextLabel::Lines::wrapping, actions);
             error->setObjectName(QStringLiteral("signInError"));
             stack->addWidget(error);
         }
-        result = card(QStringLiteral("person.crop.circle.badge.questionmark"), signInTitle, signInBody, actions);
+        const bool again = store_.fields().auth.is<Store::Auth::SignedIn>();
+        result = card(QStringLiteral("person.crop.circle.badge.questionmark"), again ? signInAgainTitle : signInTitle,
+                      again ? signInAgainBody : signInBody, actions);
     } else {
         stack->setSpacing(10);
         auto *codeRow = new QHBoxLayout;

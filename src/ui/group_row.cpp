@@ -64,7 +64,7 @@ GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
     connect(action_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().perform(group_)); });
 
     QMenu *entries = head_->menu();
-    showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
+    showInFinder_ = entries->addAction(QStringLiteral("Show in File Manager"), this, [this] {
         // The group's name comes from paths others wrote: only a folder inside the projects folder.
         if (const auto folder = safeJoin(store_.projectsFolder(), group_.name)) Desktop::current().revealFile(*folder);
     });

@@ -32,7 +32,7 @@ LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *pa
     connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(app_.looseFolders().backUp(folder_)); });
 
     QMenu *entries = menu();
-    entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
+    entries->addAction(QStringLiteral("Show in File Manager"), this, [this] {
         // The name was found on disk by a scan: only a folder inside the projects folder.
         if (const auto path = safeJoin(store_.projectsFolder(), folder_.name)) Desktop::current().revealFile(*path);
     });

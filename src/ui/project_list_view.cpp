@@ -38,7 +38,7 @@ ProjectListView::ProjectListView(Application &app, QWidget *parent)
     stack->setSpacing(rowSpacing);
     notice_->setContentsMargins(10, 6, 10, 6);
     hint_->setContentsMargins(10, 10, 10, 10);
-    hint_->setText(QStringLiteral("No projects on this Mac yet. Download the ones you want below."));
+    hint_->setText(QStringLiteral("No projects on this computer yet. Download the ones you want below."));
     notOnMacSection_->rows()->setSpacing(rowSpacing);
     looseSection_->rows()->setSpacing(rowSpacing);
     looseHeader_->setToolTip(QStringLiteral("Folders in Documents that aren't backed up to GitHub"));
@@ -104,7 +104,7 @@ void ProjectListView::sync() {
 
     const std::vector<StoreRow> &notOnMac = store_.notOnMacRows();
     notOnMacHeader_->setVisible(!notOnMac.empty());
-    notOnMacHeader_->setTitle(QStringLiteral("Not on this Mac (") + QString::number(notOnMac.size()) + u')');
+    notOnMacHeader_->setTitle(QStringLiteral("Not on this computer (") + QString::number(notOnMac.size()) + u')');
     const bool notOnMacOpen = store_.fields().showNotOnMac && !notOnMac.empty();
     notOnMacHeader_->setOpen(store_.fields().showNotOnMac, animateNext_);
     notOnMacSection_->setOpen(notOnMacOpen, animateNext_);

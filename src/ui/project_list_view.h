@@ -1,8 +1,8 @@
 #pragma once
 
 // The list in the middle of the window, from top to bottom: the store's notice, a hint while no
-// project is on this Mac, the rows of the projects on this Mac, and two parts that open and
-// close: the projects not on this Mac, and the loose folders not on GitHub yet. It follows the
+// project is on this computer, the rows of the projects on this computer, and two parts that open and
+// close: the projects not on this computer, and the loose folders not on GitHub yet. It follows the
 // store on every change, keeps nothing of its own (which parts are open lives in the store), and
 // tells the window its full height so that the window can size its scrolling area. Rows that move
 // under a still pointer take the light, and never a press meant for another (PointerAim).

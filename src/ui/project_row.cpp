@@ -40,7 +40,7 @@ ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> tit
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().recheck(key())); });
 
     QMenu *entries = menu();
-    showInFinder_ = entries->addAction(QStringLiteral("Show in Finder"), this, [this] {
+    showInFinder_ = entries->addAction(QStringLiteral("Show in File Manager"), this, [this] {
         std::visit([this](const auto &shown) { app_.actions().showInFinder(shown); }, shown_);
     });
     checkAgain_ =

@@ -13,7 +13,7 @@ QString counted(int count, const QString &noun) {
     return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-/// The state's sentence; `destination` is where a project not on this Mac would go, as the person
+/// The state's sentence; `destination` is where a project not on this computer would go, as the person
 /// reads it.
 QString stateText(const RepoState &state, const QString &destination) {
     struct Visitor {
@@ -51,11 +51,12 @@ std::optional<QString> claudeSettingsText(const RepoState &state, bool autoSync)
         if (files < 1) return QStringLiteral("Changes not on GitHub yet");
         return counted(files, QStringLiteral("change")) + QStringLiteral(" to instructions, skills or memory");
     };
-    if (state.is<RepoState::Behind>()) return QStringLiteral("Newer instructions, skills or memory from another Mac");
+    if (state.is<RepoState::Behind>())
+        return QStringLiteral("Newer instructions, skills or memory from another computer");
     if (const auto *s = state.as<RepoState::Unsaved>()) return changes(s->files);
     if (const auto *s = state.as<RepoState::NoUpstream>()) return changes(s->files);
     if (state.is<RepoState::NotOnMac>())
-        return QStringLiteral("Instructions, skills and memory: not shared on this Mac yet");
+        return QStringLiteral("Instructions, skills and memory: not shared on this computer yet");
     if (state.is<RepoState::UpToDate>())
         return autoSync ? QStringLiteral("Up to date · syncs automatically") : QStringLiteral("Up to date");
     return std::nullopt;
@@ -65,7 +66,7 @@ QString partSentence(const ProjectGroup &group, const Project &part, const QStri
     return group.partTitle(part) + QStringLiteral(": ") + subtitle(part, projectsFolder);
 }
 
-/// The sentence of a group at work or not on this Mac at all; none otherwise.
+/// The sentence of a group at work or not on this computer at all; none otherwise.
 std::optional<QString> busyOrAbsentText(const ProjectGroup &group, const QString &projectsFolder) {
     for (const Project &child : group.children)
         if (const auto *s = child.state.as<RepoState::Working>())
@@ -90,7 +91,7 @@ QString settledText(const ProjectGroup &group, const QString &projectsFolder) {
 QString missingPartsSuffix(const ProjectGroup &group) {
     const size_t missing = group.missing().size();
     if (missing == 0) return QString();
-    return QStringLiteral(" · ") + QString::number(missing) + QStringLiteral(" not on this Mac");
+    return QStringLiteral(" · ") + QString::number(missing) + QStringLiteral(" not on this computer");
 }
 
 } // namespace
@@ -134,15 +135,15 @@ QString actionLabel(const ClaudeSettingsRow &, StoreAction action) {
 
 QString actionHelp(const ClaudeSettingsRow &, StoreAction action) {
     if (action == StoreAction::download)
-        return QStringLiteral("Share Claude's instructions, skills and memory with your other Macs");
-    return QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'");
+        return QStringLiteral("Share Claude's instructions, skills and memory with your other computers");
+    return QStringLiteral("Save this computer's Claude changes and bring in the other computers'");
 }
 
 QString actionHelp(const Project &project, StoreAction action, const QString &projectsFolder) {
     switch (action) {
-    case StoreAction::pull: return QStringLiteral("Bring this Mac up to date with GitHub");
-    case StoreAction::save: return QStringLiteral("Save this Mac's changes to GitHub");
-    case StoreAction::sync: return QStringLiteral("Save this Mac's changes and bring in GitHub's");
+    case StoreAction::pull: return QStringLiteral("Bring this computer up to date with GitHub");
+    case StoreAction::save: return QStringLiteral("Save this computer's changes to GitHub");
+    case StoreAction::sync: return QStringLiteral("Save this computer's changes and bring in GitHub's");
     case StoreAction::download: break;
     }
     return QStringLiteral("Download this project into ") + projectsFolder + u'/' + project.relativePath;
@@ -164,6 +165,6 @@ QString subtitle(const LooseFolder &folder) {
     if (folder.state.is<LooseFolder::State::Working>()) return QStringLiteral("Backing up to GitHub…");
     const std::optional<QString> size = folder.sizeText();
     if (!size) return QStringLiteral("Not backed up · measuring…");
-    if (folder.tooBig()) return *size + QStringLiteral(" · too big for GitHub (use iCloud or a drive)");
+    if (folder.tooBig()) return *size + QStringLiteral(" · too big for GitHub (use a drive or cloud storage)");
     return QStringLiteral("Not backed up · ") + *size;
 }

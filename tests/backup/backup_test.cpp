@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString tooBigTotal =
-    QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use iCloud or a drive for this one.");
+    QStringLiteral("Too big for GitHub (over 2 GB). Nothing was changed. Use a drive or cloud storage for this one.");
 const QString nothingToBackUp = QStringLiteral("Nothing to back up (only build files or hidden files).");
 
 QString fileTooBig(const QString &path) {
@@ -108,7 +108,7 @@ TEST_F(BackupRun, AFreshFolderGetsTheIgnoreFileAndOneCommitThenIsPublished) {
     EXPECT_EQ(publisher.calls, 1);
     EXPECT_EQ(published, folder);
     EXPECT_EQ(kit::readFile(folder / ".gitignore"), Backup::ignore.toStdString());
-    EXPECT_EQ(Backup::ignore.size(), 209);
+    EXPECT_EQ(Backup::ignore.size(), 214);
     EXPECT_EQ(Backup::ignore.count(u'\n'), 18);
     EXPECT_EQ(tracked(), ".gitignore\nnote.txt");
     EXPECT_EQ(git(folder, {"log", "--format=%s"}), "First backup to GitHub from Desk");

@@ -95,7 +95,7 @@ TEST_F(ClaudeLink, FirstLinkingSetsADifferingFileAsideWithANote) {
 
     const fs::path aside = backup("CLAUDE.md.before-claude-config-");
     EXPECT_EQ(kit::readFile(aside), "mine\n");
-    EXPECT_EQ(notes, QStringList{QStringLiteral("This Mac's old CLAUDE.md was saved to ~/.claude/backups/") +
+    EXPECT_EQ(notes, QStringList{QStringLiteral("This computer's old CLAUDE.md was saved to ~/.claude/backups/") +
                                  QString::fromStdString(aside.filename().string()) + u'.'});
     EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(clone() / "CLAUDE.md"), "shared\n");
@@ -172,7 +172,7 @@ TEST_F(ClaudeLink, TwoLinkingsWithinOneSecondSetAsideUnderFreeNames) {
 
     const QStringList notes = config().link(at);
 
-    EXPECT_EQ(notes, QStringList{QString::fromStdString("This Mac's old CLAUDE.md was saved to "
+    EXPECT_EQ(notes, QStringList{QString::fromStdString("This computer's old CLAUDE.md was saved to "
                                                         "~/.claude/backups/CLAUDE.md.before-claude-config-" +
                                                         stamp + "-2.")});
     EXPECT_EQ(kit::readFile(backups() / ("CLAUDE.md.before-claude-config-" + stamp + "-2")), "mine\n");
@@ -497,7 +497,7 @@ TEST_F(ClaudeLink, ClaudeCodesFolderOnAnotherFileSystemIsSharedAllTheSame) {
     const std::vector<std::string> aside = names(claudeThere / "backups");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(kit::readFile(claudeThere / "backups" / aside[0]), "mine\n");
-    EXPECT_EQ(notes, QStringList{"This Mac's old CLAUDE.md was saved to " +
+    EXPECT_EQ(notes, QStringList{"This computer's old CLAUDE.md was saved to " +
                                  QString::fromStdString((claudeThere / "backups" / aside[0]).string()) + "."});
     EXPECT_TRUE(isLinkTo(claudeThere / "CLAUDE.md", clone() / "CLAUDE.md"));
     EXPECT_TRUE(isLinkTo(claudeThere / "settings.json", clone() / "settings.json"));

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString readmeMentioningUs = "# Claude settings\n\nshared between Macs by Foldwright.\n";
+const QString readmeMentioningUs = "# Claude settings\n\nshared between computers by Foldwright.\n";
 
 RemoteRepo repoNamed(const QString &name) {
     return RemoteRepo{name, false, "https://github.com/alice/" + name, RemoteRepo::Branch{"main"}};
@@ -190,7 +190,7 @@ TEST_F(ClaudeSync, TheFirstComputerCommitsItsSettingsOnceAndPublishesThem) {
     EXPECT_EQ(onGitHub(".gitignore"), ".DS_Store");
     EXPECT_EQ(kit::readFile(clone / ".gitignore"), ".DS_Store\n");
     EXPECT_EQ(kit::readFile(clone / "README.md"),
-              "# Claude settings\n\nClaude Code instructions, settings, skills and memory, shared between Macs by "
+              "# Claude settings\n\nClaude Code instructions, settings, skills and memory, shared between computers by "
               "Foldwright.\n");
     EXPECT_TRUE(isLinkTo(home() / ".claude/CLAUDE.md", clone / "CLAUDE.md"));
     EXPECT_TRUE(isLinkTo(home() / ".claude/skills", clone / "skills"));

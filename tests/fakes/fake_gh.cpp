@@ -24,6 +24,10 @@
 //                                       app were killed while the call runs
 //                    "createOnly": true `repo create` makes the repository and adds the remote but
 //                                       does not push (it ends half-way); "exit" then comes after
+//                    "floodBytes": N    before the answer, write N bytes of filler to standard
+//                                       output (N < 0: without end, until the reader goes)
+//   version        the version `--version` names (else 2.99.0). Below 2.17, `auth token` is an
+//                  unknown command, as in those versions of the real tool.
 //   login.json     the steps of `auth login`, a JSON array run in order:
 //                    {"out": text} / {"err": text}  written at once, unbuffered
 //                    {"sleep": S}   {"token": t} (sign in)   {"exit": N}
@@ -57,6 +61,7 @@
 
 #include "fake_gh.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,6 +75,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fakegh {
 
@@ -161,6 +167,19 @@ void writeAll(int fd, const std::string &text) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         done += static_cast<size_t>(n);
+    }
+}
+
+/// Writes `bytes` bytes of filler to standard output, or without end when `bytes` is negative;
+/// stops early when nobody reads any more.
+void flood(long long bytes) {
+    const std::string chunk(65536, 'x');
+    while (bytes != 0) {
+        const size_t size = bytes < 0 ? chunk.size() : std::min<size_t>(chunk.size(), static_cast<size_t>(bytes));
+        const ssize_t n = ::write(STDOUT_FILENO, chunk.data(), size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        if (bytes > 0) bytes -= n;
     }
 }
 
@@ -271,8 +290,21 @@ int login() {
     return 0;
 }
 
+std::string version() { return trim(readState("version").value_or("2.99.0")); }
+
+/// The version as (major, minor); a part that is not a number reads as 0.
+std::pair<long, long> versionNumbers() {
+    const std::string text = version();
+    char *end = nullptr;
+    const long major = std::strtol(text.c_str(), &end, 10);
+    const long minor = end && *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
+    return {major, minor};
+}
+
 Reply auth(const Args &args) {
     const std::string sub = args.size() >= 2 ? args[1] : "";
+    if (sub == "token" && versionNumbers() < std::pair<long, long>{2, 17})
+        return fail(1, "unknown command \"token\" for \"gh auth\"\n\nUsage:  gh auth <command> [flags]\n");
     if (sub == "token") {
         if (auto token = readState("token")) return Reply{0, *token, {}};
         return fail(1, "no oauth token found for github.com\n");
@@ -325,7 +357,7 @@ Reply api(const Args &args, const std::string &input) {
 
 Reply dispatch(const Args &args, const std::string &input) {
     if (args.empty()) return fail(1, "fake gh: no command\n");
-    if (args[0] == "--version") return Reply{0, "gh version 2.99.0 (fake)\n", {}};
+    if (args[0] == "--version") return Reply{0, "gh version " + version() + " (fake)\n", {}};
     if (args[0] == "auth") return auth(args);
     if (!signedIn()) return needsLogin();
     if (args[0] == "api") return api(args, input);
@@ -347,6 +379,7 @@ int main(int argc, char **argv) {
     std::optional<int> exitAfterwards;
     if (auto rule = takeRule(args)) {
         sleepFor(rule->value("sleep", 0.0));
+        if (rule->contains("floodBytes")) flood((*rule)["floodBytes"].get<long long>());
         if (rule->value("killParent", false)) ::kill(::getppid(), SIGKILL);
         if (rule->value("createOnly", false)) {
             skipPush = true;

@@ -96,6 +96,8 @@ void FakeGitHub::setOrgsOutput(const std::string &raw) { writeFile(state_ / "org
 
 void FakeGitHub::setLoginScript(const nlohmann::json &steps) { writeFile(state_ / "login.json", steps.dump(2)); }
 
+void FakeGitHub::setVersion(const std::string &version) { writeFile(state_ / "version", version + "\n"); }
+
 void FakeGitHub::failWhen(const GhFailure &failure) {
     auto rules = nlohmann::json::parse(readFile(state_ / "failures.json"), nullptr, false);
     if (!rules.is_array()) rules = nlohmann::json::array();
@@ -107,6 +109,7 @@ void FakeGitHub::failWhen(const GhFailure &failure) {
     if (failure.times > 0) rule["times"] = failure.times;
     if (failure.killParent) rule["killParent"] = true;
     if (failure.createOnly) rule["createOnly"] = true;
+    if (failure.floodBytes) rule["floodBytes"] = *failure.floodBytes;
     rules.push_back(rule);
     writeFile(state_ / "failures.json", rules.dump(2));
 }

@@ -51,6 +51,8 @@ struct GhFailure {
     bool killParent = false;
     /// `repo create` makes the repository and its remote but stops before the push.
     bool createOnly = false;
+    /// Bytes of filler written to standard output before the answer; negative: without end.
+    std::optional<long long> floodBytes{};
 };
 
 struct GitHubRepoOptions {
@@ -79,6 +81,8 @@ public:
     void setOrgsOutput(const std::string &raw);
     /// The steps of `auth login` (see fake_gh.cpp).
     void setLoginScript(const nlohmann::json &steps);
+    /// The version the fake claims ("2.4.0"); below 2.17 it has no `auth token`, like the real one.
+    void setVersion(const std::string &version);
 
     void failWhen(const GhFailure &failure);
     void clearFailures();

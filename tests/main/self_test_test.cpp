@@ -130,29 +130,29 @@ TEST_F(SelfTestMode, PassesEveryCheckAndCleansUp) {
         exact("PASS  after Sync work is up to date " + dash + "upToDate"),
         exact("PASS  home gets work's file"),
         exact("PASS  same-line clash is refused " + dash + GitSentences::syncConflict),
-        exact("PASS  work's version is kept on this Mac " + dash + "WORK version"),
+        exact("PASS  work's version is kept on this computer " + dash + "WORK version"),
         exact(""),
         exact("PASS  no half-done merge left behind"),
         exact("PASS  100 MB file is refused " + dash + tooBig),
         exact("PASS  nothing left staged after refusal"),
         exact("PASS  download around a nested project"),
         exact("PASS  parent folder is up to date " + dash + "upToDate"),
-        exact("PASS  claude: first Mac shares its settings"),
+        exact("PASS  claude: first computer shares its settings"),
         exact("PASS  claude: CLAUDE.md is now a link"),
         exact("PASS  claude: instructions still read the same"),
         exact("PASS  claude: skills still readable"),
         exact("PASS  claude: memory still readable"),
-        exact("PASS  claude: second Mac joins"),
+        exact("PASS  claude: second computer joins"),
         matching(QRegularExpression::escape("PASS  claude: account names differ " + dash) + runSlug +
                  "-Users-admin vs " + runSlug + "-Users-jane-doe"),
-        exact("PASS  claude: second Mac gets the shared instructions"),
-        matching(QRegularExpression::escape("PASS  claude: second Mac's old instructions are backed up " + dash) +
+        exact("PASS  claude: second computer gets the shared instructions"),
+        matching(QRegularExpression::escape("PASS  claude: second computer's old instructions are backed up " + dash) +
                  R"(\["CLAUDE\.md\.before-claude-config-\d{4}-\d\d-\d\d-\d{6}"\])"),
-        exact("PASS  claude: memory from Mac1 appears under Mac2's account"),
-        exact("PASS  claude: Mac2's own notes are kept"),
-        exact("PASS  claude: skills arrive on Mac2"),
-        exact("PASS  claude: Mac1 gets Mac2's new project memory"),
-        exact("PASS  claude: Mac1 gets Mac2's extra note"),
+        exact("PASS  claude: memory from computer 1 appears under computer 2's account"),
+        exact("PASS  claude: computer 2's own notes are kept"),
+        exact("PASS  claude: skills arrive on computer 2"),
+        exact("PASS  claude: computer 1 gets computer 2's new project memory"),
+        exact("PASS  claude: computer 1 gets computer 2's extra note"),
         exact("PASS  claude: an edit that replaced the link is kept and re-linked"),
         exact("PASS  claude: memory for a brand-new project is picked up"),
         matching(QRegularExpression::escape("PASS  claude: memory follows the project into a different projects "
@@ -170,9 +170,9 @@ TEST_F(SelfTestMode, PassesEveryCheckAndCleansUp) {
         exact("PASS  backup: a normal folder is backed up"),
         exact("PASS  backup: code is on GitHub " + dash + ".gitignore"),
         exact("main.cpp"),
-        exact("PASS  backup: password files stay on the Mac " + dash + ".gitignore"),
+        exact("PASS  backup: password files stay on this computer " + dash + ".gitignore"),
         exact("main.cpp"),
-        exact("PASS  backup: build junk stays on the Mac " + dash + ".gitignore"),
+        exact("PASS  backup: build junk stays on this computer " + dash + ".gitignore"),
         exact("main.cpp"),
         exact("PASS  backup: a 100 MB file is refused " + dash + BackupSentences::fileTooBig("movie.mov")),
         exact("PASS  backup: nothing was sent to GitHub"),
@@ -361,7 +361,7 @@ TEST_F(SelfTestHarness, TheStandardRunNamesEveryCheckOnce) {
     EXPECT_EQ(names.size(), 57u);
     EXPECT_EQ(std::set<QString>(names.begin(), names.end()).size(), names.size());
     EXPECT_EQ(names.front(), QString("new project shows as not on GitHub"));
-    EXPECT_EQ(names.at(21), QString("claude: first Mac shares its settings"));
+    EXPECT_EQ(names.at(21), QString("claude: first computer shares its settings"));
     EXPECT_EQ(names.back(), QString("backup: and left untouched"));
 }
 
@@ -386,8 +386,8 @@ TEST_F(SelfTestHarness, AFailingPublishStepFailsItsCheckAndTheRunGoesOn) {
         "PASS  backup: repo names are GitHub-safe" + dash + "my-sample-project",
         "FAIL  backup: a normal folder is backed up" + dash + "GitHub said no.",
         "FAIL  backup: code is on GitHub",
-        "PASS  backup: password files stay on the Mac",
-        "PASS  backup: build junk stays on the Mac",
+        "PASS  backup: password files stay on this computer",
+        "PASS  backup: build junk stays on this computer",
         "PASS  backup: a 100 MB file is refused" + dash + BackupSentences::fileTooBig("movie.mov"),
         "PASS  backup: nothing was sent to GitHub",
         "PASS  backup: the folder is put back exactly as it was",

@@ -118,7 +118,7 @@ TEST_F(StatusReport, OnlineItFetchesAndRecordsTheLocations) {
                   "\n"
                   "Needs action: 4\n");
 
-    const std::string mac = ComputerName::name().value_or("another Mac").toStdString();
+    const std::string mac = ComputerName::name().value_or("another computer").toStdString();
     EXPECT_EQ(kit::git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
               "Add archive-tool, blog, client-api-service-v22, draft, merge, notes, p10, p2, shop, site, web (from " +
                   mac + ")");
@@ -175,7 +175,7 @@ TEST_F(StatusReport, OfflineItListsTheScanWithTheNotice) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.toStdString(),
               "Signed in: signedIn(\"alice\")\n"
-              "Can't reach GitHub right now. Showing what's on this Mac.\n"
+              "Can't reach GitHub right now. Showing what's on this computer.\n"
               "\n"
               "Projects live in: acme\n" +
                   settingsLine() +
@@ -213,13 +213,25 @@ TEST_F(StatusMode, SignedOutWithoutAnOwnerAndWithoutTheGitHubTool) {
     const QString path = QString::fromStdString(machine.string()) + ":" + Shell::basePath;
     const ShellResult noTool = status({}, {{"PATH", path}});
     EXPECT_EQ(noTool.status, 0);
-    EXPECT_EQ(noTool.out.toStdString(), signedOut) << "no gh anywhere reads as signed out";
+    EXPECT_EQ(noTool.out.toStdString(),
+              "Signed in: signedOut\nFoldwright needs the GitHub CLI (gh), and it isn't installed. Install the \"gh\" "
+              "package with your system's software installer (sudo apt install gh).\n\nProjects live in: acme\n\n"
+              "Needs action: 0\n")
+        << "no gh anywhere reads as signed out, and says what to install";
     EXPECT_FALSE(fs::exists(log)) << kit::readFile(log);
 
     installFakeGh();
     const ShellResult out = status();
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.out.toStdString(), signedOut);
+
+    // Ubuntu 22.04's gh 2.4 logs in but has no `auth token`: signed out, and the report says why.
+    github.signIn("alice");
+    github.setVersion("2.4.0");
+    EXPECT_EQ(status().out.toStdString(),
+              "Signed in: signedOut\nThe GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs "
+              "2.17 or newer.\n\nProjects live in: acme\n\nNeeds action: 0\n");
+    github.setVersion("2.23.0");
 
     github.signIn("alice");
     github.setOrgs({"acme", "tools-team"});
@@ -279,7 +291,7 @@ TEST_P(UnlistableFolder, TheNoticeNamesTheFolderAndSaysWhy) {
     const QStringList lines = r.out.split(u'\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].toStdString(), std::string("Foldwright can't look inside your projects folder ~/Documents (") +
-                                          c.why + "), so it can't tell which projects are on this Mac.");
+                                          c.why + "), so it can't tell which projects are on this computer.");
     EXPECT_TRUE(r.out.contains("      site                           site                   notOnMac\n"));
 }
 

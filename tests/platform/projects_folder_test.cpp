@@ -162,7 +162,7 @@ TEST_F(ProjectsFolder_, PickAsksTheDesktopStartingAtTheCurrentFolder) {
     const Desktop::FolderRequest &asked = desktop.picks.front();
     EXPECT_EQ(asked.title, "Local projects folder");
     EXPECT_EQ(asked.message,
-              "Pick the folder on this Mac that holds your projects. Other Macs can use a different folder.");
+              "Pick the folder on this computer that holds your projects. Other computers can use a different folder.");
     EXPECT_EQ(asked.prompt, "Use This Folder");
     EXPECT_EQ(asked.startFolder, home() / "Code");
     desktop.pickAnswer.reset();

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string description = "Claude Code settings, skills and memory shared across Macs (synced by Foldwright)";
+const std::string description =
+    "Claude Code settings, skills and memory shared across computers (synced by Foldwright)";
 const RepoState settingUp = RepoState::working("Setting up Claude settings…");
 const RepoState syncing = RepoState::working("Syncing Claude settings…");
 
@@ -194,7 +195,7 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     EXPECT_TRUE(keptAside);
     // The person is told where their own file went.
     ASSERT_TRUE(store.fields().notice.has_value());
-    const QRegularExpression note("^This Mac's old CLAUDE\\.md was saved to ~/\\.claude/backups/"
+    const QRegularExpression note("^This computer's old CLAUDE\\.md was saved to ~/\\.claude/backups/"
                                   "CLAUDE\\.md\\.before-claude-config-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.$");
     EXPECT_TRUE(note.match(*store.fields().notice).hasMatch()) << store.fields().notice->toStdString();
     EXPECT_FALSE(hub.hasRepo("alice", "claude-config"));

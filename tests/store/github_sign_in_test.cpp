@@ -4,6 +4,7 @@
 #include "kit/wait.h"
 #include "store/github_sign_in.h"
 #include "store/store.h"
+#include "tools/github.h"
 
 #include <csignal>
 
@@ -102,12 +103,57 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"signal", json::array({{{"err", "gh: killed by signal 15\n"}}, {{"exit", 1}}}), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(GitHubSignIn_, WithoutGhTheCardSaysTheToolIsMissing) {
+TEST_F(GitHubSignIn_, AGhThatCannotSignInIsNotRunAndTheCardSaysWhy) {
+    // Given no gh, or gh 2.4 (which logs in but can never hand out the token), we expect no login
+    // started and the card saying what is needed; with a gh that serves, the sign-in runs.
     std::filesystem::remove(home() / ".local/bin/gh");
     signIn->beginSignIn();
     ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
-    EXPECT_EQ(store->fields().signInError, "Sign-in didn't finish: The GitHub tool is missing from the app.");
+    EXPECT_EQ(store->fields().signInError, QString::fromUtf8(GitHub::missingToolText));
+    EXPECT_EQ(store->fields().ghProblem, QString::fromUtf8(GitHub::missingToolText));
+
+    installFakeGh();
+    github.setVersion("2.4.0");
+    signIn->beginSignIn();
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_EQ(store->fields().signInError,
+              "The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs 2.17 or newer.");
+    EXPECT_EQ(logins(), 0u);
     EXPECT_TRUE(refreshes.empty());
+
+    // A newer gh in its place (another file, as an upgrade makes) signs in.
+    std::filesystem::remove(home() / ".local/bin/gh");
+    std::filesystem::copy_file(FOLDWRIGHT_FAKE_GH, home() / ".local/bin/gh");
+    github.setVersion("2.23.0");
+    signIn->beginSignIn();
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_EQ(logins(), 1u);
+    EXPECT_EQ(store->fields().signInError, std::nullopt);
+    EXPECT_EQ(store->fields().ghProblem, std::nullopt);
+    EXPECT_EQ(refreshes, std::vector<bool>{true});
+}
+
+TEST_F(GitHubSignIn_, ASuccessfulSignInEndsTheOfferToSignInAgain) {
+    store->set(&StoreFields::signInAgain, true);
+    signIn->beginSignIn();
+    ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+    EXPECT_FALSE(store->fields().signInAgain);
+}
+
+TEST_F(GitHubSignIn_, WhenNoSoftwareInstallerAnswersTheCardSaysSo) {
+    // Given a request for git that no installer takes, we expect the store to say so; a new
+    // request clears it until its own answer.
+    installer.answers = false;
+    signIn->installGitTools();
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().noGitInstaller; }));
+    EXPECT_EQ(installer.requests, 1);
+
+    installer.answers = true;
+    signIn->installGitTools();
+    EXPECT_FALSE(store->fields().noGitInstaller);
+    kit::runPosted();
+    EXPECT_EQ(installer.requests, 2);
+    EXPECT_FALSE(store->fields().noGitInstaller);
 }
 
 TEST_F(GitHubSignIn_, ASecondPressWhileOneRunsDoesNothing) {

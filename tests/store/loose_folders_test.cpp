@@ -4,6 +4,7 @@
 #include "platform/defaults.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
+#include "tools/github.h"
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
@@ -276,13 +277,14 @@ TEST_F(BackUp, RefusalsBeforeAnythingRunsLeaveTheFolderAlone) {
     QCoro::waitFor(loose.backUp(row("Busy")));
     QCoro::waitFor(loose.backUp(row("Not listed")));
 
-    EXPECT_EQ(store.fields().looseFolders,
-              (std::vector<LooseFolder>{
-                  row("---", 4, State::failed("This folder's name can't be used on GitHub.")),
-                  row("My Project", 8,
-                      State::failed("A project called \"my-project\" is already on GitHub, maybe from another Mac. "
-                                    "Nothing was changed. Open it in Claude to merge them.")),
-                  row("Busy", 4, State::working())}));
+    EXPECT_EQ(
+        store.fields().looseFolders,
+        (std::vector<LooseFolder>{
+            row("---", 4, State::failed("This folder's name can't be used on GitHub.")),
+            row("My Project", 8,
+                State::failed("A project called \"my-project\" is already on GitHub, maybe from another computer. "
+                              "Nothing was changed. Open it in Claude to merge them.")),
+            row("Busy", 4, State::working())}));
     EXPECT_TRUE(github.calls().empty());
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_FALSE(fs::exists(documents / "---" / ".gitignore"));
@@ -314,6 +316,25 @@ TEST_F(BackUp, AFailedRepositoryCreationPutsTheFolderBackAndMayBeTriedAgain) {
     EXPECT_EQ(refreshes, (std::vector<bool>{false}));
 }
 
+TEST_F(BackUp, AMissingPermissionIsSaidPlainlyAndTheWindowOffersSigningInAgain) {
+    // Given a login without the "repo" scope, we expect the row to say so in plain words instead
+    // of gh's hint, the store to offer signing in again, and the folder to be as it was.
+    const auto before = snapshot(folder);
+    github.failWhen({.args = {"repo", "create"},
+                     .prefix = true,
+                     .exit = 1,
+                     .err = "HTTP 403: Resource not accessible (https://api.github.com/user/repos)\nThis API operation "
+                            "needs the \"repo\" scope. To request it, run:  gh auth refresh -h github.com -s repo\n"});
+    QCoro::waitFor(loose.backUp(row("My Project")));
+    EXPECT_EQ(store.fields().looseFolders,
+              (std::vector<LooseFolder>{
+                  row("My Project", 8,
+                      State::failed("GitHub refused: your sign-in doesn't allow Foldwright to do this (it lacks the "
+                                    "\"repo\" permission). Sign in to GitHub again to allow it."))}));
+    EXPECT_TRUE(store.fields().signInAgain);
+    EXPECT_EQ(snapshot(folder), before);
+}
+
 TEST_F(BackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
     std::error_code ec;
     fs::remove(home() / ".local" / "bin" / "gh", ec);
@@ -321,7 +342,7 @@ TEST_F(BackUp, WithoutTheGitHubToolTheRowSaysSoAndTheFolderIsAsItWas) {
     QCoro::waitFor(loose.backUp(row("My Project")));
     EXPECT_EQ(
         store.fields().looseFolders,
-        (std::vector<LooseFolder>{row("My Project", 8, State::failed("The GitHub tool is missing from the app."))}));
+        (std::vector<LooseFolder>{row("My Project", 8, State::failed(QString::fromUtf8(GitHub::missingToolText)))}));
     EXPECT_EQ(snapshot(folder), before);
 }
 

@@ -179,8 +179,9 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::both(1, 1, 0), RepoState::working("Syncing…"), RepoState::checking(),
                                       RepoState::failed(GitSentences::syncConflict)}));
-    EXPECT_EQ(GitSentences::syncConflict, "The same files changed here and on GitHub. Your work is saved on this Mac. "
-                                          "Open the project in Claude to merge it.");
+    EXPECT_EQ(GitSentences::syncConflict,
+              "The same files changed here and on GitHub. Your work is saved on this computer. "
+              "Open the project in Claude to merge it.");
     EXPECT_FALSE(fs::exists(work / ".git/rebase-merge"));
     EXPECT_FALSE(fs::exists(work / ".git/rebase-apply"));
     EXPECT_EQ(onGitHub("site"), theirs);

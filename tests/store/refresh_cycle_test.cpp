@@ -14,6 +14,7 @@
 #include "store/store.h"
 #include "store_kit.h"
 #include "tools/git_sentences.h"
+#include "tools/github.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
@@ -29,15 +30,19 @@ using storekit::keys;
 
 namespace {
 
-const QString offline = "Can't reach GitHub right now. Showing what's on this Mac.";
+const QString offline = "Can't reach GitHub right now. Showing what's on this computer.";
 
-/// This computer's git, except that it cannot run.
-class NoGit final : public GitProbes {
+/// This computer's git, except that `git --version` answers `check`.
+class GitAs final : public GitProbes {
 public:
+    explicit GitAs(Tools::GitCheck check) : check_(std::move(check)) {}
     QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
         return GitProbes::system().status(std::move(folder), fetch);
     }
-    QCoro::Task<bool> gitInstalled() override { co_return false; }
+    QCoro::Task<Tools::GitCheck> checkGit() override { co_return check_; }
+
+private:
+    Tools::GitCheck check_;
 };
 
 /// True when the refresh ended by throwing.
@@ -129,6 +134,35 @@ TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     EXPECT_FALSE(store.fields().gitMissing);
 }
 
+TEST_F(Refresh, SignedOutBecauseOfGhItselfSaysWhyInTheCardAndTheReport) {
+    // Given gh 2.4 (Ubuntu 22.04's), which logs in but has no `auth token`, or no gh at all, we
+    // expect the refresh to end signed out with the reason the sign-in card and `--status` give;
+    // once a gh that serves is signed in, the reason goes.
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    github.signIn("alice");
+    github.setVersion("2.4.0");
+    QCoro::waitFor(cycle.refresh());
+    const QString tooOld =
+        "The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs 2.17 or newer.";
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
+    EXPECT_EQ(store.fields().ghProblem, tooOld);
+    EXPECT_EQ(StatusReport(store).report().split(u'\n').mid(0, 2), (QStringList{"Signed in: signedOut", tooOld}));
+
+    fs::remove(home() / ".local/bin/gh");
+    QCoro::waitFor(cycle.refresh());
+    EXPECT_EQ(store.fields().ghProblem, QString::fromUtf8(GitHub::missingToolText));
+
+    // An upgrade: another program file in the same place.
+    fs::copy_file(FOLDWRIGHT_FAKE_GH, home() / ".local/bin/gh");
+    github.setVersion("2.40.0");
+    QCoro::waitFor(cycle.refresh());
+    EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("alice"));
+    EXPECT_EQ(store.fields().ghProblem, std::nullopt);
+}
+
 TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     github.signIn("alice", 7, "Alice A.");
     github.setOrgs({"acme", "tools-team"});
@@ -156,14 +190,25 @@ TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
               "Choose where projects live: alice (own account), acme, tools-team\n\nNeeds action: 0");
 }
 
-TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
+struct UnusableGit {
+    const char *name;
+    Tools::GitCheck check;
+    std::optional<QString> oldGit;
+    QString reportLine;
+};
+
+class RefreshWithUnusableGit : public Refresh, public ::testing::WithParamInterface<UnusableGit> {};
+
+TEST_P(RefreshWithUnusableGit, StopsBeforeGitHubsListAndSaysWhichGitIsNeeded) {
+    // Given git that cannot run, or one older than the app's command lines need, we expect the
+    // refresh to stop before GitHub's list, and the card and the report to say which git is needed.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    NoGit noGit;
-    RefreshCycle cycle(store, locks, remote, noGit);
+    GitAs git(GetParam().check);
+    RefreshCycle cycle(store, locks, remote, git);
     store.set(&StoreFields::needsOwner, true);
     Project kept;
     kept.key = "kept";
@@ -172,14 +217,41 @@ TEST_F(Refresh, WithoutGitItStopsBeforeGitHubsListAndSaysSoInTheReport) {
     QCoro::waitFor(cycle.refresh());
 
     EXPECT_TRUE(store.fields().gitMissing);
+    EXPECT_EQ(store.fields().oldGit, GetParam().oldGit);
     EXPECT_FALSE(store.fields().needsOwner);
     ASSERT_EQ(store.projects().size(), 1u) << "the list is left as it was";
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 0);
     EXPECT_TRUE(store.fields().lastChecked.has_value());
     EXPECT_FALSE(store.fields().refreshing);
-    EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "This Mac needs Apple's developer tools");
+    EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], GetParam().reportLine);
     store.set(&StoreFields::notice, QString("Something else."));
     EXPECT_EQ(StatusReport(store).report().split(u'\n')[1], "Something else.") << "a notice still comes first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, RefreshWithUnusableGit,
+    ::testing::Values(UnusableGit{"missing", Tools::GitCheck{}, std::nullopt, "This computer needs git"},
+                      UnusableGit{"tooOld", Tools::GitCheck{true, ToolVersion{2, 30, 2}}, QString("2.30.2"),
+                                  "Foldwright needs git 2.31 or newer to download and save projects; this computer "
+                                  "has git 2.30.2."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Refresh, GitThatIsNewEnoughOrNamesNoVersionIsUsed) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    for (const Tools::GitCheck &check : {Tools::GitCheck{true, ToolVersion{2, 31, 0}}, Tools::GitCheck{true, {}}}) {
+        Store store;
+        FolderLocks locks;
+        RemoteRepos remote;
+        GitAs git(check);
+        RefreshCycle cycle(store, locks, remote, git);
+        store.set(&StoreFields::noGitInstaller, true);
+        QCoro::waitFor(cycle.refresh());
+        EXPECT_FALSE(store.fields().gitMissing);
+        EXPECT_EQ(store.fields().oldGit, std::nullopt);
+        EXPECT_FALSE(store.fields().noGitInstaller) << "git is here now: the installer's silence is past";
+    }
+    EXPECT_EQ(callsStartingWith({"repo", "list"}), 2);
 }
 
 TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
@@ -817,7 +889,7 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice,
               "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
-              "it can't tell which projects are on this Mac.");
+              "it can't tell which projects are on this computer.");
 
     fs::remove(docs());
     fs::create_directories(docs());

@@ -59,7 +59,7 @@ public:
     QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
         return scripted(answers_, std::move(folder), fetch);
     }
-    QCoro::Task<bool> gitInstalled() override { co_return true; }
+    QCoro::Task<Tools::GitCheck> checkGit() override { co_return Tools::GitCheck{true, ToolVersion{2, 39, 0}}; }
 
 private:
     Answers *answers_;

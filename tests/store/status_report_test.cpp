@@ -47,10 +47,10 @@ TEST_F(Report, ColumnsAreCutOrFilledAndTheBranchComesLast) {
               "\n"
               "Needs action: 2");
 
-    store.set(&StoreFields::notice, QString("Can't reach GitHub right now. Showing what's on this Mac."));
+    store.set(&StoreFields::notice, QString("Can't reach GitHub right now. Showing what's on this computer."));
     store.set(&StoreFields::gitMissing, true);
     EXPECT_EQ(StatusReport(store).report().split(u'\n')[1],
-              "Can't reach GitHub right now. Showing what's on this Mac.");
+              "Can't reach GitHub right now. Showing what's on this computer.");
 }
 
 TEST_F(Report, NothingFromOutsideHidesFromTheEye) {

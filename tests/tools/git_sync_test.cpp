@@ -11,7 +11,7 @@ namespace {
 
 const QString newerOnGitHub = "GitHub has newer changes. Use Sync.";
 const QString wouldOverwrite = "Files you changed here were also changed on GitHub. Use Sync, or open it in Claude.";
-const QString sameFiles = "The same files changed here and on GitHub. Your work is saved on this Mac. Open the "
+const QString sameFiles = "The same files changed here and on GitHub. Your work is saved on this computer. Open the "
                           "project in Claude to merge it.";
 
 } // namespace
@@ -44,11 +44,17 @@ TEST_F(GitSendAndReceive, PullFastForwards) {
     EXPECT_EQ(head(), onGitHub());
 }
 
-TEST_F(GitSendAndReceive, PullThatWouldOverwriteALocalChangeSaysSo) {
+TEST_F(GitSendAndReceive, PullThatWouldOverwriteALocalChangeSaysSoInAnyLanguage) {
+    // A person's LANGUAGE would otherwise win over the children's LC_ALL and make git's refusal
+    // German, which the sentence is not found in.
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
-    EXPECT_EQ(pull(), Outcome::failure(wouldOverwrite));
-    EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
+    for (const std::optional<std::string> &language :
+         {std::optional<std::string>(), std::optional<std::string>("de_DE:de")}) {
+        setEnv("LANGUAGE", language);
+        EXPECT_EQ(pull(), Outcome::failure(wouldOverwrite)) << language.value_or("unset");
+        EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
+    }
 }
 
 TEST_F(GitSendAndReceive, PullNeverMergesDivergedWork) {

@@ -170,6 +170,110 @@ TEST_F(GitHubCalls, AnOwnerWithoutRepositoriesIsAnEmptyListAndAFailureIsNone) {
     EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
 }
 
+TEST_F(GitHubCalls, TheListStopsAtAThousandRepositoriesWhateverGhPrints) {
+    // Given a gh that lists 1,005 repositories (the last five not even valid), we expect the first
+    // 1,000 and nothing of the rest.
+    std::string listed = "[";
+    for (int i = 0; i < 1000; ++i)
+        listed += (i ? "," : "") + std::string(R"({"name":"r)") + std::to_string(i) +
+                  R"(","isArchived":false,"url":"https://github.com/acme/r)" + std::to_string(i) + R"("})";
+    for (int i = 0; i < 5; ++i)
+        listed += R"(,{"name":7})";
+    listed += "]";
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = listed});
+
+    const auto repos = QCoro::waitFor(GitHub::repos());
+    ASSERT_TRUE(repos);
+    ASSERT_EQ(repos->size(), 1000u);
+    EXPECT_EQ(repos->front().name, "r0");
+    EXPECT_EQ(repos->back().name, "r999");
+}
+
+TEST_F(GitHubCalls, AnAnswerWithoutEndIsEndedAndCountsAsFailed) {
+    // Given a gh whose repository list never ends, we expect the call to end, as a failure.
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .floodBytes = -1});
+    EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
+    const ShellResult answer = QCoro::waitFor(GitHub::gh({"repo", "list", "acme"}, std::nullopt));
+    EXPECT_FALSE(answer.ok());
+    EXPECT_EQ(answer.message(),
+              "gh gave an answer larger than 16 MB, far more than expected, so Foldwright stopped it.");
+}
+
+struct GhVersionCase {
+    const char *name;
+    std::optional<std::string> version;
+    std::optional<QString> problem;
+};
+
+class GhVersion : public GitHubCalls, public ::testing::WithParamInterface<GhVersionCase> {};
+
+TEST_P(GhVersion, AGhOlderThan217IsSaidToBeTooOld) {
+    // Given gh of this version, we expect no token from it below 2.17 (it has no `auth token`)
+    // and the sentence that says which gh is needed.
+    if (GetParam().version) github.setVersion(*GetParam().version);
+    EXPECT_EQ(QCoro::waitFor(GitHub::hasToken()), !GetParam().problem.has_value());
+    EXPECT_EQ(QCoro::waitFor(GitHub::toolProblem()), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, GhVersion,
+    ::testing::Values(
+        GhVersionCase{"ubuntu2204", "2.4.0",
+                      QString("The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs "
+                              "2.17 or newer.")},
+        GhVersionCase{"justBelow", "2.16.1",
+                      QString("The GitHub CLI (gh) on this computer is too old (version 2.16.1). Foldwright needs "
+                              "2.17 or newer.")},
+        GhVersionCase{"first", "2.17.0", std::nullopt}, GhVersionCase{"debian", "2.23.0", std::nullopt},
+        GhVersionCase{"usual", std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GitHubCalls, GhsVersionIsReadOnceUntilTheProgramChanges) {
+    const auto versionCalls = [&] {
+        int n = 0;
+        for (const kit::GhCall &call : github.calls())
+            n += call.args == Args{"--version"};
+        return n;
+    };
+    github.setVersion("2.4.0");
+    EXPECT_TRUE(QCoro::waitFor(GitHub::toolProblem()).has_value());
+    EXPECT_TRUE(QCoro::waitFor(GitHub::toolProblem()).has_value());
+    EXPECT_EQ(versionCalls(), 1);
+
+    // An upgrade puts another file in its place: read again.
+    github.setVersion("2.40.1");
+    const auto gh = home() / ".local/bin/gh";
+    std::filesystem::remove(gh);
+    std::filesystem::copy_file(FOLDWRIGHT_FAKE_GH, gh);
+    std::filesystem::permissions(gh, std::filesystem::perms(0755));
+    EXPECT_EQ(QCoro::waitFor(GitHub::toolProblem()), std::nullopt);
+    EXPECT_EQ(versionCalls(), 2);
+}
+
+TEST_F(GitHubCalls, AMissingPermissionIsSaidPlainlyAndOffersSigningInAgain) {
+    // Given gh's two ways of saying that the login lacks a scope, we expect a plain sentence that
+    // names it, of the kind that offers signing in again; other failures keep gh's own line.
+    const std::vector<std::pair<ShellResult, Outcome>> cases{
+        {ShellResult{1, "",
+                     "HTTP 403: Must have admin rights to Repository.\nThis API operation needs the \"repo\" scope. To "
+                     "request it, run:  gh auth refresh -h github.com -s repo\n"},
+         Outcome::failure("GitHub refused: your sign-in doesn't allow Foldwright to do this (it lacks the \"repo\" "
+                          "permission). Sign in to GitHub again to allow it.",
+                          Outcome::Kind::signInAgain)},
+        {ShellResult{1, "",
+                     "GraphQL: Your token has not been granted the required scopes to execute this query. The "
+                     "'createRepository' field requires one of the following scopes: ['repo', 'public_repo'], but "
+                     "your token has only been granted the: ['gist'] scopes.\n"},
+         Outcome::failure("GitHub refused: your sign-in doesn't allow Foldwright to do this (it lacks the \"repo, "
+                          "public_repo\" permission). Sign in to GitHub again to allow it.",
+                          Outcome::Kind::signInAgain)},
+        {ShellResult{1, "", "GraphQL: Name already exists on this account (createRepository)\n"},
+         Outcome::failure("GraphQL: Name already exists on this account (createRepository)")},
+    };
+    for (const auto &[failed, expected] : cases)
+        EXPECT_EQ(GitHub::failureOf(failed), expected) << failed.err.toStdString();
+}
+
 TEST_F(GitHubCalls, NoOwnerOrAnInvalidOneStartsNoProcess) {
     for (const char *stored : {"", "-X", "acme/../other", "..", "--repo=evil"}) {
         Defaults::set("owner", stored);
@@ -229,11 +333,17 @@ TEST(ReposDecodingBranch, AnEmptyDefaultBranchNameCountsAsAbsent) {
 
 class GitHubWithoutGh : public kit::TempHome {};
 
+TEST_F(GitHubWithoutGh, TheToolProblemSaysHowToInstallIt) {
+    EXPECT_EQ(QCoro::waitFor(GitHub::toolProblem()), QString::fromUtf8(GitHub::missingToolText));
+}
+
 TEST_F(GitHubWithoutGh, EveryCallFailsWithTheMissingToolResult) {
     GitHub::setOwner(QString("acme"));
     const ShellResult r = QCoro::waitFor(GitHub::gh({"api", "user"}, std::nullopt));
-    EXPECT_EQ(r, (ShellResult{-1, "", "The GitHub tool is missing from the app."}));
-    EXPECT_EQ(r.message(), "The GitHub tool is missing from the app.");
+    const QString missing = "Foldwright needs the GitHub CLI (gh), and it isn't installed. Install the \"gh\" package "
+                            "with your system's software installer (sudo apt install gh).";
+    EXPECT_EQ(r, (ShellResult{-1, "", missing}));
+    EXPECT_EQ(r.message(), missing);
     EXPECT_FALSE(QCoro::waitFor(GitHub::hasToken()));
     EXPECT_EQ(QCoro::waitFor(GitHub::user()), std::nullopt);
     const GitHubUser me{"alice", 42, std::nullopt};

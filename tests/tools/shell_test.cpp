@@ -116,6 +116,45 @@ TEST_F(Shell_, DrainsLargeOutputOnBothStreams) {
     EXPECT_EQ(r.out.count(u'o'), 5'000'000);
 }
 
+TEST_F(Shell_, AnAnswerPastItsLimitEndsTheChildAndSaysSo) {
+    // Given our fake gh writing 100,000 bytes of filler before its version line, we expect the
+    // whole answer with a limit it meets exactly, and with one byte less no output, a non-zero
+    // status and a sentence that says why; a writer without end is ended the same way.
+    kit::FakeGitHub github = fakeGitHub();
+    const QString program = QString::fromUtf8(FOLDWRIGHT_FAKE_GH);
+    const auto version = [&](std::size_t limit) {
+        return QCoro::waitFor(
+            Shell::run(program, {QStringLiteral("--version")}, std::nullopt, {}, std::nullopt, neverEnds, limit));
+    };
+    github.failWhen({.args = {"--version"}, .exit = std::nullopt, .floodBytes = 100'000});
+    const std::string line = "gh version 2.99.0 (fake)\n";
+    const std::size_t whole = 100'000 + line.size();
+
+    const ShellResult met = version(whole);
+    EXPECT_TRUE(met.ok());
+    EXPECT_EQ(met.outBytes.size(), whole);
+    EXPECT_TRUE(met.out.endsWith(QString::fromStdString(line)));
+
+    const ShellResult cut = version(whole - 1);
+    EXPECT_NE(cut.status, 0);
+    EXPECT_TRUE(cut.out.isEmpty());
+    EXPECT_TRUE(cut.outBytes.empty());
+    EXPECT_EQ(cut.message(), QStringLiteral("gh gave an answer larger than %1 bytes, far more than expected, so "
+                                            "Foldwright stopped it.")
+                                 .arg(whole - 1));
+
+    github.clearFailures();
+    github.failWhen({.args = {"--version"}, .exit = std::nullopt, .floodBytes = -1});
+    QElapsedTimer clock;
+    clock.start();
+    const ShellResult endless = version(Shell::defaultOutputLimit);
+    EXPECT_LT(clock.elapsed(), hangMs);
+    EXPECT_NE(endless.status, 0);
+    EXPECT_EQ(endless.message(), QStringLiteral("gh gave an answer larger than 32 MB, far more than expected, so "
+                                                "Foldwright stopped it."));
+    EXPECT_TRUE(processGone(github.calls().back().entry["pid"].get<pid_t>()));
+}
+
 TEST_F(Shell_, TimeOutEndsAChildThatIgnoresTerminationAndItsGrandchildren) {
     const auto pidFile = root() / "grandchild.pid";
     const QString script = QStringLiteral("trap '' TERM; sleep 3600 & echo $! > '%1'; echo started; sleep 3600; wait")
@@ -164,7 +203,7 @@ TEST_F(Shell_, EnvironmentHasFixedEntriesRemovesRedirectionsAndLetsExtrasWin) {
     setEnv("LC_ALL", "de_DE.UTF-8");
     for (const char *name :
          {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO"})
+          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO", "LANGUAGE"})
         setEnv(name, "/elsewhere");
     setEnv("GIT_ASKPASS", "/usr/bin/ssh-askpass");
 
@@ -181,7 +220,7 @@ TEST_F(Shell_, EnvironmentHasFixedEntriesRemovesRedirectionsAndLetsExtrasWin) {
     EXPECT_EQ(env.value("FOLDWRIGHT_INHERITED"), "kept as is");
     for (const char *name :
          {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO"})
+          "GIT_COMMON_DIR", "GIT_NAMESPACE", "GH_HOST", "GH_REPO", "LANGUAGE"})
         EXPECT_FALSE(env.contains(name)) << name;
 
     const Shell::Environment extra =

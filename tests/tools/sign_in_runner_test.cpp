@@ -267,7 +267,7 @@ TEST_F(SignIn, NoGhFinishesAtOnceWithTheMissingToolText) {
     SignInRunner runner;
     Events events;
     startInto(runner, events);
-    EXPECT_EQ(events.finishes, (Finishes{{Ending::failed, "The GitHub tool is missing from the app."}}));
+    EXPECT_EQ(events.finishes, (Finishes{{Ending::failed, QString::fromUtf8(GitHub::missingToolText)}}));
     EXPECT_TRUE(github.calls().empty());
 }
 

@@ -22,8 +22,29 @@ TEST_F(Tools_, GhIsLookedForBesideUsThenInTheUsualPlacesThenTheDistribution) {
     EXPECT_EQ(candidates.mid(2), (QStringList{"/opt/homebrew/bin/gh", "/usr/local/bin/gh", "/usr/bin/gh"}));
 
     setEnv(Tools::searchPathVariable, std::nullopt);
+    setEnv("PATH", "/usr/bin:/bin");
     EXPECT_EQ(Tools::searchPathOverride(), std::nullopt);
-    EXPECT_EQ(Tools::ghCandidates(), candidates) << "without the override the built-in places hold";
+    EXPECT_EQ(Tools::ghCandidates(), candidates + QStringList{"/bin/gh"})
+        << "without the override the built-in places hold, then PATH's folders not among them";
+}
+
+TEST_F(Tools_, AGhOnThePersonsPathIsFoundAfterTheBuiltInPlaces) {
+    // Given a gh in ~/bin that only PATH names (as for a gh of the person's own, a nix profile or
+    // Linuxbrew), we expect it found once the test's override is gone; relative and empty PATH
+    // entries name no place and are passed over.
+    const QString own = makeFile("bin/gh", true);
+    const std::string bin = (home() / "bin").string();
+    EXPECT_EQ(Tools::ghOnPath(QString::fromStdString("relative:" + bin + "/::.:" + bin + ":/usr/bin")),
+              (QStringList{own, "/usr/bin/gh"}));
+
+    setEnv("PATH", "relative:.:" + bin);
+    EXPECT_EQ(Tools::gh(), std::nullopt) << "the override still replaces the whole list";
+    setEnv(Tools::searchPathVariable, std::nullopt);
+    ASSERT_EQ(Tools::ghCandidates().mid(0, 5), Tools::builtInGhCandidates());
+    EXPECT_EQ(Tools::ghCandidates().mid(5), QStringList{own});
+    // The built-in places come first; which of them holds a gh depends on the machine, so only
+    // the order is asked here and what PATH adds is looked for there alone.
+    EXPECT_EQ(Tools::firstRunnable(Tools::ghCandidates().mid(5)), own);
 }
 
 TEST_F(Tools_, OnlyARegularExecutableFileCounts) {
@@ -76,7 +97,30 @@ TEST_F(Tools_, TheOverrideIsTheOnlyPlaceProgramsAreLookedFor) {
     EXPECT_EQ(qEnvironmentVariable("PATH"), "/usr/bin:/bin") << "without the override PATH stays";
 }
 
-TEST_F(Tools_, GitIsInstalledHere) {
+TEST_F(Tools_, GitIsInstalledHereAndNewEnough) {
     EXPECT_STREQ(Tools::git, "/usr/bin/git");
-    EXPECT_TRUE(QCoro::waitFor(Tools::gitInstalled()));
+    const Tools::GitCheck git = QCoro::waitFor(Tools::checkGit());
+    EXPECT_TRUE(git.runs);
+    ASSERT_TRUE(git.version.has_value());
+    EXPECT_TRUE(git.usable()) << git.version->text().toStdString();
+}
+
+TEST(ToolVersion, ReadsTheNumbersAfterTheWordVersion) {
+    const std::vector<std::pair<QString, std::optional<ToolVersion>>> answers{
+        {"git version 2.39.5\n", ToolVersion{2, 39, 5}},
+        {"git version 2.39.2 (Apple Git-143)", ToolVersion{2, 39, 2}},
+        {"git version 2.45.1.windows.1", ToolVersion{2, 45, 1}},
+        {"gh version 2.4.0+dfsg1 (2022-03-23 Ubuntu 2.4.0+dfsg1-2)\nhttps://github.com/cli/cli/releases/latest\n",
+         ToolVersion{2, 4, 0}},
+        {"gh version 2.17 (fake)", ToolVersion{2, 17, 0}},
+        {"gh version (devel)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[answer, expected] : answers)
+        EXPECT_EQ(parseToolVersion(answer), expected) << answer.toStdString();
+    EXPECT_LT((ToolVersion{2, 4, 0}), (ToolVersion{2, 17, 0})) << "numbers, not text order";
+    EXPECT_LT((ToolVersion{2, 30, 9}), Tools::minimumGit);
+    EXPECT_FALSE((Tools::GitCheck{true, ToolVersion{2, 30, 2}}).usable());
+    EXPECT_TRUE((Tools::GitCheck{true, std::nullopt}).usable()) << "a git that names no version is tried";
+    EXPECT_FALSE(Tools::GitCheck{}.usable());
 }

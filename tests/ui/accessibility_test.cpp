@@ -69,11 +69,11 @@ TEST_F(ScreenReader, FindsThePopupAndEveryControlNamedInTheOrderTheyShow) {
     EXPECT_EQ(application->indexOfChild(window), application->childCount() - 1);
 
     EXPECT_EQ(buttonNames(window), (QStringList{"Check GitHub now", "Settings", "Sync", "More for orchard",
-                                                "More for field-notes", "Not on this Mac (1)", "Quit"}));
+                                                "More for field-notes", "Not on this computer (1)", "Quit"}));
 
     QAccessibleInterface *sync = find(window, "Sync", QAccessible::Button);
     ASSERT_TRUE(sync);
-    EXPECT_EQ(sync->text(QAccessible::Description), "Save this Mac's changes and bring in GitHub's");
+    EXPECT_EQ(sync->text(QAccessible::Description), "Save this computer's changes and bring in GitHub's");
     QAccessibleInterface *row = sync->parent();
     EXPECT_EQ(row->text(QAccessible::Name), "orchard");
     EXPECT_EQ(row->text(QAccessible::Description), "Changed here and on GitHub (1 newer there)");

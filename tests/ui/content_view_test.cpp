@@ -166,7 +166,7 @@ TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) 
     view->redraw();
     (void)view->grab(); // lays the column out without a screen
 
-    EXPECT_EQ(cardTitles(), (QStringList{"This Mac needs Apple's developer tools", "Sign in to GitHub"}));
+    EXPECT_EQ(cardTitles(), (QStringList{"This computer needs git", "Sign in to GitHub"}));
     EXPECT_LT(find("gitMissingCard")->y(), find("signInCard")->y());
     EXPECT_FALSE(shows("listArea"));
     EXPECT_EQ(find("gitMissingCard")->findChild<QLabel *>("cardSymbol")->property("symbol"), "hammer");
@@ -175,6 +175,104 @@ TEST_F(ContentViewTest, DeveloperToolsCardShowsAboveTheSignInCardAndAsksForGit) 
     ASSERT_TRUE(kit::waitUntil([&] { return installer.requests == 1; }));
     view->redraw();
     EXPECT_TRUE(shows("gitMissingCard")) << "the card stays until a refresh finds git";
+}
+
+TEST_F(ContentViewTest, TheGitCardSaysWhenNoInstallerAnswersAndWhichGitIsNeeded) {
+    // Given git missing and no software installer taking the request, we expect the card to say
+    // so under its button; given a git that is too old, which git is needed and no Install button.
+    installer.answers = false;
+    store->set(&StoreFields::demo, true); // opening the window starts no refresh
+    store->set(&StoreFields::gitMissing, true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->redraw();
+    EXPECT_FALSE(find("gitInstallError"));
+    button("install")->click();
+    ASSERT_TRUE(kit::waitUntil([&] { return store->fields().noGitInstaller; }));
+    view->redraw();
+    EXPECT_EQ(text("gitInstallError"), "No software installer answered. Install the \"git\" package yourself (sudo apt "
+                                       "install git); Foldwright finds it at its next check.");
+    settle();
+    expectWholeWindow(*view, "no installer");
+
+    store->set(&StoreFields::oldGit, QString("2.30.2"));
+    view->redraw();
+    EXPECT_EQ(cardTitles(), QStringList{"This computer needs a newer git"});
+    EXPECT_EQ(find("gitMissingCard")->findChild<QLabel *>("cardBody")->text(),
+              "Foldwright needs git 2.31 or newer to download and save projects; this computer has git 2.30.2.");
+    EXPECT_FALSE(button("install"));
+    EXPECT_FALSE(find("gitInstallError"));
+}
+
+TEST_F(ContentViewTest, TheSignInCardSaysWhatIsWrongWithGhAndOffersSigningInAgain) {
+    // Given no gh at all, or Ubuntu 22.04's gh 2.4 (no `auth token`), a press on the card's button
+    // starts no login and the card's red line says what is needed; the button stays, so a press
+    // after installing gh tries again.
+    struct Case {
+        const char *name;
+        std::optional<std::string> version; // none: no gh anywhere
+        QString says;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt,
+         "Foldwright needs the GitHub CLI (gh), and it isn't installed. Install the \"gh\" package with your "
+         "system's software installer (sudo apt install gh)."},
+        {"too old", std::string("2.4.0"),
+         "The GitHub CLI (gh) on this computer is too old (version 2.4.0). Foldwright needs 2.17 or newer."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::FakeGitHub github = fakeGitHub();
+        if (c.version) {
+            installFakeGh();
+            github.setVersion(*c.version);
+        }
+        store->set(&StoreFields::auth, Store::Auth::signedOut());
+        view->redraw();
+        EXPECT_FALSE(find("signInError"));
+        button("signIn")->click();
+        ASSERT_TRUE(kit::waitUntil([&] { return store->fields().ghProblem.has_value(); }));
+        ASSERT_TRUE(kit::waitUntil([&] { return !store->fields().signingIn; }));
+        view->redraw();
+        EXPECT_EQ(cardTitles(), QStringList{"Sign in to GitHub"});
+        EXPECT_EQ(text("signInError"), c.says);
+        ASSERT_TRUE(button("signIn"));
+        EXPECT_TRUE(button("signIn")->isEnabled());
+        for (const kit::GhCall &call : github.calls())
+            EXPECT_FALSE(call.args.size() > 1 && call.args[0] == "auth" && call.args[1] == "login")
+                << "no login was started";
+        store->set(&StoreFields::signInError, std::nullopt);
+        store->set(&StoreFields::ghProblem, std::nullopt);
+    }
+
+    // The last sign-in's own error comes before what is known about gh.
+    store->set(&StoreFields::ghProblem, QString("The GitHub CLI (gh) on this computer is too old."));
+    store->set(&StoreFields::signInError, QString("Sign-in didn't finish: error: expired"));
+    view->redraw();
+    EXPECT_EQ(text("signInError"), "Sign-in didn't finish: error: expired");
+
+    // Signed in, GitHub refused for a missing permission: the card offers signing in again above
+    // the list, until a sign-in succeeds.
+    store->set(&StoreFields::signInError, std::nullopt);
+    store->set(&StoreFields::ghProblem, std::nullopt);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    store->set(&StoreFields::signInAgain, true);
+    view->redraw();
+    EXPECT_EQ(cardTitles(), QStringList{"Sign in to GitHub again"});
+    EXPECT_EQ(find("signInCard")->findChild<QLabel *>("cardBody")->text(),
+              "GitHub refused something Foldwright asked for, because your sign-in doesn't allow it. Signing in "
+              "again allows it.");
+    EXPECT_TRUE(shows("listArea"));
+    EXPECT_EQ(button("signIn")->text(), "Sign in with GitHub");
+    store->set(&StoreFields::demo, true); // opening the window starts no refresh
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    expectWholeWindow(*view, "sign in again");
+    store->set(&StoreFields::signInAgain, false);
+    view->redraw();
+    EXPECT_TRUE(cardTitles().isEmpty());
 }
 
 TEST_F(ContentViewTest, MiddleFollowsTheSignInState) {
@@ -202,7 +300,8 @@ TEST_F(ContentViewTest, SignInCardFollowsTheDeviceFlowThroughTheFakeGh) {
     store->set(&StoreFields::auth, Store::Auth::signedOut());
     view->redraw();
     EXPECT_EQ(find("signInCard")->findChild<QLabel *>("cardBody")->text(),
-              "Sign in once on this Mac to see your projects. Your login is kept in the Mac's Keychain.");
+              "Sign in once on this computer to see your projects. Your login is kept by the GitHub CLI (gh), in the "
+              "system's keyring or in gh's own settings.");
     ASSERT_TRUE(button("signIn"));
     EXPECT_EQ(button("signIn")->text(), "Sign in with GitHub");
     EXPECT_TRUE(button("signIn")->isEnabled());

@@ -77,13 +77,13 @@ TEST_F(GroupRow_, AGroupHereWithAWorkingPartSpinsAndItsMenuReachesTheFolder) {
     GroupRow row(*app, group);
     EXPECT_TRUE(shows(row.spinner()));
     EXPECT_FALSE(shows(row.actionButton()));
-    EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show in Finder", "Check again", "Show the parts"}));
-    menuEntry(row.head()->menu(), "Show in Finder")->trigger();
+    EXPECT_EQ(menuEntries(row.head()->menu()), QStringList({"Show in File Manager", "Check again", "Show the parts"}));
+    menuEntry(row.head()->menu(), "Show in File Manager")->trigger();
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "Alpha"}));
     // A top folder from a manifest written elsewhere never leads out of the projects folder.
     GroupRow outside(
         *app, ProjectGroup{"..", {project("../a", RepoState::upToDate()), project("../b", RepoState::upToDate())}});
-    menuEntry(outside.head()->menu(), "Show in Finder")->trigger();
+    menuEntry(outside.head()->menu(), "Show in File Manager")->trigger();
     EXPECT_EQ(desktop.revealed.size(), 1u);
 
     group.children[0].state = RepoState::behind(1);
@@ -123,7 +123,7 @@ TEST_F(GroupRow_, TheChevronOpensThePartsInMotionAndTheMenuClosesThemAtOnce) {
     const QPoint headMark = row->head()->mapTo(row, row->head()->markRect().topLeft());
     EXPECT_EQ(partMark.x() - headMark.x(), 18);
     EXPECT_EQ(row->expandButton()->toolTip(), QStringLiteral("Hide the parts"));
-    EXPECT_EQ(menuEntries(row->head()->menu()), QStringList({"Show in Finder", "Check again", "Hide the parts"}));
+    EXPECT_EQ(menuEntries(row->head()->menu()), QStringList({"Show in File Manager", "Check again", "Hide the parts"}));
 
     menuEntry(row->head()->menu(), "Hide the parts")->trigger();
     EXPECT_FALSE(row->isOpen());

@@ -53,7 +53,7 @@ protected:
 TEST_F(KeyboardUse, TabGoesThroughTheControlsAsTheyShowAndShiftTabBack) {
     open();
     const QStringList order{"Check GitHub now",    "Settings", "Sync", "More for orchard", "More for field-notes",
-                            "Not on this Mac (1)", "Quit"};
+                            "Not on this computer (1)", "Quit"};
     QStringList forward, backward;
     for (int i = 0; i < order.size() + 1; ++i)
         forward << press(view.get(), Qt::Key_Tab);
@@ -82,7 +82,7 @@ TEST_F(KeyboardUse, ReturnAndSpacePressAndTheKeyboardStaysWithTheRowWhoseButtonW
                         project("orchard", RepoState::working("Syncing…"))});
     settle();
     EXPECT_EQ(QApplication::focusWidget(), row("orchard")->menuButton()) << "on the same row's menu";
-    EXPECT_EQ(press(view.get(), Qt::Key_Tab), "Not on this Mac (1)") << "on from the row's place now";
+    EXPECT_EQ(press(view.get(), Qt::Key_Tab), "Not on this computer (1)") << "on from the row's place now";
 }
 
 TEST_F(KeyboardUse, TheMenuKeyAndShiftF10OpenTheRowsMenuAndEscapeClosesTheWindow) {

@@ -39,7 +39,8 @@ TEST_P(LooseFolderRow_, StatusLineAndControlByState) {
         EXPECT_EQ(row.backUpButton()->toolTip(),
                   QStringLiteral("Make a private GitHub repo for this folder and save it there"));
     }
-    EXPECT_EQ(menuEntries(row.menu()), QStringList({"Show in Finder", "Hide from this list"})) << "in every state";
+    EXPECT_EQ(menuEntries(row.menu()), QStringList({"Show in File Manager", "Hide from this list"}))
+        << "in every state";
 }
 
 using State = LooseFolder::State;
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         LooseCase{"measured", {"Scans", false, 2048, State::idle()}, "Not backed up · 2.1 MB", false, true, false},
         LooseCase{"tooBig",
                   {"Films", false, 2'929'688, State::idle()},
-                  "3 GB · too big for GitHub (use iCloud or a drive)",
+                  "3 GB · too big for GitHub (use a drive or cloud storage)",
                   false,
                   false,
                   false},

@@ -146,7 +146,7 @@ TEST_F(PopupWindow, StaysAboveABottomPanelAsItGrowsWhileOpen) {
     EXPECT_TRUE(screen.contains(view->geometry()));
     EXPECT_EQ(view->geometry().bottom(), icon.top() - 1 - PopupPlacement::gap) << "right above the icon";
 
-    // "Not on this Mac" opens: the window grows, and moves up to keep its bottom above the icon.
+    // "Not on this computer" opens: the window grows, and moves up to keep its bottom above the icon.
     store->set(&StoreFields::showNotOnMac, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > closedHeight; }));
     settle();

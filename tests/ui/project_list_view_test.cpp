@@ -77,15 +77,16 @@ protected:
 
 TEST_F(ProjectList, NothingHereShowsTheHintAndTheClosedSectionCountingAGroupOnce) {
     // Given three parts of one group and two single projects on GitHub only, we expect the hint
-    // and a closed header "Not on this Mac (3)".
+    // and a closed header "Not on this computer (3)".
     store->setProjects({notHere("Alpha/a"), notHere("Alpha/b"), notHere("Alpha/c"), notHere("blog"), notHere("site")});
     auto list = shownList();
     EXPECT_TRUE(shows(list->hint()));
-    EXPECT_EQ(list->hint()->text(), QStringLiteral("No projects on this Mac yet. Download the ones you want below."));
+    EXPECT_EQ(list->hint()->text(),
+              QStringLiteral("No projects on this computer yet. Download the ones you want below."));
     EXPECT_FALSE(shows(list->notice()));
     EXPECT_TRUE(list->localRows().empty());
     EXPECT_TRUE(shows(list->notOnMacHeader()));
-    EXPECT_EQ(list->notOnMacHeader()->title(), QStringLiteral("Not on this Mac (3)"));
+    EXPECT_EQ(list->notOnMacHeader()->title(), QStringLiteral("Not on this computer (3)"));
     EXPECT_EQ(list->notOnMacHeader()->chevron()->angle(), 0);
     EXPECT_FALSE(shows(list->notOnMacSection()));
     EXPECT_TRUE(list->notOnMacRows().empty());
@@ -111,9 +112,9 @@ TEST_F(ProjectList, TheNoticeShowsAboveTheRowsWithItsWarningSymbol) {
     auto list = shownList();
     EXPECT_FALSE(shows(list->notice()));
     EXPECT_FALSE(shows(list->hint()));
-    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this computer."));
     EXPECT_TRUE(shows(list->notice()));
-    EXPECT_EQ(list->notice()->text(), QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    EXPECT_EQ(list->notice()->text(), QStringLiteral("Can't reach GitHub right now. Showing what's on this computer."));
     EXPECT_EQ(list->notice()->symbolName(), QStringLiteral("wifi.exclamationmark"));
     settle();
     const QWidget *row = list->localRows().front();
@@ -255,7 +256,7 @@ TEST_F(ProjectList, ALooseRowsBackUpAndHideGoThroughTheStore) {
     EXPECT_EQ(row->statusLabel()->tone(), Tone::named(NamedColor::red));
     EXPECT_TRUE(shows(row->backUpButton()));
 
-    menuEntry(row->menu(), "Show in Finder")->trigger();
+    menuEntry(row->menu(), "Show in File Manager")->trigger();
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>({documents / "!!!"}));
 
     menuEntry(row->menu(), "Hide from this list")->trigger();
@@ -278,7 +279,7 @@ TEST_F(ProjectList, ReportsItsFullPaddedHeightWheneverItChanges) {
     EXPECT_EQ(first, 6 + row->height() + 6) << "the one row and the padding";
     EXPECT_EQ(first, list.measuredHeight());
 
-    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this Mac."));
+    store->set(&StoreFields::notice, QStringLiteral("Can't reach GitHub right now. Showing what's on this computer."));
     settle();
     const int withNotice = heights.last().at(0).toInt();
     EXPECT_EQ(withNotice, 6 + list.notice()->height() + 1 + row->height() + 6);

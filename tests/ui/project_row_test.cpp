@@ -83,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
     EveryState, ProjectRowByState,
     ::testing::Values(
         RowCase{"behind", project("site", RepoState::behind(2)), Control::action, "Pull",
-                "Bring this Mac up to date with GitHub", false},
+                "Bring this computer up to date with GitHub", false},
         RowCase{"unsaved", project("site", RepoState::unsaved(1, 0)), Control::action, "Save",
-                "Save this Mac's changes to GitHub", false},
+                "Save this computer's changes to GitHub", false},
         RowCase{"noUpstream", project("site", RepoState::noUpstream(0)), Control::action, "Save",
-                "Save this Mac's changes to GitHub", false},
+                "Save this computer's changes to GitHub", false},
         RowCase{"both", project("site", RepoState::both(1, 1, 0)), Control::action, "Sync",
-                "Save this Mac's changes and bring in GitHub's", false},
+                "Save this computer's changes and bring in GitHub's", false},
         RowCase{"notOnMac", notHere("Tools/cli"), Control::action, "Download",
                 "Download this project into ~/Documents/Tools/cli", false},
         RowCase{"working", project("site", RepoState::working("Saving to GitHub…")), Control::spinner, "", "", false},
@@ -104,9 +104,9 @@ TEST_F(ProjectRow_, MenuOffersFolderEntriesOnlyForAProjectOnThisMac) {
     kit::FakeDesktop desktop;
     std::filesystem::create_directories(home() / "Documents" / "site");
     ProjectRow saving(*app, project("site", RepoState::working("Saving to GitHub…")));
-    EXPECT_EQ(menuEntries(saving.menu()), QStringList({"Show in Finder", "Check again", "Open on GitHub"}));
+    EXPECT_EQ(menuEntries(saving.menu()), QStringList({"Show in File Manager", "Check again", "Open on GitHub"}));
 
-    menuEntry(saving.menu(), "Show in Finder")->trigger();
+    menuEntry(saving.menu(), "Show in File Manager")->trigger();
     menuEntry(saving.menu(), "Open on GitHub")->trigger();
     EXPECT_EQ(desktop.revealed, std::vector<std::filesystem::path>({home() / "Documents" / "site"}));
     EXPECT_EQ(desktop.opened, std::vector<QUrl>({QUrl("https://github.com/acme/site")}));
@@ -122,15 +122,15 @@ TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
     EXPECT_EQ(row.mark().symbol->name, QStringLiteral("sparkles"));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Set up"));
     EXPECT_EQ(row.actionButton()->toolTip(),
-              QStringLiteral("Share Claude's instructions, skills and memory with your other Macs"));
+              QStringLiteral("Share Claude's instructions, skills and memory with your other computers"));
     EXPECT_EQ(menuEntries(row.menu()), QStringList({"Open on GitHub", "-", "Sync automatically"}));
 
     row.setProject(claudeRow(RepoState::behind(1)));
     EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Sync"));
     EXPECT_EQ(row.actionButton()->toolTip(),
-              QStringLiteral("Save this Mac's Claude changes and bring in the other Macs'"));
+              QStringLiteral("Save this computer's Claude changes and bring in the other computers'"));
     EXPECT_EQ(menuEntries(row.menu()),
-              QStringList({"Show in Finder", "Check again", "Open on GitHub", "-", "Sync automatically"}));
+              QStringList({"Show in File Manager", "Check again", "Open on GitHub", "-", "Sync automatically"}));
 
     // The switch shows the store's setting and writes its opposite.
     QAction *automatic = menuEntry(row.menu(), "Sync automatically");
