@@ -28,7 +28,9 @@ std::pair<std::optional<QString>, bool> removeHook() {
     if (!SafeFiles::exists(settings)) return {std::nullopt, false};
     const QString shown = ProjectsFolder::display(settings);
     switch (HookInstaller::update(settings, false, HookInstaller::command())) {
-    case HookInstaller::Result::Unchanged: return {std::nullopt, false};
+    case HookInstaller::Result::Unchanged:
+    case HookInstaller::Result::Shared: // only `follow` keeps a shared hook; this takes it out
+        return {std::nullopt, false};
     case HookInstaller::Result::Written:
         return {QStringLiteral("Took the auto-save hook out of ") + shown + u'.', false};
     case HookInstaller::Result::LeftAlone:

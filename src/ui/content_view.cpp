@@ -418,10 +418,8 @@ QWidget *ContentView::gitMissingCard() {
         stack->addWidget(install, 0, Qt::AlignLeft);
     }
     if (store_.fields().noGitInstaller && !oldGit) {
-        QLabel *error = textLabel(noInstaller, Fonts::system(11), actions);
+        QLabel *error = toneLabel(noInstaller, 11, Tone::named(NamedColor::red), TextLabel::Lines::wrapping, actions);
         error->setObjectName(QStringLiteral("gitInstallError"));
-        error->setWordWrap(true);
-        paint(error, themeOf(this).color(NamedColor::red));
         stack->addWidget(error);
     }
     QWidget *result = oldGit ? card(QStringLiteral("hammer"), oldGitTitle, Tools::oldGitText(*oldGit), actions)
