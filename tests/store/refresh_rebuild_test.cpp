@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ManifestPathUpAndOutIsNotUsed", {}, {}, "../elsewhere/site", "Site", false, RepoState::notOnMac()},
         RowCase{"AbsoluteManifestPathIsNotUsed", {}, {}, "/etc/site", "Site", false, RepoState::notOnMac()},
         RowCase{"ManifestPathThroughALinkOutsideIsNotUsed", {}, {}, "Out/site", "Site", false, RepoState::notOnMac()},
+        // Downloaded there, its files (a hook among them) would run at alpha's next save.
+        RowCase{
+            "ManifestPathIntoAGitFolderIsNotUsed", {}, {}, "alpha/.git/hooks", "Site", false, RepoState::notOnMac()},
         RowCase{"ScanBeatsManifest", {}, "Here/site", "Work/site", "Here/site", true, RepoState::checking()},
         RowCase{"LocalRowKeepsItsState",
                 row("site", "site", true, RepoState::behind(2), "main"),
