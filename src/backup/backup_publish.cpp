@@ -74,7 +74,7 @@ QCoro::Task<Outcome> publishToGitHub(QString owner, QString name, bool onGitHub,
         const Outcome pushed = co_await pushTo(owner, name, folder, timeoutSeconds);
         co_return pushed;
     }
-    co_return Outcome::failure(created.message());
+    co_return Outcome::failure(GitHub::failureText(created));
 }
 
 } // namespace

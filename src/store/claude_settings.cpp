@@ -25,7 +25,7 @@ QCoro::Task<Outcome> publishSettings(QString owner, fs::path clone) {
     const ShellResult created = co_await GitHub::createRepository(owner, QString::fromLatin1(ClaudeConfig::repoName),
                                                                   description, clone, publishTimeout);
     if (created.ok()) co_return Outcome::success();
-    co_return Outcome::failure(created.message());
+    co_return Outcome::failure(GitHub::failureText(created));
 }
 
 /// True when the clone knows where GitHub is. A clone without "origin" is a first computer's

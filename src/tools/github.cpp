@@ -23,6 +23,11 @@ const QString createWord = QStringLiteral("create");
 
 } // namespace
 
+QString failureText(const ShellResult &result) {
+    if (result.timedOut) return QStringLiteral("The GitHub tool took too long and was stopped.");
+    return result.message();
+}
+
 ShellResult missingTool() { return ShellResult{-1, QString(), QString::fromLatin1(missingToolText)}; }
 
 QCoro::Task<ShellResult> gh(QStringList args, std::optional<QString> input, Shell::Environment env,

@@ -66,6 +66,10 @@ std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list);
 QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,
                                           std::filesystem::path source, double timeoutSeconds);
 
+/// The sentence for a failed `gh` call: after its time-out, that GitHub's tool took too long;
+/// else its most telling line (`ShellResult::message`).
+QString failureText(const ShellResult &result);
+
 /// True when a repository creation failed because the owner has a repository of that name.
 bool nameTaken(const ShellResult &created);
 

@@ -250,7 +250,7 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
     }
 
     return ShellResult{ChildProcess::decodeStatus(waitStatus), QString::fromUtf8(outBytes), QString::fromUtf8(errBytes),
-                       std::move(outBytes)};
+                       std::move(outBytes), termSent};
 }
 
 QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,
