@@ -29,6 +29,11 @@ const QStringList fixedOptions{
     "core.sshCommand=\"${GIT_SSH:-ssh}\"",
     "-c",
     "protocol.ext.allow=never",
+    // No housekeeping in the person's repository after a fetch: that is their git's to do.
+    "-c",
+    "maintenance.auto=false",
+    "-c",
+    "gc.auto=0",
 };
 
 std::optional<std::string> readWhole(const fs::path &file) {

@@ -27,6 +27,8 @@
 //
 // A check also looks at the folder's own repository only: git does not look above the folder
 // for one (GIT_CEILING_DIRECTORIES), so a plain folder inside another clone is no working copy.
+// And it leaves the repository as it found it: no automatic maintenance or garbage collection
+// after a fetch (-c maintenance.auto=false -c gc.auto=0).
 
 #include "tools/git.h"
 #include "tools/shell.h"
