@@ -163,7 +163,7 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
     if (stale()) co_return;
-    if (committed.failureKind() == Outcome::Kind::halfDone) {
+    if (committed.waitsForPerson()) {
         // Skipped, not failed: the row shows what waits for the person, and the project is not
         // noted again, so only the next Claude Code turn there tries once more.
         store_.setState(RepoState::checking(), key);

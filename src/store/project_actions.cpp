@@ -101,24 +101,29 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     } else if (action == Action::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
         if (stale()) co_return;
-        if (!saved.succeeded()) {
+        if (saved.waitsForPerson()) {
+            // Work that waits for a person (half-done, no branch) is nothing failed: the row
+            // keeps the attention the check below finds.
+            store_.setState(RepoState::checking(), key);
+        } else if (!saved.succeeded()) {
             store_.setState(RepoState::checking(), key);
             store_.setState(RepoState::failed(saved.text()), key);
             co_return;
-        }
-        const bool setUpstream = before.is<RepoState::NoUpstream>();
-        const Outcome pushed = co_await Git::push(*folder, setUpstream);
-        if (stale()) co_return;
-        store_.setState(RepoState::checking(), key);
-        if (!pushed.succeeded()) {
-            store_.setState(RepoState::failed(pushed.text()), key);
-            co_return;
+        } else {
+            const bool setUpstream = before.is<RepoState::NoUpstream>();
+            const Outcome pushed = co_await Git::push(*folder, setUpstream);
+            if (stale()) co_return;
+            store_.setState(RepoState::checking(), key);
+            if (!pushed.succeeded()) {
+                store_.setState(RepoState::failed(pushed.text()), key);
+                co_return;
+            }
         }
     } else {
         const Outcome synced = co_await Git::sync(*folder, message, author);
         if (stale()) co_return;
         store_.setState(RepoState::checking(), key);
-        if (!synced.succeeded()) {
+        if (!synced.succeeded() && !synced.waitsForPerson()) {
             store_.setState(RepoState::failed(synced.text()), key);
             co_return;
         }

@@ -22,8 +22,8 @@ constexpr long long largestFile = 95LL * 1024 * 1024;
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
-const QStringList listChangesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
-                                  "--ignore-submodules=dirty"};
+const QStringList listChangesArgs{"status", "--porcelain=v2",           "--branch",
+                                  "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
@@ -153,6 +153,8 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     const Porcelain changes = readPorcelain(listed.outBytes);
     // A conflicted `stash pop`, `stash apply` or `merge --squash` leaves no marker, only these.
     if (changes.unmerged) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    // A commit on no branch is lost from sight once a branch is checked out again.
+    if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
 
     ShellResult added = co_await run(addArgs, folder, stepTimeout);

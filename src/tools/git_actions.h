@@ -39,7 +39,8 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder);
 /// Commits every change under `message`, as `identity` when git knows no e-mail address for the
 /// folder. Nothing changed: success without a commit. A file over GitHub's limit: nothing is
 /// committed and nothing stays staged (`tooBig`). A merge, rebase, cherry-pick, revert or `am`
-/// in progress, or an unmerged entry: nothing is committed (`halfDone`).
+/// in progress, or an unmerged entry: nothing is committed (`halfDone`); no branch checked out:
+/// nothing is committed either (`notOnBranch`).
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 /// Sends the current branch to GitHub; with `setUpstream`, to a branch of the same name that

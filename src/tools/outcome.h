@@ -19,7 +19,16 @@ struct Outcome {
         tooBig,
         /// A merge, rebase, cherry-pick, revert or `am` waits for a person; nothing was committed.
         halfDone,
+        /// No branch is checked out; nothing was committed.
+        notOnBranch,
     };
+
+    /// The failure waits for a person (half-done work, no branch): the row's status says it
+    /// better than a failure would.
+    bool waitsForPerson() const {
+        const std::optional<Kind> kind = failureKind();
+        return kind == Kind::halfDone || kind == Kind::notOnBranch;
+    }
 
     /// The action did not complete; `text` is shown to the person as it is.
     struct Failure {
