@@ -3,6 +3,7 @@
 #include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_porcelain.h"
+#include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_sync_mark.h"
 
@@ -33,6 +34,7 @@ const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
+const QStringList signingArgs{"config", "--bool", "commit.gpgsign"};
 
 /// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
 std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
@@ -68,16 +70,40 @@ bool rebaseStopped(const std::filesystem::path &folder) {
     return std::filesystem::exists(gitDir / "rebase-apply", ec);
 }
 
+/// How git is kept to the project's own repository, or why it must not run there at all.
+struct Pinned {
+    std::optional<QString> refused;
+    Shell::Environment environment;
+};
+
+Pinned pin(const std::filesystem::path &folder) {
+    if (std::optional<QString> refused = refusalFor(repositoryAt(folder))) return {std::move(refused), {}};
+    return {std::nullopt, ceiling(folder)};
+}
+
 /// The options that make `identity` the author of one command, only when git knows no e-mail
 /// address for the folder at any level. Nothing is written to git's configuration.
-QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optional<Identity> identity) {
+QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optional<Identity> identity,
+                                      Shell::Environment env) {
     if (!identity) co_return QStringList();
-    ShellResult configured = co_await query(emailArgs, folder, identityTimeout);
+    ShellResult configured = co_await query(emailArgs, folder, identityTimeout, env);
     if (configured.ok() && !configured.trimmedOut().isEmpty()) co_return QStringList();
     QStringList args;
     args << QString("-c") << QString("user.name=") + identity->name << QString("-c")
          << QString("user.email=") + identity->email;
     co_return args;
+}
+
+/// Why a commit that git refused saved nothing, in words a person can act on.
+QCoro::Task<QString> commitFailure(ShellResult committed, std::filesystem::path folder, Shell::Environment env) {
+    if (committed.timedOut) co_return GitSentences::saveTookTooLong;
+    // git says only that it could not write the commit; its configuration tells whether it had
+    // to sign it.
+    if (committed.err.contains(u"failed to write commit object")) {
+        const ShellResult signing = co_await query(signingArgs, folder, identityTimeout, env);
+        if (signing.ok() && signing.trimmedOut() == u"true") co_return GitSentences::cannotSign;
+    }
+    co_return failureText(committed);
 }
 
 /// Turns a folder that already holds files into a working copy of `url` on `branch`, keeping them.
@@ -133,23 +159,26 @@ QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
-    ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    ShellResult pulled = co_await run(pullArgs, folder, stepTimeout, pinned.environment);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
-    co_return Outcome::failure(pulled.message());
+    co_return Outcome::failure(failureText(pulled));
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    const Shell::Environment &env = pinned.environment;
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
 
     // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
     // no repository) must not pass for a saved one.
-    ShellResult listed = co_await query(listChangesArgs, folder, 60);
-    if (!listed.ok()) co_return Outcome::failure(listed.message());
+    ShellResult listed = co_await query(listChangesArgs, folder, 60, env);
+    if (!listed.ok()) co_return Outcome::failure(failureText(listed));
     const Porcelain changes = readPorcelain(listed.outBytes);
     // A conflicted `stash pop`, `stash apply` or `merge --squash` leaves no marker, only these.
     if (changes.unmerged) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
@@ -157,56 +186,66 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
 
-    ShellResult added = co_await run(addArgs, folder, stepTimeout);
-    if (!added.ok()) co_return Outcome::failure(added.message());
+    ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
+    if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
 
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
-    ShellResult staged = co_await run(stagedArgs, folder, stepTimeout);
+    ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
     for (const std::string &path : nulSeparated(staged.outBytes)) {
         if (!isTooBig(folder / path)) continue;
         // Unstage everything again; the files themselves stay as they are.
-        ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout);
+        ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout, env);
         Q_UNUSED(unstaged);
         co_return Outcome::failure(GitSentences::tooBig(QString::fromUtf8(path)), Outcome::Kind::tooBig);
     }
 
-    QStringList commit = co_await identityArgs(folder, identity);
+    QStringList commit = co_await identityArgs(folder, identity, env);
     commit << QString("commit") << QString("--quiet") << QString("-m") << message;
-    ShellResult committed = co_await run(commit, folder, stepTimeout);
-    if (!committed.ok()) co_return Outcome::failure(committed.message());
-    co_return Outcome::success();
+    ShellResult committed = co_await run(commit, folder, stepTimeout, env);
+    if (committed.ok()) co_return Outcome::success();
+    const QString why = co_await commitFailure(committed, folder, env);
+    co_return Outcome::failure(why);
 }
 
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
     const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
-    ShellResult pushed = co_await run(args, folder, stepTimeout);
+    ShellResult pushed = co_await run(args, folder, stepTimeout, pinned.environment);
     if (pushed.ok()) co_return Outcome::success();
     if (refusedForNewerCommits(pushed.err))
         co_return Outcome::failure(GitSentences::newerOnGitHub, Outcome::Kind::newerOnGitHub);
-    co_return Outcome::failure(pushed.message());
+    co_return Outcome::failure(failureText(pushed));
 }
 
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
     Outcome saved = co_await commitAll(folder, message, identity);
     if (!saved.succeeded()) co_return saved;
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    const Shell::Environment &env = pinned.environment;
 
     // The rebase writes commits anew, so it needs an author as much as the save did.
-    QStringList pullRebase = co_await identityArgs(folder, identity);
+    QStringList pullRebase = co_await identityArgs(folder, identity, env);
     pullRebase += rebasePullArgs;
     // Marked, so that a rebase this app cannot finish (it was killed) is undone at the next check.
-    ShellResult head = co_await query(headArgs, folder, identityTimeout);
+    ShellResult head = co_await query(headArgs, folder, identityTimeout, env);
     SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string());
-    ShellResult pulled = co_await run(pullRebase, folder, stepTimeout);
+    ShellResult pulled = co_await run(pullRebase, folder, stepTimeout, env);
     if (pulled.ok()) {
         mark.release();
         Outcome pushed = co_await push(folder, false);
         co_return pushed;
     }
-    if (!rebaseStopped(folder)) co_return Outcome::failure(pulled.message());
-    // Put the branch back as it was before the pull, so nothing is left half-done.
-    ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout);
-    Q_UNUSED(aborted);
+    const bool stopped = rebaseStopped(folder);
+    if (stopped) {
+        // Put the branch back as it was before the pull, so nothing is left half-done.
+        ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, env);
+        Q_UNUSED(aborted);
+    }
+    // Stopped half-way by the time-out, not by a conflict: the same files need not clash at all.
+    if (pulled.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
+    if (!stopped) co_return Outcome::failure(failureText(pulled));
     co_return Outcome::failure(GitSentences::syncConflict);
 }
 

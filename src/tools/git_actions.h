@@ -26,8 +26,10 @@ namespace Git {
 /// copy made in place around the files already there, on `defaultBranch` ("main" when absent).
 QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to);
 
-// Pull, Save, Push and Sync act only on a folder that is the top of a repository of its own: in a
-// plain folder git would find the repository of a folder above it and act on that instead.
+// Pull, Save, Push and Sync act only on a folder that is the top of a repository of its own
+// (`repositoryAt`, git_repository.h): elsewhere git would find the repository of a folder above
+// it, or the folder its settings name, and act on that instead. They answer the refusal's
+// sentence and run nothing.
 
 /// A merge, rebase, cherry-pick, revert or `am` waits for a person, or an entry is unmerged (a
 /// conflicted `stash pop` leaves no other trace): a commit now would save the conflict markers.
@@ -47,8 +49,9 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 /// becomes its upstream. Refused because GitHub holds newer commits: `newerOnGitHub`.
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream);
 
-/// Saves, takes in GitHub's commits by rebasing, and pushes. A conflict leaves no rebase behind:
-/// the local commit stays on this computer and GitHub is unchanged. The rebase carries a mark
+/// Saves, takes in GitHub's commits by rebasing, and pushes. A conflict, or a rebase stopped by
+/// its time-out, leaves no rebase behind: the local commit stays on this computer and GitHub is
+/// unchanged. The rebase carries a mark
 /// while it runs, so one the app could not finish is undone at the next status check.
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 

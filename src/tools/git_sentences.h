@@ -13,6 +13,13 @@ inline const QString halfDoneMerge =
 inline const QString notOnBranch = QStringLiteral("Not on a branch. Open this project in Claude to sort it out.");
 inline const QString unreadableGitData =
     QStringLiteral("Can't read this project's git data. Check the permissions of its .git folder.");
+inline const QString damagedGitData =
+    QStringLiteral("This project's git data is damaged, so nothing is done here. Open it in Claude to sort it out.");
+inline const QString gitDataLeadsElsewhere = QStringLiteral(
+    "This project's git settings lead outside its folder, so nothing is done here. Open it in Claude to sort it out.");
+inline const QString ownedByAnotherUser =
+    QStringLiteral("This folder belongs to another user, so git won't work in it. Make it yours (or ask whoever set "
+                   "up this computer), then check again.");
 
 // Actions.
 inline const QString noRepositoryOfItsOwn =
@@ -21,6 +28,16 @@ inline const QString alreadyOtherProject = QStringLiteral("That folder is alread
 inline const QString pullWouldOverwrite =
     QStringLiteral("Files you changed here were also changed on GitHub. Use Sync, or open it in Claude.");
 inline const QString newerOnGitHub = QStringLiteral("GitHub has newer changes. Use Sync.");
+inline const QString cannotSign =
+    QStringLiteral("Git couldn't sign the commit, so nothing was saved. Check the signing key git is set to use, or "
+                   "turn commit signing off for this project.");
+inline const QString tookTooLong = QStringLiteral("Git took too long and was stopped.");
+inline const QString saveTookTooLong =
+    QStringLiteral("Saving took too long and was stopped, so nothing was saved. Something git runs while saving (a "
+                   "hook or a signing program) may be waiting; open the project in Claude to look into it.");
+inline const QString syncTookTooLong =
+    QStringLiteral("Taking in GitHub's changes took too long and was stopped. Your work is saved on this computer "
+                   "and GitHub is unchanged; try Sync again later.");
 inline const QString syncConflict = QStringLiteral("The same files changed here and on GitHub. Your work is saved on "
                                                    "this Mac. Open the project in Claude to merge it.");
 

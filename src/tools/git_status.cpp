@@ -2,6 +2,7 @@
 
 #include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
+#include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_sync_mark.h"
 
@@ -38,12 +39,13 @@ LocalStatus fromListing(const Porcelain &listed, bool offline) {
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
-    // git would answer about whatever it can read instead: a parent folder's repository, or none.
-    if (readConfig(folder).unreadable)
-        co_return LocalStatus{RepoState::attention(GitSentences::unreadableGitData), std::nullopt, false};
-    // Not the top of a repository of its own (a plain folder, one inside another clone, a
-    // folder that is gone): no working copy, and nothing to fetch for it.
-    if (!hasOwnRepository(folder)) co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, fetch};
+    const Repository repository = repositoryAt(folder);
+    // No git data at all (a plain folder, one inside another clone, a folder that is gone): no
+    // working copy, and nothing to fetch for it.
+    if (repository == Repository::none) co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, fetch};
+    // git would answer about another folder than this one, or stall on what it reads.
+    if (const std::optional<QString> refused = refusalFor(repository))
+        co_return LocalStatus{RepoState::attention(*refused), std::nullopt, false};
 
     bool offline = false;
     if (fetch) {
@@ -56,7 +58,12 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 
     ShellResult listing = co_await check(statusArgs, folder, listingTimeout);
-    if (!listing.ok()) co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, offline};
+    if (!listing.ok()) {
+        // Nothing to offer then: no action of git's would work in it either.
+        if (isOwnedByAnotherUser(listing))
+            co_return LocalStatus{RepoState::attention(GitSentences::ownedByAnotherUser), std::nullopt, offline};
+        co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, offline};
+    }
     co_return fromListing(readPorcelain(listing.outBytes), offline);
 }
 

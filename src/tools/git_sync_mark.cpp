@@ -1,12 +1,13 @@
 #include "tools/git_sync_mark.h"
 
+#include "platform/safe_files.h"
 #include "tools/git.h"
+#include "tools/git_repository.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <fstream>
 
 namespace Git {
 namespace {
@@ -18,10 +19,10 @@ constexpr double abortTimeout = 300;
 
 const QStringList abortArgs{"rebase", "--abort"};
 
+/// Without waiting on a pipe or reading past what such a file can hold.
 std::string firstLine(const fs::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
+    const SafeFiles::SmallFile read = SafeFiles::readSmallFile(file, largestGitFile);
+    std::string line = read.bytes.substr(0, read.bytes.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.pop_back();
     return line;
@@ -75,9 +76,11 @@ void SyncRebaseMark::release() {
 QCoro::Task<> recoverInterruptedSync(fs::path folder) {
     const fs::path gitDir = gitDirectory(folder);
     const fs::path mark = gitDir / markName;
-    const Descriptor fd(::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const Descriptor fd(::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) co_return;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) co_return; // its sync is still running
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) co_return; // no mark of ours
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) co_return;               // its sync is still running
 
     const std::string head = firstLine(mark);
     const std::optional<fs::path> rebase = rebaseFolder(gitDir);

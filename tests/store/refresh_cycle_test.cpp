@@ -735,7 +735,7 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
 TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
     // Given a clone whose git configuration cannot be read (a folder stands in its place, which
     // root cannot read either), we expect its project on this computer with an attention
-    // sentence, and no loose folder for it.
+    // sentence (its git data is damaged), and no loose folder for it.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "site");
@@ -755,7 +755,7 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     ASSERT_NE(site, nullptr);
     EXPECT_TRUE(site->isLocal);
     EXPECT_EQ(site->relativePath, "Site");
-    EXPECT_EQ(site->state, RepoState::attention(GitSentences::unreadableGitData));
+    EXPECT_EQ(site->state, RepoState::attention(GitSentences::damagedGitData));
     EXPECT_EQ(site->primaryAction(), std::nullopt) << "no button offers to act on it";
     EXPECT_EQ(find(store, "blog")->state, RepoState::notOnMac());
     EXPECT_TRUE(store.fields().looseFolders.empty());
