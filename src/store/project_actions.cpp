@@ -114,7 +114,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
             const Outcome pushed = co_await Git::push(*folder, setUpstream);
             if (stale()) co_return;
             store_.setState(RepoState::checking(), key);
-            if (!pushed.succeeded()) {
+            if (!pushed.succeeded() && !pushed.waitsForPerson()) {
                 store_.setState(RepoState::failed(pushed.text()), key);
                 co_return;
             }
@@ -129,7 +129,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
         }
     }
 
-    const LocalStatus status = co_await Git::status(*folder, false);
+    const LocalStatus status = co_await Git::status(*folder, false, project->defaultBranch);
     if (stale()) co_return;
     store_.apply(status, key);
 }
@@ -170,6 +170,7 @@ QCoro::Task<> ProjectActions::syncAll() {
 QCoro::Task<> ProjectActions::recheck(QString key) {
     std::optional<RepoState> state;
     std::optional<std::filesystem::path> folder;
+    std::optional<QString> githubDefault;
     if (key == Store::claudeKey) {
         const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
         if (!settings) co_return;
@@ -177,9 +178,11 @@ QCoro::Task<> ProjectActions::recheck(QString key) {
         folder = settings->clone;
     } else {
         const std::optional<Project> project = findProject(store_.projects(), key);
-        if (!project || !project->isLocal) co_return;
+        // A repository GitHub lost has nothing to check against.
+        if (!project || !project->isLocal || project->missingOnGitHub) co_return;
         state = project->state;
         folder = store_.folderOf(*project);
+        githubDefault = project->defaultBranch;
     }
     if (state->is<RepoState::NotOnMac>() || state->is<RepoState::Working>()) co_return;
     if (!folder) co_return;
@@ -188,7 +191,7 @@ QCoro::Task<> ProjectActions::recheck(QString key) {
     store_.setState(RepoState::checking(), key);
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
     if (store_.generation() != generation) co_return;
-    const LocalStatus status = co_await Git::status(*folder, true);
+    const LocalStatus status = co_await Git::status(*folder, true, githubDefault);
     if (store_.generation() != generation) co_return; // that folder is no longer in the list
     store_.apply(status, key);
 }

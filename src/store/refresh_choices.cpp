@@ -15,6 +15,7 @@ void RefreshCycle::chooseOwner(const QString &login) {
     store_.advanceGeneration();
     store_.set(&StoreFields::needsOwner, false);
     remote_.byName.clear();
+    remote_.archived.clear();
     manifest.reset();
     remote_.claude.reset();
     store_.setProjects({});

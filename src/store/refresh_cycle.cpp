@@ -184,6 +184,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     const bool listCameBack = list.has_value();
     if (listCameBack) {
         remote_.byName = GitHub::activeByName(*list);
+        remote_.archived = GitHub::archivedNames(*list);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();

@@ -51,8 +51,11 @@ bool isOwnedByAnotherUser(const ShellResult &result);
 QString failureText(const ShellResult &result);
 
 /// Works out the state of the working copy at `folder`, fetching from GitHub first when asked.
-/// One git command reads it all (`status --porcelain=v2 --branch -z`), after the fetch.
-QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch);
+/// One git command reads it all (`status --porcelain=v2 --branch -z`), after the fetch; a branch
+/// with nothing on GitHub to count against is judged against GitHub's branches too
+/// (git_branch_shape.h), with `githubDefault`, GitHub's default branch, when the caller knows it.
+QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch,
+                                std::optional<QString> githubDefault = std::nullopt);
 
 /// The repository's own git folder: `.git` itself, or where a `.git` file's "gitdir:" points.
 std::filesystem::path gitDirectory(const std::filesystem::path &folder);

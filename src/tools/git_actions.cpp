@@ -2,7 +2,9 @@
 
 #include "platform/byte_text.h"
 #include "tools/git.h"
+#include "tools/git_branch_shape.h"
 #include "tools/git_porcelain.h"
+#include "tools/git_remote.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_sync_mark.h"
@@ -29,7 +31,11 @@ const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
 const QStringList pushArgs{"push", "--quiet"};
-const QStringList pushUpstreamArgs{"push", "--quiet", "-u", "origin", "HEAD"};
+const QStringList pushUpstreamArgs{"push", "--quiet", "-u"};
+// A branch made from GitHub's branch of another name (`checkout -b work origin/main`) goes back
+// to that branch, which is what its counts are shown against; git's default refuses it.
+const QStringList pushToUpstreamArgs{"-c", "push.default=upstream", "push", "--quiet"};
+const QStringList headRefArgs{"symbolic-ref", "--quiet", "HEAD"};
 const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
@@ -79,6 +85,31 @@ struct Pinned {
 Pinned pin(const std::filesystem::path &folder) {
     if (std::optional<QString> refused = refusalFor(repositoryAt(folder))) return {std::move(refused), {}};
     return {std::nullopt, ceiling(folder)};
+}
+
+/// The checked-out branch and what git knows of the branch it follows.
+struct Followed {
+    /// "refs/heads/<branch>"; empty when no branch is checked out.
+    QString ref;
+    /// The followed branch as its remote names it ("refs/heads/main"); empty when none is set.
+    QString remoteRef;
+    /// That branch is gone from the last fetch: GitHub deleted it.
+    bool gone = false;
+};
+
+QCoro::Task<Followed> followedBranch(std::filesystem::path folder, Shell::Environment env) {
+    Followed followed;
+    const ShellResult head = co_await query(headRefArgs, folder, identityTimeout, env);
+    if (!head.ok()) co_return followed;
+    followed.ref = head.trimmedOut();
+    QStringList args;
+    args << QString("for-each-ref") << QString("--format=%(upstream:remoteref)%00%(upstream:track)") << followed.ref;
+    const ShellResult listed = co_await query(args, folder, identityTimeout, env);
+    if (!listed.ok()) co_return followed;
+    const QStringList parts = listed.trimmedOut().split(QChar(0));
+    followed.remoteRef = parts.value(0);
+    followed.gone = parts.value(1) == u"[gone]";
+    co_return followed;
 }
 
 /// The options that make `identity` the author of one command, only when git knows no e-mail
@@ -210,7 +241,24 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
-    const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
+    // Never bring back a branch GitHub deleted, whether it is still followed or not, nor put a
+    // second, unrelated branch beside GitHub's own.
+    const Followed followed = co_await followedBranch(folder, pinned.environment);
+    if (setUpstream || followed.gone) {
+        ShellResult listed = co_await query(listChangesArgs, folder, 60, pinned.environment);
+        if (listed.ok()) {
+            const BranchShape shape = co_await branchShape(folder, readPorcelain(listed.outBytes), std::nullopt);
+            if (shape.refusal) co_return Outcome::failure(*shape.refusal, Outcome::Kind::notPublishable);
+        }
+    }
+    QStringList args;
+    if (setUpstream) {
+        args = pushUpstreamArgs;
+        args << githubRemoteName(folder) << QString("HEAD");
+    } else {
+        const bool otherName = !followed.remoteRef.isEmpty() && followed.remoteRef != followed.ref;
+        args = otherName ? pushToUpstreamArgs : pushArgs;
+    }
     ShellResult pushed = co_await run(args, folder, stepTimeout, pinned.environment);
     if (pushed.ok()) co_return Outcome::success();
     if (refusedForNewerCommits(pushed.err))

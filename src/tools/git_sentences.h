@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace GitSentences {
 
 // Status.
@@ -40,6 +42,48 @@ inline const QString syncTookTooLong =
                    "and GitHub is unchanged; try Sync again later.");
 inline const QString syncConflict = QStringLiteral("The same files changed here and on GitHub. Your work is saved on "
                                                    "this Mac. Open the project in Claude to merge it.");
+
+/// `name` between double quotes.
+inline QString quoted(const QString &name) { return u'"' + name + u'"'; }
+
+/// The folder's history and GitHub's have nothing in common (the repository was made on GitHub
+/// with a README, then `git init` here): neither Save nor Pull can bring them together.
+inline QString startedSeparately(const std::optional<QString> &githubBranch) {
+    const QString holds =
+        githubBranch ? QStringLiteral(" (GitHub's ") + quoted(*githubBranch) + QStringLiteral(" holds other work)")
+                     : QString();
+    return QStringLiteral("This folder and its GitHub repository started separately") + holds +
+           QStringLiteral(", so Save can't send this work there. Open it in Claude to join them.");
+}
+
+/// Publishing `branch` would put an unrelated second branch beside GitHub's own.
+inline QString secondBranch(const QString &branch, const std::optional<QString> &githubBranch) {
+    const QString beside = githubBranch ? QStringLiteral("beside GitHub's ") + quoted(*githubBranch)
+                                        : QStringLiteral("beside GitHub's own work");
+    return QStringLiteral("This folder and its GitHub repository started separately: Save would put ") +
+           quoted(branch) + QStringLiteral(" on GitHub as a second branch ") + beside +
+           QStringLiteral(". Open it in Claude to join them.");
+}
+
+/// The branch this folder follows was deleted on GitHub; `githubDefault` is GitHub's main branch.
+inline QString branchGone(const QString &gone, const std::optional<QString> &githubDefault) {
+    if (githubDefault && *githubDefault != gone)
+        return QStringLiteral("GitHub's main branch is now ") + quoted(*githubDefault) + QStringLiteral(", and ") +
+               quoted(gone) +
+               QStringLiteral(", which this folder follows, is gone from GitHub. Open this project in Claude to move "
+                              "its work to ") +
+               quoted(*githubDefault) + u'.';
+    return QStringLiteral("The branch ") + quoted(gone) +
+           QStringLiteral(" this folder follows is gone from GitHub, so nothing is sent there. Open this project in "
+                          "Claude to sort it out.");
+}
+
+/// GitHub has a branch of this name that went its own way, and this folder's does not follow it.
+inline QString notFollowing(const QString &branch) {
+    return QStringLiteral("GitHub's ") + quoted(branch) + QStringLiteral(" and this folder's ") + quoted(branch) +
+           QStringLiteral(" have each moved on, and this folder doesn't follow GitHub's. Open it in Claude to join "
+                          "them.");
+}
 
 /// A staged file GitHub would refuse; `path` is relative to the project, as git lists it.
 inline QString tooBig(const QString &path) {

@@ -89,6 +89,13 @@ std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list) 
     return repos;
 }
 
+std::set<QString> archivedNames(const std::vector<RemoteRepo> &list) {
+    std::set<QString> names;
+    for (const RemoteRepo &repo : list)
+        if (repo.isArchived) names.insert(repo.name.toLower());
+    return names;
+}
+
 bool nameTaken(const ShellResult &created) {
     return !created.ok() && (created.err.contains(u"already exists") || created.out.contains(u"already exists"));
 }

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace GitHub {
@@ -59,6 +60,8 @@ QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
 /// The repositories of `list` that are not archived, by lower-cased name; of two names that
 /// differ only in case, the first in the list wins.
 std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list);
+/// The lower-cased names of the archived repositories of `list`.
+std::set<QString> archivedNames(const std::vector<RemoteRepo> &list);
 
 /// Creates `owner`/`name` as a private repository (described by `description` when given) from
 /// the committed working copy `source`, adds it there as the remote "origin" and pushes the

@@ -34,8 +34,8 @@ const QString offline = "Can't reach GitHub right now. Showing what's on this Ma
 /// This computer's git, except that it cannot run.
 class NoGit final : public GitProbes {
 public:
-    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
-        return GitProbes::system().status(std::move(folder), fetch);
+    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch, std::optional<QString> githubDefault) override {
+        return GitProbes::system().status(std::move(folder), fetch, std::move(githubDefault));
     }
     QCoro::Task<bool> gitInstalled() override { co_return false; }
 };
