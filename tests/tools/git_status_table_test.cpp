@@ -5,6 +5,7 @@
 #include "kit/conflicts.h"
 #include "kit/git_fixture.h"
 #include "tools/git.h"
+#include "tools/git_sentences.h"
 
 #include <QCoroTask>
 
@@ -298,7 +299,7 @@ const StatusRow mends[] = {
          fs::create_directories(t.work / "inner/.git");
          return t.work / "inner";
      },
-     noBranch(RepoState::noUpstream(0))},
+     noBranch(RepoState::attention(GitSentences::damagedGitData))},
     // git names the branch "heads/main" when a tag has its name too.
     {"BranchNamedLikeATag",
      [](StatusTable &t) {
