@@ -4,7 +4,7 @@
 #include "tools/git_porcelain.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
-#include "tools/git_sync_mark.h"
+#include "tools/git_sync_recovery.h"
 
 namespace Git {
 namespace {
@@ -39,6 +39,7 @@ LocalStatus fromListing(const Porcelain &listed, bool offline) {
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
+    const auto began = std::chrono::system_clock::now();
     const Repository repository = repositoryAt(folder);
     // No git data at all (a plain folder, one inside another clone, a folder that is gone): no
     // working copy, and nothing to fetch for it.
@@ -53,7 +54,7 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) {
         offline = !fetched.ok();
     }
 
-    co_await recoverInterruptedSync(folder);
+    co_await recoverInterruptedSync(folder, began);
     if (hasHalfDoneMarker(folder))
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 
