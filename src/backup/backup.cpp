@@ -9,6 +9,7 @@
 #include "tools/git_actions.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_sentences.h"
+#include "tools/git_stale_lock.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
@@ -17,8 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +61,7 @@ const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
 const QStringList originArgs{"remote", "get-url", "origin"};
+const QStringList refsArgs{"for-each-ref", "--format=%(objectname)"};
 
 std::string_view viewOf(const QByteArray &bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
@@ -168,9 +172,57 @@ QCoro::Task<std::optional<QString>> currentHead(fs::path folder) {
     co_return head.trimmedOut();
 }
 
+/// True when every entry of HEAD's reflog in `gitDir` moved HEAD to `commit`: HEAD never named
+/// another commit. True without a reflog.
+bool headOnlyEverNamed(fs::path gitDir, QString commit) {
+    const std::optional<std::string> log = SafeFiles::readPlainFile(gitDir / "logs" / "HEAD");
+    if (!log) return !SafeFiles::exists(gitDir / "logs" / "HEAD");
+    const std::string id = commit.toStdString();
+    std::size_t at = 0;
+    while (at < log->size()) {
+        const std::size_t end = std::min(log->find('\n', at), log->size());
+        const std::string_view line(log->data() + at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        // "<old> <new> <who> <when>\t<message>"
+        const std::size_t second = line.find(' ');
+        if (second == std::string_view::npos || line.substr(second + 1, id.size()) != id) return false;
+    }
+    return true;
+}
+
+/// True when the ".git" a run made holds no commit, or only the run's own: a first commit under
+/// the run's message that every branch, tag and HEAD names, and the only one HEAD ever named.
+/// Commits made since (by the person or Claude) make it false.
+QCoro::Task<bool> holdsOnlyItsOwnCommit(fs::path folder, BackupMarker::Mark mark) {
+    const ShellResult refs = co_await Git::query(refsArgs, folder, stepTimeout);
+    if (!refs.ok()) co_return false;
+    std::set<QString> named;
+    for (const QString &id : refs.out.split(u'\n', Qt::SkipEmptyParts))
+        named.insert(id.trimmed());
+    const std::optional<QString> head = co_await currentHead(folder);
+    if (head) named.insert(*head);
+    if (named.empty()) co_return true;
+    if (named.size() > 1 || !mark.message) co_return false;
+
+    const QString commit = *named.begin();
+    QStringList show;
+    show << QString("cat-file") << QString("commit") << commit;
+    const ShellResult shown = co_await Git::query(show, folder, stepTimeout);
+    if (!shown.ok()) co_return false;
+    const qsizetype headerEnd = shown.out.indexOf(QStringLiteral("\n\n"));
+    if (headerEnd < 0) co_return false;
+    for (const QString &line : shown.out.left(headerEnd).split(u'\n'))
+        if (line.startsWith(u"parent ")) co_return false;
+    if (shown.out.mid(headerEnd + 2).trimmed() != mark.message->trimmed()) co_return false;
+    const bool only = co_await QtConcurrent::run(headOnlyEverNamed, Git::gitDirectory(folder), commit);
+    co_return only;
+}
+
 /// What an unfinished run left, after `recover` has dealt with it.
 struct Leftover {
-    /// The unfinished run had begun to publish; its repository and commit are carried on.
+    /// What the unfinished run left is carried on: its commit (or commits made since in the
+    /// ".git" it made) and, once it had begun to publish, its repository.
     bool resumed = false;
     /// The folder's ".git" is the backup's own.
     bool madeGit = false;
@@ -178,10 +230,11 @@ struct Leftover {
     bool madeIgnore = false;
 };
 
-/// Finds what a run that was ended half-way left in `folder`. Before it published, its leftovers
-/// are taken away (a ".git" it made, an ignore file it wrote, the person's staging put back);
-/// once it had begun to publish, GitHub may hold the repository, so they are kept to carry on.
-QCoro::Task<Leftover> recover(fs::path folder) {
+/// Finds what a run that was ended half-way left in `folder`. Before it committed, its leftovers
+/// are taken away (a ".git" it made, an ignore file it wrote, the person's staging put back).
+/// Once it had committed, or begun to publish (GitHub may hold the repository), or commits were
+/// made since in the ".git" it made, they are kept and the next run carries on with them.
+QCoro::Task<Leftover> recover(fs::path folder, std::chrono::system_clock::time_point began) {
     co_await QtConcurrent::run(BackupMarker::removeStrays, folder, ignore.toStdString());
     const std::optional<BackupMarker::Mark> mark = co_await QtConcurrent::run(BackupMarker::read, folder);
     if (!mark) {
@@ -193,21 +246,26 @@ QCoro::Task<Leftover> recover(fs::path folder) {
     if (mark->madeIgnore) ignoreOurs = co_await QtConcurrent::run(isOurIgnore, folder);
     if (mark->publishTo) co_return Leftover{true, mark->madeGit, ignoreOurs};
     if (mark->madeGit) {
+        const bool onlyItsOwn = co_await holdsOnlyItsOwnCommit(folder, *mark);
+        if (!onlyItsOwn) co_return Leftover{true, true, ignoreOurs};
         co_await cleanUp(folder, true, ignoreOurs);
         co_return Leftover{};
     }
-    // The person's own repository: unless the run's commit was made, the staging is theirs.
+    // The person's own repository: its HEAD moved on once the run's commit was made (or the
+    // person committed since). That commit holds their changes and goes to GitHub now;
+    // before it, the staging is theirs and comes back.
     const std::optional<QString> head = co_await currentHead(folder);
-    const bool committed = head != mark->head;
-    if (!committed) {
-        const bool restored = co_await QtConcurrent::run(restoreKeptIndex, folder);
-        if (!restored) {
-            const ShellResult reset = co_await Git::run(resetArgs, folder, stepTimeout);
-            Q_UNUSED(reset);
-        }
+    if (head != mark->head) co_return Leftover{true, false, ignoreOurs};
+    // A lock the ended run's git left would keep the staging from coming back.
+    const Git::IndexLock lock = co_await Git::clearStaleLock(folder, began);
+    Q_UNUSED(lock);
+    const bool restored = co_await QtConcurrent::run(restoreKeptIndex, folder);
+    if (!restored) {
+        const ShellResult reset = co_await Git::run(resetArgs, folder, stepTimeout);
+        Q_UNUSED(reset);
     }
     co_await QtConcurrent::run(BackupMarker::remove, folder);
-    co_return Leftover{false, false, ignoreOurs && !committed};
+    co_return Leftover{false, false, ignoreOurs};
 }
 
 /// What one run found and made; every clean-up goes by it.
@@ -219,36 +277,36 @@ struct Run {
     bool madeGit = false;
     /// The ".gitignore" is the backup's own, or will be written by this run.
     bool madeIgnore = false;
-    /// Carries on an unfinished run that had begun to publish.
+    /// Carries on an unfinished run that had committed or begun to publish.
     bool resumed = false;
     /// The index of the person's own repository when the run began.
     SavedIndex before;
 };
 
+/// Gives back the staging the run found (with `staging`); without a whole copy of it, unstages
+/// everything.
+QCoro::Task<> restoreStaging(const Run &run) {
+    const bool restored = co_await QtConcurrent::run(restoreIndex, run.before);
+    if (restored) co_return;
+    // No whole index was saved (there was none, or git was writing it).
+    const ShellResult reset = co_await Git::run(resetArgs, run.folder, stepTimeout);
+    Q_UNUSED(reset);
+}
+
 /// Puts the folder back after a refusal or a failure before the publish step: a carried-on run
-/// only unstages (GitHub may hold its repository); a made ".git" goes with the made ignore file;
-/// in the person's repository their staging comes back (with `staging`) and the made ignore file
-/// goes (with `ignoreFile`).
+/// only gives the staging back (its commit stays, and GitHub may hold its repository); a made
+/// ".git" goes with the made ignore file; in the person's repository their staging comes back
+/// (with `staging`) and the made ignore file goes (with `ignoreFile`).
 QCoro::Task<> putBack(const Run &run, bool staging, bool ignoreFile) {
     if (run.resumed) {
-        if (staging) {
-            const ShellResult reset = co_await Git::run(resetArgs, run.folder, stepTimeout);
-            Q_UNUSED(reset);
-        }
+        if (staging) co_await restoreStaging(run);
         co_return;
     }
     if (run.madeGit) {
         co_await cleanUp(run.folder, true, run.madeIgnore);
         co_return;
     }
-    if (staging) {
-        const bool restored = co_await QtConcurrent::run(restoreIndex, run.before);
-        if (!restored) {
-            // No whole index was saved (there was none, or git was writing it): unstage everything.
-            const ShellResult reset = co_await Git::run(resetArgs, run.folder, stepTimeout);
-            Q_UNUSED(reset);
-        }
-    }
+    if (staging) co_await restoreStaging(run);
     if (ignoreFile && run.madeIgnore) co_await cleanUp(run.folder, false, true);
     co_await QtConcurrent::run(BackupMarker::remove, run.folder);
 }
@@ -265,10 +323,11 @@ QCoro::Task<bool> reachedGitHub(fs::path folder) {
 
 /// Makes the folder's ".git", marked as the backup's own from the moment it exists, and a
 /// repository in it. A failure, already put back.
-QCoro::Task<std::optional<QString>> makeRepository(fs::path folder, bool madeIgnore) {
+QCoro::Task<std::optional<QString>> makeRepository(fs::path folder, bool madeIgnore, QString message) {
     BackupMarker::Mark mark;
     mark.madeGit = true;
     mark.madeIgnore = madeIgnore;
+    mark.message = message;
     const int error = co_await QtConcurrent::run(BackupMarker::makeGitFolder, folder, mark);
     if (error != 0) co_return BackupSentences::cannotPrepare(QString::fromLocal8Bit(std::strerror(error)));
     const ShellResult made = co_await Git::run(initArgs, folder, stepTimeout);
@@ -279,12 +338,13 @@ QCoro::Task<std::optional<QString>> makeRepository(fs::path folder, bool madeIgn
 
 /// Marks the person's own repository before the run changes it: the commit it names, and a
 /// copy of its index kept beside the mark.
-QCoro::Task<SavedIndex> markExisting(fs::path folder, bool madeIgnore) {
+QCoro::Task<SavedIndex> markExisting(fs::path folder, bool madeIgnore, QString message) {
     SavedIndex before = co_await QtConcurrent::run(saveIndex, folder);
     const std::optional<QString> head = co_await currentHead(folder);
     BackupMarker::Mark mark;
     mark.madeIgnore = madeIgnore;
     mark.head = head;
+    mark.message = message;
     const bool marked = co_await QtConcurrent::run(BackupMarker::write, folder, mark);
     Q_UNUSED(marked); // without it, an ended run's staging cannot be put back; the run itself is unharmed
     co_return before;
@@ -312,7 +372,8 @@ std::optional<QString> unfinishedPublish(const fs::path &folder) {
 }
 
 QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Identity> identity, Publish publish) {
-    const Leftover left = co_await recover(folder);
+    const auto began = std::chrono::system_clock::now();
+    const Leftover left = co_await recover(folder, began);
 
     // The facts are taken before anything is written, and every clean-up goes by them: what was
     // there before the run is never taken away. A link counts as there, even a broken one.
@@ -339,11 +400,14 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     }
 
     if (!run.hadGit) {
-        const std::optional<QString> failed = co_await makeRepository(folder, run.madeIgnore);
+        const std::optional<QString> failed = co_await makeRepository(folder, run.madeIgnore, message);
         if (failed) co_return Outcome::failure(*failed);
     } else if (!run.resumed) {
-        run.before = co_await markExisting(folder, run.madeIgnore);
-    } else if (run.madeIgnore && !ignoreThere) {
+        run.before = co_await markExisting(folder, run.madeIgnore, message);
+    } else {
+        run.before = co_await QtConcurrent::run(saveIndex, folder);
+    }
+    if (run.resumed && run.madeIgnore && !ignoreThere) {
         std::optional<BackupMarker::Mark> mark = co_await QtConcurrent::run(BackupMarker::read, folder);
         if (mark) {
             mark->madeIgnore = true;
@@ -353,6 +417,8 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     }
     if (!ignoreThere) writeIgnore(folder);
 
+    const Git::IndexLock lock = co_await Git::clearStaleLock(folder, began);
+    Q_UNUSED(lock); // one still held makes git say so
     const ShellResult added = co_await Git::run(addArgs, folder, stagingTimeout);
     if (!added.ok()) {
         co_await putBack(run, false, true);

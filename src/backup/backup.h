@@ -10,6 +10,8 @@
 // Whenever a check refuses or a step fails, the folder is put back as it was: a ".git" or
 // ".gitignore" the run made goes again, and in a repository that was already there the person's
 // staged changes are restored exactly. Nothing the folder held before the run is ever removed.
+// A run that was cut (the app killed) once it had committed is carried on by the next one, which
+// publishes that commit; a ".git" it made goes only while it holds nothing but its own commit.
 
 #include "tools/git_identity.h"
 #include "tools/outcome.h"

@@ -26,6 +26,7 @@ std::string encode(const Mark &mark) {
     json object{{"madeGit", mark.madeGit}, {"madeIgnore", mark.madeIgnore}};
     if (mark.publishTo) object["publishTo"] = mark.publishTo->toStdString();
     if (mark.head) object["head"] = mark.head->toStdString();
+    if (mark.message) object["message"] = mark.message->toStdString();
     return object.dump() + "\n";
 }
 
@@ -86,6 +87,7 @@ std::optional<Mark> read(const fs::path &folder) {
     mark.madeIgnore = object.value("madeIgnore", false);
     mark.publishTo = text(object, "publishTo");
     mark.head = text(object, "head");
+    mark.message = text(object, "message");
     return mark;
 }
 

@@ -30,6 +30,8 @@ struct Mark {
     std::optional<QString> publishTo;
     /// In a repository that was there: its commit when the run began; none when it had none.
     std::optional<QString> head;
+    /// The message the run commits under, which tells its commit apart.
+    std::optional<QString> message;
 
     bool operator==(const Mark &) const = default;
 };

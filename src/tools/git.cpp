@@ -46,15 +46,17 @@ QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, d
     co_return result;
 }
 
-QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds, Reach reach) {
-    const CheckConfig config = checkConfig(folder, reach);
+QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds, Reach reach,
+                               Shell::Environment extra, std::optional<QString> input) {
+    CheckConfig config = checkConfig(folder, reach);
+    config.environment.insert(extra);
     // Emptying the helper list comes first: `gh`, when there is one, is then the only helper.
     QStringList full{QString("-c"), QString("credential.helper=")};
     full += credentialArgs();
     full += config.options;
     full += args;
-    ShellResult result = co_await Shell::run(QString::fromLatin1(Tools::git), full, folder, config.environment,
-                                             std::nullopt, timeoutSeconds);
+    ShellResult result =
+        co_await Shell::run(QString::fromLatin1(Tools::git), full, folder, config.environment, input, timeoutSeconds);
     co_return result;
 }
 

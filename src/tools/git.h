@@ -34,9 +34,11 @@ QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, d
 
 /// Like `query`, for the checks nobody asked for (status, the automatic fetch): no program that
 /// the repository's own configuration names runs, and only the folder's own repository counts
-/// (see git_check_config.h). Only the fetch reaches another repository.
+/// (see git_check_config.h). Only the fetch reaches another repository. `input`, when given, is
+/// git's standard input.
 QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, double timeoutSeconds,
-                               Reach reach = Reach::localOnly);
+                               Reach reach = Reach::localOnly, Shell::Environment extra = {},
+                               std::optional<QString> input = std::nullopt);
 
 /// The changed, staged and untracked entries of the folder's own repository (one per line of
 /// `git status --porcelain`, a submodule's inner changes aside); 0 where git fails or the folder

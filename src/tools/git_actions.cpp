@@ -7,6 +7,7 @@
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
+#include "tools/git_stale_lock.h"
 #include "tools/git_sync_mark.h"
 
 #include <sys/stat.h>
@@ -36,7 +37,9 @@ const QStringList pushUpstreamArgs{"push", "--quiet", "-u"};
 // to that branch, which is what its counts are shown against; git's default refuses it.
 const QStringList pushToUpstreamArgs{"-c", "push.default=upstream", "push", "--quiet"};
 const QStringList headRefArgs{"symbolic-ref", "--quiet", "HEAD"};
-const QStringList rebasePullArgs{"pull", "--rebase", "--quiet"};
+const QStringList fetchArgs{"fetch", "--quiet"};
+// The marked rebase keeps a reflog whatever the repository says: its entries tell it apart.
+const QStringList rebaseArgs{"-c", "core.logAllRefUpdates=true", "rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
@@ -190,8 +193,11 @@ QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
+    const auto began = std::chrono::system_clock::now();
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    const IndexLock lock = co_await clearStaleLock(folder, began);
+    Q_UNUSED(lock); // one still held makes git say so
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout, pinned.environment);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
@@ -199,6 +205,7 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
+    const auto began = std::chrono::system_clock::now();
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
     const Shell::Environment &env = pinned.environment;
@@ -217,6 +224,9 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
 
+    // A lock that a killed git left would fail every save from now on.
+    const IndexLock lock = co_await clearStaleLock(folder, began);
+    Q_UNUSED(lock); // one still held makes git say so
     ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
     if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
 
@@ -273,27 +283,37 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
     const Shell::Environment &env = pinned.environment;
 
+    // GitHub's commits come first, unmarked: a sync ended while it fetches leaves nothing to undo.
+    ShellResult fetched = co_await run(fetchArgs, folder, stepTimeout, env);
+    if (fetched.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
+    if (!fetched.ok()) co_return Outcome::failure(failureText(fetched));
+
     // The rebase writes commits anew, so it needs an author as much as the save did.
-    QStringList pullRebase = co_await identityArgs(folder, identity, env);
-    pullRebase += rebasePullArgs;
-    // Marked, so that a rebase this app cannot finish (it was killed) is undone at the next check.
+    QStringList rebase = co_await identityArgs(folder, identity, env);
+    rebase += rebaseArgs;
+    // Marked right before it begins, so that a rebase this app cannot finish (it was killed) is
+    // undone at the next check, and only that rebase.
     ShellResult head = co_await query(headArgs, folder, identityTimeout, env);
-    SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string());
-    ShellResult pulled = co_await run(pullRebase, folder, stepTimeout, env);
-    if (pulled.ok()) {
+    const std::string token = SyncRebaseMark::newToken();
+    SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string(), token);
+    Shell::Environment action = env;
+    action.insert(QStringLiteral("GIT_REFLOG_ACTION"), syncReflogAction(token));
+    ShellResult rebased = co_await run(rebase, folder, stepTimeout, action);
+    if (rebased.ok()) {
         mark.release();
         Outcome pushed = co_await push(folder, false);
         co_return pushed;
     }
     const bool stopped = rebaseStopped(folder);
     if (stopped) {
-        // Put the branch back as it was before the pull, so nothing is left half-done.
-        ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, env);
-        Q_UNUSED(aborted);
+        // Put the branch back as it was before the rebase, so nothing is left half-done.
+        ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, action);
+        // One that cannot be undone now is the next check's to undo.
+        if (!aborted.ok()) mark.leave();
     }
     // Stopped half-way by the time-out, not by a conflict: the same files need not clash at all.
-    if (pulled.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
-    if (!stopped) co_return Outcome::failure(failureText(pulled));
+    if (rebased.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
+    if (!stopped) co_return Outcome::failure(failureText(rebased));
     co_return Outcome::failure(GitSentences::syncConflict);
 }
 

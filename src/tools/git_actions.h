@@ -49,10 +49,10 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 /// becomes its upstream. Refused because GitHub holds newer commits: `newerOnGitHub`.
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream);
 
-/// Saves, takes in GitHub's commits by rebasing, and pushes. A conflict, or a rebase stopped by
-/// its time-out, leaves no rebase behind: the local commit stays on this computer and GitHub is
-/// unchanged. The rebase carries a mark
-/// while it runs, so one the app could not finish is undone at the next status check.
+/// Saves, fetches GitHub's commits, rebases onto them and pushes. A conflict, or a rebase stopped
+/// by its time-out, leaves no rebase behind: the local commit stays on this computer and GitHub is
+/// unchanged. The rebase carries a mark while it runs, so one the app could not finish is undone
+/// at the next status check while nobody touched it since (git_sync_recovery.h).
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 } // namespace Git

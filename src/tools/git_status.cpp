@@ -6,7 +6,7 @@
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
-#include "tools/git_sync_mark.h"
+#include "tools/git_sync_recovery.h"
 
 namespace Git {
 namespace {
@@ -48,6 +48,7 @@ LocalStatus fromListing(const Porcelain &listed, const BranchShape &shape, bool 
 } // namespace
 
 QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::optional<QString> githubDefault) {
+    const auto began = std::chrono::system_clock::now();
     const Repository repository = repositoryAt(folder);
     // No git data at all (a plain folder, one inside another clone, a folder that is gone): no
     // working copy, and nothing to fetch for it.
@@ -64,7 +65,7 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
         offline = !fetched.ok();
     }
 
-    co_await recoverInterruptedSync(folder);
+    co_await recoverInterruptedSync(folder, began);
     if (hasHalfDoneMarker(folder))
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 

@@ -58,6 +58,8 @@ void waitUntilEnded(int pid) {
 enum class Step {
     /// Killed while `git add` stages the files.
     staging,
+    /// Killed with its git while `git add` stages the files: git's index lock stays.
+    stagingWithItsGit,
     /// Killed while `git commit` runs; git finishes the commit on its own.
     commit,
     /// Killed while GitHub's tool starts, before it made anything.
@@ -94,11 +96,13 @@ protected:
     }
 
     /// A program git runs by its path (no shell between): it writes down the git process that
-    /// will go on alone, kills the backup and ends with `exit`.
-    fs::path stopper(const std::string &name, int exit) {
+    /// will go on alone, kills the backup and ends with `exit`; `withItsGit`, it kills that git
+    /// (and itself) too.
+    fs::path stopper(const std::string &name, int exit, bool withItsGit = false) {
         const fs::path script = root() / "stoppers" / name;
         kit::writeFile(script, "#!/bin/sh\necho $PPID >> '" + gitsLeft().string() +
-                                   "'\nkill -9 \"$FOLDWRIGHT_TEST_RUNNER_PID\"\nexit " + std::to_string(exit) + "\n");
+                                   "'\nkill -9 \"$FOLDWRIGHT_TEST_RUNNER_PID\"\n" + (withItsGit ? "kill -9 0\n" : "") +
+                                   "exit " + std::to_string(exit) + "\n");
         fs::permissions(script, fs::perms::owner_all);
         return script;
     }
@@ -107,11 +111,13 @@ protected:
     void stopAt(Step step) {
         switch (step) {
         case Step::staging:
+        case Step::stagingWithItsGit:
             // A failing filter leaves git to stage the file as it is.
             kit::writeFile(root() / "attributes", "* filter=stop\n");
             kit::writeFile(home() / ".gitconfig",
                            gitConfig + "[core]\n\tattributesFile = " + (root() / "attributes").string() +
-                               "\n[filter \"stop\"]\n\tclean = " + stopper("clean", 1).string() + "\n");
+                               "\n[filter \"stop\"]\n\tclean = " +
+                               stopper("clean", 1, step == Step::stagingWithItsGit).string() + "\n");
             break;
         case Step::commit:
             stopper("pre-commit", 0);
@@ -212,37 +218,112 @@ INSTANTIATE_TEST_SUITE_P(Steps, BackupEndedAtAStep,
                          [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(BackupInterruption, InThePersonsOwnRepositoryTheStagingComesBackAfterTheEndedRun) {
-    // Given a repository of the person's with a staged change, a backup ended while staging, and
-    // then a backup refused for a file over the limit, we expect the repository exactly as the
-    // person left it: their staging, no ignore file, no mark.
-    git(folder, {"init", "--quiet", "-b", "work"});
+    // Given a repository of the person's with a staged change, a backup ended while staging (or
+    // killed there with its git, which leaves git's index lock), and then a backup refused for a
+    // file over the limit, we expect the repository exactly as the person left it: their
+    // staging, no ignore file, no mark, no lock.
+    for (const Step step : {Step::staging, Step::stagingWithItsGit}) {
+        SCOPED_TRACE(step == Step::staging ? "the backup ended" : "the backup killed with its git");
+        fs::remove_all(folder / ".git");
+        fs::remove(folder / ".gitignore");
+        fs::remove(gitsLeft());
+        kit::writeFile(folder / "note.txt", "hello\n");
+        git(folder, {"init", "--quiet", "-b", "work"});
+        git(folder, {"add", "note.txt"});
+        git(folder, {"commit", "--quiet", "-m", "mine"});
+        kit::writeFile(folder / "note.txt", "staged\n");
+        git(folder, {"add", "note.txt"});
+        kit::writeFile(folder / "note.txt", "not staged\n");
+        const std::string head = git(folder, {"rev-parse", "HEAD"});
+        const std::string status = git(folder, {"status", "--porcelain"});
+        stopAt(step);
+
+        runUntilKilled();
+
+        if (step == Step::stagingWithItsGit)
+            EXPECT_TRUE(fs::exists(folder / ".git/index.lock")) << "the killed git left its lock";
+        else
+            EXPECT_NE(git(folder, {"status", "--porcelain"}), status) << "the ended run had staged everything";
+        kit::writeFile(folder / "huge.bin", "");
+        fs::resize_file(folder / "huge.bin", Backup::maxFileBytes + 1);
+        store.set(&StoreFields::looseFolders, {row("My Project")});
+        QCoro::waitFor(loose.backUp(row("My Project")));
+        ASSERT_EQ(store.fields().looseFolders.size(), 1u);
+        EXPECT_TRUE(
+            store.fields().looseFolders[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
+            << store.fields().looseFolders[0].state.failureText().toStdString();
+
+        fs::remove(folder / "huge.bin");
+        EXPECT_EQ(git(folder, {"rev-parse", "HEAD"}), head);
+        EXPECT_EQ(git(folder, {"status", "--porcelain"}), status);
+        EXPECT_EQ(git(folder, {"show", ":note.txt"}), "staged");
+        EXPECT_FALSE(fs::exists(folder / ".gitignore"));
+        EXPECT_FALSE(BackupMarker::present(folder));
+        EXPECT_FALSE(fs::exists(folder / ".git/index.lock"));
+    }
+}
+
+TEST_F(BackupInterruption, InThePersonsOwnRepositoryABackUpEndedAfterItsCommitIsPublishedByTheNext) {
+    // Given a repository of the person's with staged and unstaged changes, and a backup ended
+    // once its own commit of them was made, we expect the next Back up to publish that commit:
+    // every change on GitHub after the person's history, nothing left unsaved.
+    git(folder, {"init", "--quiet", "-b", "main"});
     git(folder, {"add", "note.txt"});
     git(folder, {"commit", "--quiet", "-m", "mine"});
     kit::writeFile(folder / "note.txt", "staged\n");
     git(folder, {"add", "note.txt"});
     kit::writeFile(folder / "note.txt", "not staged\n");
-    const std::string head = git(folder, {"rev-parse", "HEAD"});
-    const std::string status = git(folder, {"status", "--porcelain"});
-    stopAt(Step::staging);
+    const std::string mine = git(folder, {"rev-parse", "HEAD"});
+    stopAt(Step::commit);
 
     runUntilKilled();
 
-    EXPECT_NE(git(folder, {"status", "--porcelain"}), status) << "the ended run had staged everything";
-    kit::writeFile(folder / "huge.bin", "");
-    fs::resize_file(folder / "huge.bin", Backup::maxFileBytes + 1);
-    store.set(&StoreFields::looseFolders, {row("My Project")});
+    ASSERT_NE(git(folder, {"rev-parse", "HEAD"}), mine) << "the ended run had made its commit";
+    expectListedAgain();
     QCoro::waitFor(loose.backUp(row("My Project")));
-    ASSERT_EQ(store.fields().looseFolders.size(), 1u);
-    EXPECT_TRUE(
-        store.fields().looseFolders[0].state.failureText().startsWith("\"huge.bin\" is over GitHub's 100 MB limit"))
-        << store.fields().looseFolders[0].state.failureText().toStdString();
 
-    fs::remove(folder / "huge.bin");
-    EXPECT_EQ(git(folder, {"rev-parse", "HEAD"}), head);
-    EXPECT_EQ(git(folder, {"status", "--porcelain"}), status);
-    EXPECT_EQ(git(folder, {"show", ":note.txt"}), "staged");
-    EXPECT_FALSE(fs::exists(folder / ".gitignore"));
+    for (const LooseFolder &left : store.fields().looseFolders)
+        ADD_FAILURE() << left.state.failureText().toStdString();
+    EXPECT_EQ(github.file("acme", "my-project", "note.txt"), "not staged\n");
+    EXPECT_EQ(github.file("acme", "my-project", "sub/deep.txt"), "deep\n");
+    EXPECT_EQ(github.file("acme", "my-project", "build/out.o"), std::nullopt);
+    EXPECT_EQ(github.commitCount("acme", "my-project"), 2);
+    EXPECT_EQ(git(folder, {"log", "--format=%s"}), "First backup to GitHub from Test\nmine");
+    EXPECT_EQ(git(folder, {"status", "--porcelain", "--branch"}), "## main...origin/main");
     EXPECT_FALSE(BackupMarker::present(folder));
+}
+
+TEST_F(BackupInterruption, CommitsMadeSinceInTheRepositoryAnEndedRunMadeAreKeptAndPublished) {
+    // Given a backup ended after it made the folder's ".git" (before or after its own commit),
+    // and a commit of the person's made in that ".git" since, we expect the next Back up to keep
+    // their commit and publish it with every file.
+    for (const Step step : {Step::staging, Step::commit}) {
+        SCOPED_TRACE(step == Step::staging ? "ended while staging" : "ended after its commit");
+        fs::remove_all(folder / ".git");
+        fs::remove(folder / ".gitignore");
+        fs::remove(gitsLeft());
+        fs::remove_all(kit::TempHome::github());
+        fs::remove(folder / "by-hand.txt");
+        stopAt(step);
+
+        runUntilKilled();
+
+        kit::writeFile(folder / "by-hand.txt", "mine\n");
+        git(folder, {"add", "by-hand.txt"});
+        git(folder, {"commit", "--quiet", "-m", "by hand"});
+        const std::string theirs = git(folder, {"rev-parse", "HEAD"});
+        expectListedAgain();
+        QCoro::waitFor(loose.backUp(row("My Project")));
+
+        for (const LooseFolder &left : store.fields().looseFolders)
+            ADD_FAILURE() << left.state.failureText().toStdString();
+        EXPECT_EQ(git(folder, {"merge-base", "--is-ancestor", QString::fromStdString(theirs), "origin/main"}), "");
+        EXPECT_EQ(github.file("acme", "my-project", "by-hand.txt"), "mine\n");
+        EXPECT_EQ(github.file("acme", "my-project", "note.txt"), "hello\n");
+        EXPECT_EQ(github.file("acme", "my-project", "sub/deep.txt"), "deep\n");
+        EXPECT_EQ(git(folder, {"status", "--porcelain", "--branch"}), "## main...origin/main");
+        EXPECT_FALSE(BackupMarker::present(folder));
+    }
 }
 
 TEST_F(BackupInterruption, AHungRepositoryCreationEndsAtItsTimeOut) {

@@ -4,7 +4,9 @@
 
 #include <QCoroTask>
 
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -402,7 +404,11 @@ TEST_F(BackupExistingRepository, AFailedCommitRemovesNothingAndPutsBackTheStagin
 
 TEST_F(BackupExistingRepository, AFailedStagingRemovesOnlyTheMadeIgnoreFile) {
     kit::writeFile(folder / ".git" / "index.lock", "");
+    // Held open, as a live git holds it: the backup leaves it alone and git refuses to stage.
+    const int held = ::open((folder / ".git" / "index.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     const Outcome outcome = backUp(publisher.answering(Outcome::success()));
+    ::close(held);
     EXPECT_TRUE(outcome.text().contains("index.lock")) << outcome.text().toStdString();
     EXPECT_FALSE(present(folder / ".gitignore"));
     fs::remove(folder / ".git" / "index.lock");

@@ -218,10 +218,11 @@ TEST_F(OwnRepositoryKept, AFolderOfAnotherUserIsAttentionAndNoAction) {
 
 TEST_F(OwnRepositoryKept, APipeWhereSyncKeepsItsMarkIsNoMarkOfOurs) {
     // Given a pipe in the place of Sync's mark, we expect the check to go on without waiting on
-    // it, and to leave it alone.
+    // it, and no rebase to be undone for it.
     const fs::path mark = work / ".git/foldwright-sync-rebase";
     makeFifo(mark);
+    const std::string before = git(work, {"rev-parse", "HEAD"});
 
     EXPECT_EQ(QCoro::waitFor(Git::status(work, false)), (LocalStatus{RepoState::upToDate(), "main", false}));
-    EXPECT_TRUE(fs::is_fifo(mark));
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), before);
 }

@@ -280,7 +280,7 @@ const StatusRow mends[] = {
          fs::create_directories(t.work / "inner/.git");
          return t.work / "inner";
      },
-     noBranch(RepoState::noUpstream(0))},
+     noBranch(RepoState::attention(GitSentences::damagedGitData))},
     // git names the branch "heads/main" when a tag has its name too.
     {"BranchNamedLikeATag",
      [](StatusTable &t) {

@@ -150,6 +150,9 @@ TEST_F(GitStatus, ChecksTakeNoIndexLock) {
 TEST_F(GitStatus, AFetchingCheckLeavesHousekeepingToThePersonsGit) {
     // Given a clone whose git would repack after any fetch that brings a second pack, we expect
     // the check's fetch to leave both packs as they are: maintenance is the person's git's to run.
+    // The clone switches back on what the test home's git switches off for speed.
+    git(work, {"config", "maintenance.auto", "true"});
+    git(work, {"config", "gc.auto", "6700"});
     git(work, {"config", "transfer.unpackLimit", "1"});
     git(work, {"config", "gc.autoPackLimit", "1"});
     git(work, {"config", "gc.autoDetach", "false"});
