@@ -2,10 +2,10 @@
 #
 #     cmake -P scripts/check_sources.cmake
 #
-# 1. Includes run one way. Each folder of src/ sits on a layer, and a file includes headers of
-#    its own folder or of a lower layer, never of its layer's other folders or a higher one:
-#        platform < tools < claude, backup, update < store, selftest < ui < main
-#    (selftest is built with the command-line modes of main/, the only ones that use it).
+# 1. Includes run one way. Each folder of src/ sits on a layer (the list below is where the
+#    layers are written down), and a file includes headers of its own folder or of a lower layer,
+#    never of its layer's other folders or a higher one. Quoted and angle includes alike: an
+#    angle include whose first part names a folder of src/ is one of ours.
 # 2. Every source file is built: each .cpp under src/ is named in src/CMakeLists.txt, and each
 #    *_test.cpp under tests/ in tests/CMakeLists.txt (a test file left out would never run).
 
@@ -14,6 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(problems "")
 
+# The self-test checks the tools and services as the store would use them, without the store; it is
+# built with the command-line modes of main/, the only ones that start it.
 set(layer_platform 0)
 set(layer_tools 1)
 set(layer_claude 2)
@@ -31,11 +33,17 @@ foreach(source IN LISTS sources)
     list(APPEND problems "src/${source}: the folder ${folder} has no layer in this script")
     continue()
   endif()
-  file(STRINGS "${root}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  file(STRINGS "${root}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">/]+/")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/([^\"]*)\".*" "\\1/\\2" header "${line}")
-    string(REGEX MATCH "^[^/]+" included "${header}")
-    if(included STREQUAL folder)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/([^\">]*)[\">].*" "\\1;\\2;\\3" parts
+           "${line}")
+    list(GET parts 0 quote)
+    list(GET parts 1 included)
+    list(GET parts 2 rest)
+    set(header "${included}/${rest}")
+    if(quote STREQUAL "<" AND NOT IS_DIRECTORY "${root}/src/${included}")
+      continue() # a system or library header
+    elseif(included STREQUAL folder)
       continue()
     elseif(NOT DEFINED layer_${included})
       list(APPEND problems "src/${source} includes ${header}, from a folder with no layer")

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qcoro-qt6-dev libgl-dev
-  nlohmann-json3-dev libsodium-dev minisign
+  qt6-wayland desktop-file-utils
+  nlohmann-json3-dev libsodium-dev minisign zlib1g-dev
   libgtest-dev
   fonts-inter fonts-jetbrains-mono fonts-dejavu-core
   xauth dbus

@@ -2,9 +2,14 @@
 
 #include "platform/byte_text.h"
 #include "platform/projects_folder.h"
+#include "tools/git.h"
 
 #include <QDir>
 #include <QTextBoundaryFinder>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +20,9 @@ bool itemExists(const fs::path &path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+/// The file in the clone's git folder that says its set-up finished.
+fs::path setUpMark(const fs::path &clone) { return Git::gitDirectory(clone) / "foldwright-set-up"; }
+
 bool isAsciiLetterOrDigit(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
@@ -22,12 +30,25 @@ bool isAsciiLetterOrDigit(QChar c) {
 
 } // namespace
 
-ClaudeConfig::ClaudeConfig(fs::path home_, std::optional<fs::path> projectsRoot_)
-    : home(std::move(home_)), projectsRoot(projectsRoot_ ? std::move(*projectsRoot_) : home / "Documents") {}
+ClaudeConfig::ClaudeConfig(fs::path home_, std::optional<fs::path> projectsRoot_, std::optional<fs::path> claudeFolder_)
+    : home(std::move(home_)), projectsRoot(projectsRoot_ ? std::move(*projectsRoot_) : home / "Documents"),
+      claudeFolder(claudeFolder_ ? std::move(*claudeFolder_) : home / ".claude") {}
 
-ClaudeConfig ClaudeConfig::shared() { return ClaudeConfig(ProjectsFolder::home(), ProjectsFolder::path()); }
+ClaudeConfig ClaudeConfig::shared() {
+    const fs::path home = ProjectsFolder::home();
+    return ClaudeConfig(home, ProjectsFolder::path(), codeFolder(home));
+}
 
-fs::path ClaudeConfig::claudeDir() const { return home / ".claude"; }
+fs::path ClaudeConfig::codeFolder(const fs::path &home) {
+    // A relative folder would mean another place for every folder Claude Code starts in.
+    const char *chosen = std::getenv("CLAUDE_CONFIG_DIR");
+    if (!chosen || chosen[0] != '/') return home / ".claude";
+    fs::path folder = fs::path(chosen).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path(); // "/a/b/" is /a/b
+    return folder;
+}
+
+fs::path ClaudeConfig::claudeDir() const { return claudeFolder; }
 
 bool ClaudeConfig::usesLegacyDir() const {
     return itemExists(claudeDir() / ".claude-config-linked") && itemExists(home / ".claude-config" / ".git");
@@ -41,7 +62,24 @@ fs::path ClaudeConfig::marker() const {
     return claudeDir() / (usesLegacyDir() ? ".claude-config-linked" : ".foldwright-linked");
 }
 
-bool ClaudeConfig::isSetUp() const { return itemExists(repoDir() / ".git"); }
+bool ClaudeConfig::hasClone() const { return itemExists(repoDir() / ".git"); }
+
+bool ClaudeConfig::isSetUp() const { return hasClone() && itemExists(setUpMark(repoDir())); }
+
+void ClaudeConfig::markSetUp(const fs::path &clone) {
+    const int fd = ::open(setUpMark(clone).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+bool ClaudeConfig::sharesSettings() const {
+    const fs::path link = claudeDir() / "settings.json";
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(link, ec))) return false;
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec) return false;
+    if (target.is_relative()) target = link.parent_path() / target;
+    return target.lexically_normal() == (repoDir() / "settings.json").lexically_normal();
+}
 
 QString ClaudeConfig::slug(const QString &text) {
     QString out;

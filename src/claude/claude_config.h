@@ -19,6 +19,7 @@
 #include "tools/outcome.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -38,14 +39,21 @@ struct ClaudeConfig {
     std::filesystem::path home;
     /// Only its path is used, for memory keys.
     std::filesystem::path projectsRoot;
+    /// Claude Code's own folder.
+    std::filesystem::path claudeFolder;
 
-    /// Without a projects folder, home/Documents.
-    explicit ClaudeConfig(std::filesystem::path home, std::optional<std::filesystem::path> projectsRoot = std::nullopt);
+    /// Without a projects folder, home/Documents; without Claude Code's folder, home/.claude.
+    explicit ClaudeConfig(std::filesystem::path home, std::optional<std::filesystem::path> projectsRoot = std::nullopt,
+                          std::optional<std::filesystem::path> claudeFolder = std::nullopt);
 
-    /// Made anew at every use from the current home folder and projects folder.
+    /// Made anew at every use from the current home folder, projects folder and Claude Code's
+    /// folder (`codeFolder`).
     static ClaudeConfig shared();
+    /// The folder Claude Code keeps its settings in: $CLAUDE_CONFIG_DIR when it names an absolute
+    /// folder (Claude Code follows it too), else home/.claude.
+    static std::filesystem::path codeFolder(const std::filesystem::path &home);
 
-    /// Claude Code's own folder, home/.claude.
+    /// Claude Code's own folder, `claudeFolder`.
     std::filesystem::path claudeDir() const;
     /// True when both items of the older layout exist (the older marker and a clone in
     /// home/.claude-config); only then are the older names used.
@@ -54,8 +62,18 @@ struct ClaudeConfig {
     std::filesystem::path repoDir() const;
     /// The empty file the linking writes when it is done; missing on a computer never linked.
     std::filesystem::path marker() const;
-    /// True when the clone exists.
+    /// True when there is a clone, whole or not: `repoDir` holds ".git".
+    bool hasClone() const;
+    /// True when the clone's set-up finished: it is whole (a checked-out commit of the settings
+    /// repository, or a first computer's own repository) and marked so. A clone that was cut off
+    /// (killed during its fetch or checkout) has no mark, and only a new set-up touches it.
     bool isSetUp() const;
+    /// Marks the clone at `clone` as set up. The set-ups do this themselves, `settle` for
+    /// older clones.
+    static void markSetUp(const std::filesystem::path &clone);
+    /// True when Claude Code's settings.json is the settings clone's, through a link: the other
+    /// computers that share the settings read it too.
+    bool sharesSettings() const;
 
     /// `text` with every user-perceived character that is not one ASCII letter or digit made "-";
     /// as many characters as `text`.
@@ -77,8 +95,25 @@ struct ClaudeConfig {
     /// Changes nothing without a clone; links that exist are left alone, so a second run does
     /// nothing. Never replaces or removes an item it has not first kept elsewhere.
     QStringList link() const;
+    /// `link` for a run that began `at`, the time in the names of what it sets aside.
+    QStringList link(const QDateTime &at) const;
     /// `link` on a worker thread, for callers on the main thread; answers its notes there.
     QCoro::Task<QStringList> linkInBackground() const;
+
+    /// What `unlink` did.
+    struct Unlinked {
+        /// Links into the clone that are copies of what they led to now (or, leading nowhere, gone).
+        int copied = 0;
+        /// One sentence per link that stays, saying why.
+        QStringList failures;
+
+        bool operator==(const Unlinked &) const = default;
+    };
+    /// Makes Claude Code here independent of the clone again, before Foldwright leaves this
+    /// computer: every link of claudeDir that leads into the clone (CLAUDE.md, settings.json,
+    /// skills, each project's memory) becomes a copy of what it leads to, and the marker goes.
+    /// Links that lead elsewhere and the clone itself are left alone.
+    Unlinked unlink() const;
 
     /// The first computer's publish step: takes the committed clone, answers whether it worked.
     using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path clone)>;
@@ -86,7 +121,16 @@ struct ClaudeConfig {
     /// The settings repository among the owner's repositories (keyed by lower-cased name): the
     /// current name, else the older one when its README mentions Foldwright; else none.
     static QCoro::Task<std::optional<RemoteRepo>> findRemote(std::map<QString, RemoteRepo> remote);
-    /// Clones the settings repository at `url` into `repoDir` (unless a clone is there) and links.
+    /// Marks a clone made before set-ups were marked when it is whole: it has no "origin" (a
+    /// first computer's), or its checkout finished and its branch shares history with GitHub's.
+    /// A clone that was cut off stays unmarked; so does one git cannot answer for this time.
+    QCoro::Task<> settle() const;
+    /// Clones the settings repository at `url` and links, unless a set-up clone is there (then it
+    /// only links). The clone is made beside `repoDir` and moved into place once whole, so a
+    /// set-up cut off anywhere is simply made again. A clone that was cut off is set aside beside
+    /// it once the new one is whole: what this computer's links led into is first put back into
+    /// Claude Code's folder, and the linking after it counts as the first (GitHub's versions
+    /// win, this computer's differing ones go to the backups folder with a note).
     /// The linking's notes go to `notes` when given; it must outlive the awaiting.
     QCoro::Task<Outcome> setUpFromGitHub(QString url, QStringList *notes = nullptr) const;
     /// Makes the clone a repository of this computer's settings, commits it as "Claude settings

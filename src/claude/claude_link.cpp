@@ -2,18 +2,27 @@
 // own: a failed move, removal or link leaves that item as it was and the run goes on. What the
 // person had is either moved into the clone, set aside in claudeDir/backups, or removed only
 // after a fresh check that the clone holds the same.
+//
+// Claude Code's folder and the clone may lie on different file systems (a home folder on one
+// disk, $CLAUDE_CONFIG_DIR or a linked ~/.claude on another): a move between them is a copy that
+// takes its place whole, made in a scratch folder beside its destination, and the original goes
+// only once the copy is there. A run cut off half-way leaves unfinished copies only in the
+// scratch folders, which the next run empties first.
 
 #include "claude/claude_config.h"
 
 #include "platform/byte_text.h"
 #include "platform/safe_files.h"
+#include "tools/git.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -21,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// The local date and time of a run, for the names of what it sets aside.
-QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")); }
+QString stampOf(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd-HHmmss")); }
 
 void makeFolders(const fs::path &folder) {
     std::error_code ec;
@@ -41,40 +50,52 @@ void touchMarker(const fs::path &marker) {
 
 /// How many set-aside copies of a shared file the backups folder keeps.
 constexpr std::size_t keptCopies = 5;
+/// How many names a set-aside item tries: its own, then with "-2", "-3"… after it.
+constexpr int namesToTry = 100;
 const char *const sharedFiles[] = {"CLAUDE.md", "settings.json"};
 const QString copyMark = QStringLiteral(".shared-");
 
-/// True for a stamp as `stamp()` writes it: digits in the pattern yyyy-MM-dd-HHmmss.
-bool isStamp(const QString &text) {
+/// `name`, or for the `n`th try `name` + "-" + n: a second run within the same second finds the
+/// first name taken.
+QString numbered(const QString &name, int n) { return n == 1 ? name : name + u'-' + QString::number(n); }
+
+/// The time a set-aside copy's name ends with (the stamp, then the try's number when there is
+/// one) in an order that sorts as the times do; none when the text is not such an ending.
+std::optional<std::pair<QString, int>> stampAndTry(const QString &text) {
     static const QString pattern = QStringLiteral("0000-00-00-000000");
-    if (text.size() != pattern.size()) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.size() < pattern.size()) return std::nullopt;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
         const bool digit = text[i] >= u'0' && text[i] <= u'9';
-        if (pattern[i] == u'0' ? !digit : text[i] != pattern[i]) return false;
+        if (pattern[i] == u'0' ? !digit : text[i] != pattern[i]) return std::nullopt;
     }
-    return true;
+    if (text.size() == pattern.size()) return std::make_pair(text, 1);
+    if (text[pattern.size()] != u'-') return std::nullopt;
+    bool number = false;
+    const int n = text.mid(pattern.size() + 1).toInt(&number);
+    if (!number || n < 2 || numbered(text.left(pattern.size()), n) != text) return std::nullopt;
+    return std::make_pair(text.left(pattern.size()), n);
 }
 
 /// Removes all but the newest `keptCopies` of the copies this app set aside in `backups` when a
 /// file that had replaced a link became the shared one ("settings.json.shared-" and a stamp,
 /// plain files only). Nothing else in the folder is touched.
 void pruneSetAsideCopies(const fs::path &backups) {
-    std::map<QString, std::vector<QString>> copies;
+    std::map<QString, std::vector<std::pair<std::pair<QString, int>, QString>>> copies;
     std::error_code ec;
     for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
         const QString name = ByteText::fromPath(it->path().filename());
         for (const char *file : sharedFiles) {
             const QString prefix = QString::fromLatin1(file) + copyMark;
-            if (name.startsWith(prefix) && isStamp(name.mid(prefix.size())) && SafeFiles::isFile(it->path()))
-                copies[QString::fromLatin1(file)].push_back(name);
+            if (!name.startsWith(prefix) || !SafeFiles::isFile(it->path())) continue;
+            if (const auto when = stampAndTry(name.mid(prefix.size())))
+                copies[QString::fromLatin1(file)].emplace_back(*when, name);
         }
     }
     for (auto &[file, names] : copies) {
         if (names.size() <= keptCopies) continue;
-        // The stamps sort as the times they name.
         std::sort(names.begin(), names.end());
         for (std::size_t i = 0; i + keptCopies < names.size(); ++i)
-            ::unlink((backups / ByteText::toPath(names[i])).c_str());
+            ::unlink((backups / ByteText::toPath(names[i].second)).c_str());
     }
 }
 
@@ -86,15 +107,62 @@ struct Run {
     fs::path claudeDir;
     fs::path repoDir;
     fs::path backups;
+    /// Where copies across file systems are made: one beside the clone's files, one beside
+    /// Claude Code's.
+    fs::path cloneScratch;
+    fs::path claudeScratch;
     bool wasLinked;
     QString stamp;
     QStringList notes;
+
+    /// Moves `from` to `to` in the clone.
+    bool intoClone(const fs::path &from, const fs::path &to) const {
+        return SafeFiles::moveAcross(from, to, cloneScratch);
+    }
+    /// Moves `from` to `to` in Claude Code's folder.
+    bool intoClaude(const fs::path &from, const fs::path &to) const {
+        return SafeFiles::moveAcross(from, to, claudeScratch);
+    }
+    /// Moves `from` into the backups folder as `name`, or the first free name after it; the
+    /// place it went to, none when it stayed.
+    std::optional<fs::path> setAside(const fs::path &from, const QString &name) const;
+    /// A new folder in the backups folder named `name`, or the first free name after it.
+    std::optional<fs::path> asideFolder(const QString &name) const;
+    /// `item`'s path for the person, the home folder written as "~".
+    QString shown(const fs::path &item) const;
 
     void sharedFile(const char *name);
     void skills();
     void memoryIntoClone();
     void memoryOntoThisComputer();
 };
+
+std::optional<fs::path> Run::setAside(const fs::path &from, const QString &name) const {
+    makeFolders(backups);
+    for (int n = 1; n <= namesToTry; ++n) {
+        const fs::path to = backups / ByteText::toPath(numbered(name, n));
+        if (SafeFiles::exists(to)) continue;
+        if (intoClaude(from, to)) return to;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> Run::asideFolder(const QString &name) const {
+    makeFolders(backups);
+    for (int n = 1; n <= namesToTry; ++n) {
+        const fs::path folder = backups / ByteText::toPath(numbered(name, n));
+        if (::mkdir(folder.c_str(), 0755) == 0) return folder;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString Run::shown(const fs::path &item) const {
+    const fs::path below = item.lexically_relative(config.home);
+    if (below.empty() || *below.begin() == "..") return ByteText::fromPath(item);
+    return QStringLiteral("~/") + ByteText::fromPath(below);
+}
 
 void Run::sharedFile(const char *name) {
     const fs::path local = claudeDir / name;
@@ -104,7 +172,7 @@ void Run::sharedFile(const char *name) {
         // Only plain files are judged, and only when both can be read; anything else stays as it is.
         if (!SafeFiles::isFile(local)) return;
         if (!SafeFiles::exists(shared)) {
-            SafeFiles::move(local, shared);
+            intoClone(local, shared);
         } else {
             if (!SafeFiles::isFile(shared)) return;
             const auto same = SafeFiles::sameContents(local, shared);
@@ -115,16 +183,15 @@ void Run::sharedFile(const char *name) {
                 // A file that has replaced the link since the last run is the newer version. The
                 // clone's copy is set aside rather than removed: it may hold changes not yet
                 // committed.
-                makeFolders(backups);
-                const fs::path aside = backups / ByteText::toPath(QString::fromLatin1(name) + copyMark + stamp);
-                if (!SafeFiles::move(shared, aside)) return;
-                if (!SafeFiles::move(local, shared)) SafeFiles::move(aside, shared);
+                const auto aside = setAside(shared, QString::fromLatin1(name) + copyMark + stamp);
+                if (!aside) return;
+                if (!intoClone(local, shared)) intoClone(*aside, shared);
             } else {
-                makeFolders(backups);
-                const QString asideName = QString::fromLatin1(name) + QStringLiteral(".before-claude-config-") + stamp;
-                if (SafeFiles::move(local, backups / ByteText::toPath(asideName)))
+                const auto aside =
+                    setAside(local, QString::fromLatin1(name) + QStringLiteral(".before-claude-config-") + stamp);
+                if (aside)
                     notes << QStringLiteral("This Mac's old ") + QString::fromLatin1(name) +
-                                 QStringLiteral(" was saved to ~/.claude/backups/") + asideName + u'.';
+                                 QStringLiteral(" was saved to ") + shown(*aside) + u'.';
             }
         }
     }
@@ -150,9 +217,9 @@ void Run::skills() {
             // A link of the person's own is set aside like a skill the clone already has, so
             // where it pointed is kept.
             if (SafeFiles::isLink(entry) || SafeFiles::exists(shared / name)) {
-                makeFolders(backups);
-                if (!SafeFiles::move(entry, backups / ("skill-" + name + "-" + stamp.toStdString()))) allMoved = false;
-            } else if (!SafeFiles::move(entry, shared / name)) {
+                if (!setAside(entry, QStringLiteral("skill-") + ByteText::fromPath(entry.filename()) + u'-' + stamp))
+                    allMoved = false;
+            } else if (!intoClone(entry, shared / name)) {
                 allMoved = false;
             }
         }
@@ -176,7 +243,7 @@ void Run::memoryIntoClone() {
         const fs::path shared = memory / ByteText::toPath(*key);
         if (SafeFiles::isLink(local) || !SafeFiles::exists(local)) continue;
         if (!SafeFiles::exists(shared)) {
-            SafeFiles::move(local, shared);
+            intoClone(local, shared);
             continue;
         }
         if (!SafeFiles::isFolder(local) || !SafeFiles::isFolder(shared)) continue;
@@ -186,19 +253,19 @@ void Run::memoryIntoClone() {
              entry.increment(listError))
             entries.push_back(entry->path());
         bool allHandled = !listError;
-        const fs::path aside = backups / ByteText::toPath(QStringLiteral("memory-") + *key + u'-' + stamp);
+        std::optional<fs::path> aside;
         for (const fs::path &entry : entries) {
             const fs::path target = shared / entry.filename();
             if (!SafeFiles::exists(target)) {
-                if (!SafeFiles::move(entry, target)) allHandled = false;
+                if (!intoClone(entry, target)) allHandled = false;
                 continue;
             }
             const auto same = SafeFiles::sameContents(entry, target);
             if (!same) {
                 allHandled = false; // unreadable: left where it is
             } else if (!*same) {
-                makeFolders(aside);
-                if (!SafeFiles::move(entry, aside / entry.filename())) allHandled = false;
+                if (!aside) aside = asideFolder(QStringLiteral("memory-") + *key + u'-' + stamp);
+                if (!aside || !intoClaude(entry, *aside / entry.filename())) allHandled = false;
             }
         }
         // What is left are copies of the clone's files; each is checked again as it goes.
@@ -224,11 +291,26 @@ void Run::memoryOntoThisComputer() {
 
 } // namespace
 
-QStringList ClaudeConfig::link() const {
+QStringList ClaudeConfig::link() const { return link(QDateTime::currentDateTime()); }
+
+QStringList ClaudeConfig::link(const QDateTime &at) const {
     if (!isSetUp()) return {};
-    Run run{*this, claudeDir(), repoDir(), claudeDir() / "backups", SafeFiles::exists(marker()), stamp(), {}};
+    const fs::path clone = repoDir();
+    Run run{*this,
+            claudeDir(),
+            clone,
+            claudeDir() / "backups",
+            Git::gitDirectory(clone) / "foldwright-moving",
+            claudeDir() / ".foldwright-moving",
+            SafeFiles::exists(marker()),
+            stampOf(at),
+            {}};
     const fs::path markerFile = marker();
     makeFolders(run.claudeDir);
+    // Copies a run cut off half-way left unfinished; their originals are still in place.
+    std::error_code ec;
+    for (const fs::path &scratch : {run.cloneScratch, run.claudeScratch})
+        if (SafeFiles::isFolder(scratch)) fs::remove_all(scratch, ec);
 
     run.sharedFile("CLAUDE.md");
     run.sharedFile("settings.json");
@@ -242,6 +324,8 @@ QStringList ClaudeConfig::link() const {
         run.memoryOntoThisComputer();
     }
 
+    for (const fs::path &scratch : {run.cloneScratch, run.claudeScratch})
+        ::rmdir(scratch.c_str());
     pruneSetAsideCopies(run.backups);
     touchMarker(markerFile);
     return run.notes;

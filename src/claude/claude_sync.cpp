@@ -8,7 +8,6 @@
 #include "tools/git.h"
 #include "tools/git_actions.h"
 #include "tools/github.h"
-#include "tools/tools.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -20,12 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double readmeTimeout = 30;
-constexpr double cloneTimeout = 600;
 constexpr double initTimeout = 300;
 
 const QString readmeAccept = QStringLiteral("Accept: application/vnd.github.raw");
 const QStringList initArgs{QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("-b"),
                            QStringLiteral("main")};
+const QString cutOff =
+    QStringLiteral("The Claude settings folder holds a set-up from GitHub that did not finish. Set it up from GitHub "
+                   "again.");
 const QByteArray ignoreText = QByteArrayLiteral(".DS_Store\n");
 const QByteArray readmeText = QByteArrayLiteral(
     "# Claude settings\n\nClaude Code instructions, settings, skills and memory, shared between Macs by Foldwright.\n");
@@ -73,28 +74,12 @@ QCoro::Task<std::optional<RemoteRepo>> ClaudeConfig::findRemote(std::map<QString
     co_return candidate;
 }
 
-QCoro::Task<Outcome> ClaudeConfig::setUpFromGitHub(QString url, QStringList *notes) const {
-    const ClaudeConfig self = *this;
-    if (self.isSetUp()) {
-        const QStringList linked = co_await self.linkInBackground();
-        if (notes) *notes = linked;
-        co_return Outcome::success();
-    }
-    QStringList args = Git::credentialArgs();
-    args << QStringLiteral("clone") << QStringLiteral("--quiet") << QStringLiteral("--") << url
-         << ByteText::fromPath(self.repoDir());
-    const ShellResult cloned = co_await Shell::run(QString::fromLatin1(Tools::git), args, self.home,
-                                                   Shell::Environment(), std::nullopt, cloneTimeout);
-    if (!cloned.ok()) co_return Outcome::failure(cloned.message());
-    // The first linking here is the one that sets this computer's own versions aside.
-    const QStringList linked = co_await self.linkInBackground();
-    if (notes) *notes = linked;
-    co_return Outcome::success();
-}
-
 QCoro::Task<Outcome> ClaudeConfig::setUpFirstMac(QString macName, std::optional<Git::Identity> identity,
                                                  Publish publish) const {
     const ClaudeConfig self = *this;
+    co_await self.settle();
+    // A clone of GitHub's that was cut off is made again from there, never published as new.
+    if (self.hasClone() && !self.isSetUp()) co_return Outcome::failure(cutOff);
     const fs::path clone = self.repoDir();
     std::error_code ec;
     fs::create_directories(clone, ec);
@@ -104,6 +89,7 @@ QCoro::Task<Outcome> ClaudeConfig::setUpFirstMac(QString macName, std::optional<
         if (!made.ok()) co_return Outcome::failure(made.message());
         writeWhole(clone / ".gitignore", ignoreText);
         writeWhole(clone / "README.md", readmeText);
+        markSetUp(clone);
     }
     co_await self.linkInBackground();
 

@@ -1,11 +1,11 @@
 #include "claude/hook_installer.h"
 
-#include "platform/byte_text.h"
+#include "claude/claude_config.h"
 #include "platform/install_location.h"
 #include "platform/safe_files.h"
+#include "platform/user_folders.h"
 #include "tools/shell_quote.h"
 
-#include <QDir>
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +21,8 @@
 namespace HookInstaller {
 namespace {
 
-using nlohmann::json;
+// Keys stay in the order they were read, so the person's file keeps its order when rewritten.
+using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 const std::string hookOption = "--autosave-hook";
@@ -144,7 +145,9 @@ void change(json &settings, bool enabled, const std::string &hookCommand) {
     json stop = stopWithoutOurs(oldStop != hooks.end() && isListOfObjects(*oldStop) ? *oldStop : json::array(),
                                 enabled ? std::optional<std::string>(hookCommand) : std::nullopt, kept);
     if (enabled && !kept) {
-        json hook = {{"type", "command"}, {"command", hookCommand}, {"timeout", 5}};
+        // In the order earlier versions wrote it, so that computers sharing the file write the
+        // same bytes.
+        json hook = {{"command", hookCommand}, {"timeout", 5}, {"type", "command"}};
         stop.push_back({{"hooks", json::array({std::move(hook)})}});
     }
     if (stop.empty())
@@ -159,7 +162,7 @@ void change(json &settings, bool enabled, const std::string &hookCommand) {
 
 } // namespace
 
-fs::path settingsFile() { return ByteText::toPath(QDir::homePath()) / ".claude" / "settings.json"; }
+fs::path settingsFile() { return ClaudeConfig::shared().claudeDir() / "settings.json"; }
 
 QString command() {
     const QString tail = QString::fromLatin1(InstallLocation::appTail);
@@ -171,11 +174,18 @@ QString command() {
 }
 
 void set(bool enabled) {
-    const fs::path settings = settingsFile();
+    const ClaudeConfig claude = ClaudeConfig::shared();
     std::error_code ec;
-    if (!fs::is_directory(settings.parent_path(), ec)) return;
+    if (!fs::is_directory(claude.claudeDir(), ec)) return;
     if (!InstallLocation::isInstalled()) return;
-    update(settings, enabled, command());
+    follow(claude, enabled, command());
+}
+
+Result follow(const ClaudeConfig &claude, bool enabled, const QString &hookCommand) {
+    // Taking it out would stop auto-save on the computers that have it on, and their apps would
+    // put it back: the file would flip at every start.
+    if (!enabled && claude.sharesSettings()) return Result::Shared;
+    return update(claude.claudeDir() / "settings.json", enabled, hookCommand);
 }
 
 Result update(const fs::path &settings, bool enabled, const QString &hookCommand) {

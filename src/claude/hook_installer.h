@@ -1,7 +1,8 @@
 #pragma once
 
-// Adds the app's Stop hook to Claude Code's user settings (~/.claude/settings.json), or takes it
-// out again, following the auto-save switch. The hook runs `foldwright --autosave-hook`.
+// Adds the app's Stop hook to Claude Code's user settings (settings.json in Claude Code's folder,
+// ~/.claude or $CLAUDE_CONFIG_DIR), or takes it out again, following the auto-save switch. The hook runs `foldwright
+// --autosave-hook`.
 //
 // The settings file may be shared between computers (Claude settings sharing links it into the
 // settings clone), so the hook's command names no path of this computer: it finds the app in the
@@ -11,7 +12,7 @@
 // touches the settings.
 //
 // The settings file is the person's own: it is changed only after it was read and understood,
-// every key and hook that is not ours is kept, and it is replaced atomically (through a link to
+// every key and hook that is not ours is kept in its place and order, and it is replaced atomically (through a link to
 // the settings clone too, which stays a link). What cannot be read is never overwritten, nor is a
 // file the person made read-only.
 
@@ -19,9 +20,11 @@
 
 #include <filesystem>
 
+struct ClaudeConfig;
+
 namespace HookInstaller {
 
-/// The home folder's .claude/settings.json.
+/// settings.json in Claude Code's folder (ClaudeConfig::codeFolder).
 std::filesystem::path settingsFile();
 
 /// The shell line the hook runs: the first of the installed executables ($HOME's Applications
@@ -41,11 +44,18 @@ enum class Result {
     ReadOnly,
     /// Writing failed; the file is as it was.
     Failed,
+    /// The switch is off, but the file is shared with other computers: our hook stays for them.
+    Shared,
 };
 
-/// Brings the Stop hooks in `settingsFile()` in line with `enabled`. Does nothing without a
-/// ~/.claude folder or when the app is not installed; no failure is shown.
+/// Brings the Stop hooks in `settingsFile()` in line with `enabled` (`follow`). Does nothing
+/// without Claude Code's folder or when the app is not installed; no failure is shown.
 void set(bool enabled);
+
+/// `update` on `claude`'s settings.json, except that a file shared with other computers through
+/// the settings clone keeps our hook when `enabled` is off: the switch is this computer's, and
+/// where it is off the hook reaches an app that lets the turn pass.
+Result follow(const ClaudeConfig &claude, bool enabled, const QString &hookCommand);
 
 /// The change itself, on `settings` with the hook line `hookCommand`: with `enabled`, the first
 /// of our Stop hooks (any hook whose command contains "--autosave-hook") that runs `hookCommand`

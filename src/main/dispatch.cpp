@@ -24,6 +24,7 @@ Choice decide(const QStringList &args) {
     if (has(args, QStringLiteral("--selftest"))) return {Mode::SelfTest, {}, true};
     if (auto path = valueAfterFirst(args, QStringLiteral("--snapshot"))) return {Mode::Snapshot, *path, true};
     if (has(args, QStringLiteral("--status"))) return {Mode::Status, {}, !has(args, QStringLiteral("--no-fetch"))};
+    if (has(args, QStringLiteral("--uninstall"))) return {Mode::Uninstall, {}, true};
     return {Mode::App, {}, true};
 }
 

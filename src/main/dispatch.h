@@ -8,7 +8,7 @@
 
 namespace Dispatch {
 
-enum class Mode { MenubarIcon, AutosaveHook, UpdateNow, SelfTest, Snapshot, Status, App };
+enum class Mode { MenubarIcon, AutosaveHook, UpdateNow, SelfTest, Snapshot, Status, Uninstall, App };
 
 struct Choice {
     Mode mode = Mode::App;

@@ -49,4 +49,16 @@ QString fileText(std::int64_t bytes) {
     return sign + number + u' ' + QString::fromLatin1(units[unit].name);
 }
 
+QString limitText(std::int64_t bytes) {
+    static constexpr std::array<const char *, 3> binary{"KiB", "MiB", "GiB"};
+    if (bytes < 1024) return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (unit + 1 < binary.size() && value >= 1024.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QString::number(value, 'g', 4) + u' ' + QString::fromLatin1(binary[unit]);
+}
+
 } // namespace ByteCount

@@ -12,4 +12,8 @@ namespace ByteCount {
 /// `bytes` in the file manager's count style.
 QString fileText(std::int64_t bytes);
 
+/// A limit in binary units, as limits are set: the largest of bytes, KiB, MiB and GiB in which it
+/// is at least 1, with up to four significant digits ("64 KiB", "512 MiB", "2 GiB", "1.5 KiB").
+QString limitText(std::int64_t bytes);
+
 } // namespace ByteCount

@@ -108,6 +108,10 @@ QStringList decode(std::string_view message) {
 
 bool post(const std::vector<std::string> &dirs, const std::filesystem::path &socket,
           std::chrono::milliseconds timeout) {
+    return send(encode(dirs), socket, timeout);
+}
+
+bool send(std::string_view message, const std::filesystem::path &socket, std::chrono::milliseconds timeout) {
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     // Only a folder no one else can write to proves the socket in it is this user's app.
     if (!isPrivateFolder(socket.parent_path(), ::geteuid())) return false;
@@ -122,7 +126,7 @@ bool post(const std::vector<std::string> &dirs, const std::filesystem::path &soc
     if (s.fd() < 0) return false;
     if (!connectBefore(s.fd(), address, deadline)) return false;
     if (peerUid(s.fd()) != ::geteuid()) return false;
-    return sendBefore(s.fd(), encode(dirs), deadline);
+    return sendBefore(s.fd(), message, deadline);
 }
 
 } // namespace ClaudeTurn

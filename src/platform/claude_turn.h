@@ -47,5 +47,8 @@ QStringList decode(std::string_view message);
 /// private, nobody listens, the listener is another user, or time runs out; nothing waits
 /// longer than `timeout`.
 bool post(const std::vector<std::string> &dirs, const std::filesystem::path &socket, std::chrono::milliseconds timeout);
+/// Hands the bytes of one `message` to the app of this user listening at `socket`, on the same
+/// terms as `post`.
+bool send(std::string_view message, const std::filesystem::path &socket, std::chrono::milliseconds timeout);
 
 } // namespace ClaudeTurn

@@ -63,14 +63,23 @@ bool ClaudeTurnListener::listen() {
 
 bool ClaudeTurnListener::listen(const std::filesystem::path &socket) {
     close();
+    refusal_ = Refusal::folderNotPrivate;
     if (!ClaudeTurn::isPrivateFolder(socket.parent_path(), ::geteuid())) return false;
+    refusal_ = Refusal::failed;
     const auto address = addressOf(socket);
     if (!address) return false;
 
     struct stat existing {};
     if (::lstat(socket.c_str(), &existing) == 0) {
         // Only a socket nobody answers on is ours to replace.
-        if (!S_ISSOCK(existing.st_mode) || someoneListens(*address)) return false;
+        if (!S_ISSOCK(existing.st_mode)) {
+            refusal_ = Refusal::inTheWay;
+            return false;
+        }
+        if (someoneListens(*address)) {
+            refusal_ = Refusal::taken;
+            return false;
+        }
         ::unlink(socket.c_str());
     }
 
@@ -82,6 +91,7 @@ bool ClaudeTurnListener::listen(const std::filesystem::path &socket) {
         ::close(fd);
         return false;
     }
+    refusal_.reset();
     listenFd_ = fd;
     path_ = socket;
     device_ = made.st_dev;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -31,9 +32,24 @@ public:
     /// Listens at ClaudeTurn::socketPath(), making its folder (mode 0700) when missing.
     bool listen();
     /// Listens at `socket`. False when its folder is not private to the user, another app
-    /// already listens there, or the socket cannot be made. A stale socket file is replaced.
+    /// already listens there, something else is in its place, or the socket cannot be made. A
+    /// stale socket file is replaced.
     bool listen(const std::filesystem::path &socket);
     bool isListening() const { return listenFd_ >= 0; }
+
+    /// Why the last `listen` did not listen.
+    enum class Refusal {
+        /// The socket's folder is not a private folder of the user's.
+        folderNotPrivate,
+        /// Something that is not a socket is at the socket's path; it is left there.
+        inTheWay,
+        /// Another app already listens there.
+        taken,
+        /// The socket could not be made.
+        failed,
+    };
+    /// None while listening, or before any `listen`.
+    std::optional<Refusal> refusal() const { return refusal_; }
 
     /// How long a connection may stay before its message is complete.
     static constexpr int connectionTimeoutMs = 5000;
@@ -52,6 +68,7 @@ private:
 
     uid_t uid_;
     int listenFd_ = -1;
+    std::optional<Refusal> refusal_;
     std::filesystem::path path_;
     /// The socket file this listener made, to remove only that one at the end.
     dev_t device_ = 0;

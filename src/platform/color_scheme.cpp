@@ -97,6 +97,8 @@ void readFromPortal(QObject *context, Answer done) {
 bool watchPortal(QObject *context, std::function<void(Preference)> changed) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
+    // The slot's argument type is looked up by name, which Qt knows only once it is registered.
+    qRegisterMetaType<QDBusVariant>();
     auto *watcher = new Watcher(context, std::move(changed));
     return bus.connect(service, path, interface, QStringLiteral("SettingChanged"), watcher,
                        SLOT(settingChanged(QString, QString, QDBusVariant)));

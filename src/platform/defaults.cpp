@@ -3,6 +3,7 @@
 #include "platform/error_text.h"
 #include "platform/safe_files.h"
 
+#include <QByteArray>
 #include <QDate>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace Defaults {
 namespace {
@@ -96,13 +98,32 @@ bool nestedDeeperThan(std::string_view text, int limit) {
     return false;
 }
 
-/// The settings as the file holds them; none when the file cannot be used as settings.
-std::optional<json> parse(const std::string &text) {
-    if (nestedDeeperThan(text, File::deepestNesting)) return std::nullopt;
+/// The settings as the file holds them, or why the file cannot be used as settings.
+std::variant<json, QString> parse(const std::string &text) {
+    if (nestedDeeperThan(text, File::deepestNesting))
+        return QStringLiteral("its values nest more than %1 levels deep").arg(File::deepestNesting);
     json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    if (parsed.is_discarded()) return QStringLiteral("it is not valid JSON");
+    if (!parsed.is_object()) return QStringLiteral("it holds no JSON object");
     return parsed;
 }
+
+/// Where a write of `path` lands: the file at the end of its links, so a settings file kept as a
+/// link stays one. A relative link leads on from the folder it sits in.
+fs::path throughLinks(const fs::path &path) {
+    fs::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) return at;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at; // a loop: the rename below fails and says so
+}
+
+/// A path's bytes when they are UTF-8 (which JSON text must be).
+bool isUtf8(const std::string &bytes) { return QString::fromUtf8(bytes).toUtf8().toStdString() == bytes; }
 
 /// Writes all of `bytes` to `fd`; the errno of the failure, or 0.
 int writeAll(int fd, std::string_view bytes) {
@@ -150,43 +171,57 @@ struct File::Memory {
         values = json::object();
         unusable = false;
         unsaved = false;
+        trouble.unusable.reset();
         known = seen;
         knownAt = fileClockNow();
         if (seen.missing()) return;
-        unusable = true; // until it has been read whole
-        if (seen.error != 0) return;
+        const std::variant<json, QString> read = readWhole(path, seen);
+        if (const json *parsed = std::get_if<json>(&read)) {
+            values = *parsed;
+            return;
+        }
+        unusable = true;
+        trouble.unusable = std::get<QString>(read);
+    }
 
+    /// The settings in the file, or why it cannot be used.
+    std::variant<json, QString> readWhole(const fs::path &path, const Identity &seen) {
+        if (seen.error != 0) return ErrorText::plain(seen.error);
         // Not blocking: a pipe put in its place must not stall the app.
         ++opens;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return;
+        if (fd < 0) return ErrorText::plain(errno);
         struct stat info {};
         std::string text;
-        bool whole = false;
-        if (::fstat(fd, &info) == 0) {
+        std::optional<QString> failure;
+        if (::fstat(fd, &info) != 0) {
+            failure = ErrorText::plain(errno);
+        } else {
             known = identityOf(path, info); // what was read, even if the path changes meanwhile
-            if (S_ISREG(info.st_mode) && info.st_size <= largestFile) {
+            if (!S_ISREG(info.st_mode)) {
+                failure = S_ISDIR(info.st_mode) ? ErrorText::plain(EISDIR) : QStringLiteral("it is not a plain file");
+            } else if (info.st_size > largestFile) {
+                failure = QStringLiteral("it is larger than 1 MiB");
+            } else {
                 text.resize(std::size_t(largestFile) + 1);
                 std::size_t got = 0;
                 for (;;) {
                     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
                     if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        whole = n == 0;
+                    if (n < 0) failure = ErrorText::plain(errno);
+                    if (n <= 0) break;
+                    got += std::size_t(n);
+                    if (got == text.size()) {
+                        failure = QStringLiteral("it is larger than 1 MiB"); // grew while being read
                         break;
                     }
-                    got += std::size_t(n);
-                    if (got == text.size()) break; // grew past the limit while being read
                 }
                 text.resize(got);
             }
         }
         ::close(fd);
-        if (!whole) return;
-        if (std::optional<json> parsed = parse(text)) {
-            values = std::move(*parsed);
-            unusable = false;
-        }
+        if (failure) return *failure;
+        return parse(text);
     }
 
     /// Moves the unusable file aside under a name that is free; the reason when it cannot.
@@ -197,6 +232,7 @@ struct File::Memory {
             const fs::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
             if (SafeFiles::move(path, aside)) {
                 trouble.setAside = aside;
+                trouble.unusable.reset();
                 unusable = false;
                 known = identify(path);
                 knownAt = fileClockNow();
@@ -209,21 +245,22 @@ struct File::Memory {
     }
 
     /// Writes `all` to `path` through a temporary file beside it, so a reader never sees half a
-    /// file; the reason when it cannot.
+    /// file, and through its links, which stay; the reason when it cannot.
     std::optional<QString> write(const fs::path &path, const json &all) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
         if (ec) return ErrorText::plain(ec.value());
         const std::string text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        const fs::path target = throughLinks(path);
         const fs::path temp =
-            path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+            target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
 
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return ErrorText::plain(errno);
         int error = writeAll(fd, text);
         if (error == 0 && ::fsync(fd) != 0) error = errno;
         if (::close(fd) != 0 && error == 0) error = errno;
-        if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+        if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
         if (error != 0) {
             ::unlink(temp.c_str());
             return ErrorText::plain(error);
@@ -244,10 +281,18 @@ fs::path File::path() const { return location_(); }
 
 void File::read(const QString &key, const std::function<void(const json &)> &use) {
     const fs::path where = path();
-    std::lock_guard guard(memory_->lock);
-    memory_->refresh(where);
-    auto it = memory_->values.find(key.toStdString());
-    if (it != memory_->values.end()) use(*it);
+    Trouble before;
+    Trouble after;
+    {
+        std::lock_guard guard(memory_->lock);
+        before = memory_->trouble;
+        memory_->refresh(where);
+        after = memory_->trouble;
+        auto it = memory_->values.find(key.toStdString());
+        if (it != memory_->values.end()) use(*it);
+    }
+    // A file that cannot be used is told as soon as it is read, not at the first write.
+    if (!(before == after)) emit troubleChanged();
 }
 
 bool File::change(const QString &key, const json *newValue) {
@@ -321,6 +366,22 @@ bool File::set(const QString &key, const QString &v) {
     const json value(v.toStdString());
     return change(key, &value);
 }
+std::optional<fs::path> File::location(const QString &key) {
+    std::optional<fs::path> result;
+    read(key, [&](const json &v) {
+        if (v.is_string()) {
+            result = fs::path(v.get<std::string>());
+            return;
+        }
+        const auto bytes = v.is_object() ? v.find("base64") : v.end();
+        if (bytes == v.end() || !bytes->is_string()) return;
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(bytes->get<std::string>()),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) result = fs::path(decoded.decoded.toStdString());
+    });
+    return result;
+}
+
 bool File::set(const QString &key, const char *v) { return set(key, QString::fromUtf8(v)); }
 bool File::set(const QString &key, bool v) {
     const json value(v);
@@ -335,6 +396,12 @@ bool File::set(const QString &key, const QStringList &v) {
     for (const QString &s : v)
         array.push_back(s.toStdString());
     return change(key, &array);
+}
+bool File::setLocation(const QString &key, const fs::path &v) {
+    const std::string &bytes = v.native();
+    const json value =
+        isUtf8(bytes) ? json(bytes) : json{{"base64", QByteArray::fromStdString(bytes).toBase64().toStdString()}};
+    return change(key, &value);
 }
 bool File::remove(const QString &key) { return change(key, nullptr); }
 
@@ -372,12 +439,14 @@ std::optional<QString> string(const QString &key) { return shared().string(key);
 std::optional<bool> boolean(const QString &key) { return shared().boolean(key); }
 std::optional<double> number(const QString &key) { return shared().number(key); }
 std::optional<QStringList> stringList(const QString &key) { return shared().stringList(key); }
+std::optional<fs::path> location(const QString &key) { return shared().location(key); }
 
 bool set(const QString &key, const QString &value) { return shared().set(key, value); }
 bool set(const QString &key, const char *value) { return shared().set(key, value); }
 bool set(const QString &key, bool value) { return shared().set(key, value); }
 bool set(const QString &key, double value) { return shared().set(key, value); }
 bool set(const QString &key, const QStringList &value) { return shared().set(key, value); }
+bool setLocation(const QString &key, const fs::path &value) { return shared().setLocation(key, value); }
 bool remove(const QString &key) { return shared().remove(key); }
 
 } // namespace Defaults

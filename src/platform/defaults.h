@@ -9,8 +9,9 @@
 // for this run and says why in `trouble()`.
 //
 // A file that exists but cannot be used (unreadable, not JSON, not an object, over 1 MiB, nested
-// too deep) reads as empty and is never written over: the first write moves it aside as
-// "defaults.json.unreadable-<date>" and `trouble()` says where it went.
+// too deep) reads as empty and is never written over: `trouble()` says why as soon as it is read,
+// and the first write moves it aside as "defaults.json.unreadable-<date>" and says where it went.
+// A settings file kept as a link (into a dotfiles folder) stays a link: writes go through it.
 //
 //     Defaults::set("owner", "acme");                 // the shared file
 //     std::optional<QString> owner = Defaults::string("owner");
@@ -37,6 +38,9 @@ class File final : public QObject {
 public:
     /// What went wrong with the file in this run, for the person to read.
     struct Trouble {
+        /// Why the file in place cannot be used ("it is not valid JSON"): until the first change
+        /// moves it aside, the settings are the standard ones and the file stays as it is.
+        std::optional<QString> unusable;
         /// Where a file that could not be used was moved before the first write.
         std::optional<std::filesystem::path> setAside;
         /// Why the last write failed; none once a write has worked.
@@ -62,6 +66,8 @@ public:
     std::optional<double> number(const QString &key);
     /// A JSON array of texts; an array holding anything else counts as absent.
     std::optional<QStringList> stringList(const QString &key);
+    /// A path stored by `setLocation`, byte for byte; a plain text counts too.
+    std::optional<std::filesystem::path> location(const QString &key);
 
     /// Each answers whether the file now holds the change; the value holds in memory either way.
     bool set(const QString &key, const QString &value);
@@ -69,6 +75,9 @@ public:
     bool set(const QString &key, bool value);
     bool set(const QString &key, double value);
     bool set(const QString &key, const QStringList &value);
+    /// A path as text when it is UTF-8, else as {"base64": its bytes}: a file name is bytes, and
+    /// JSON text can hold only UTF-8.
+    bool setLocation(const QString &key, const std::filesystem::path &value);
     bool remove(const QString &key);
 
     Trouble trouble() const;
@@ -77,7 +86,7 @@ public:
     std::uint64_t opens() const;
 
 signals:
-    /// `trouble()` changed; sent on the thread that wrote.
+    /// `trouble()` changed; sent on the thread that read or wrote.
     void troubleChanged();
 
 private:
@@ -103,12 +112,14 @@ std::optional<QString> string(const QString &key);
 std::optional<bool> boolean(const QString &key);
 std::optional<double> number(const QString &key);
 std::optional<QStringList> stringList(const QString &key);
+std::optional<std::filesystem::path> location(const QString &key);
 
 bool set(const QString &key, const QString &value);
 bool set(const QString &key, const char *value);
 bool set(const QString &key, bool value);
 bool set(const QString &key, double value);
 bool set(const QString &key, const QStringList &value);
+bool setLocation(const QString &key, const std::filesystem::path &value);
 bool remove(const QString &key);
 
 } // namespace Defaults

@@ -1,24 +1,32 @@
 #include "platform/install_location.h"
 
+#include "platform/byte_text.h"
+#include "platform/user_folders.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace InstallLocation {
 namespace {
 
+/// The folder with its links resolved, every byte of its name kept.
 QString resolved(const QString &folder) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(ByteText::toPath(folder), ec);
+    return ec ? QDir::cleanPath(folder) : ByteText::fromPath(canonical);
 }
 
 } // namespace
 
 std::optional<QString> executable() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (self.isEmpty()) return std::nullopt;
-    return self;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec || self.empty()) return std::nullopt;
+    return ByteText::fromPath(self);
 }
 
 bool isInstalled(const QString &exe, const QString &home) {
@@ -31,7 +39,7 @@ bool isInstalled(const QString &exe, const QString &home) {
 
 bool isInstalled() {
     const auto exe = executable();
-    return exe && isInstalled(*exe, QDir::homePath());
+    return exe && isInstalled(*exe, ByteText::fromPath(UserFolders::home()));
 }
 
 std::optional<QString> bundle(const QString &exe) {
@@ -42,11 +50,10 @@ std::optional<QString> bundle(const QString &exe) {
 }
 
 std::optional<QString> infoValue(const QString &infoFile, const QString &key) {
-    QFile file(infoFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    std::ifstream in(ByteText::toPath(infoFile), std::ios::binary);
+    if (!in) return std::nullopt;
+    for (std::string raw; std::getline(in, raw);) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';') || line.startsWith(u'[')) continue;
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0 || line.left(equals).trimmed() != key) continue;

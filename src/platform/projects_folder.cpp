@@ -3,6 +3,7 @@
 #include "platform/byte_text.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "platform/user_folders.h"
 
 #include <QDir>
 
@@ -11,19 +12,37 @@ namespace {
 
 const QString settingKey = QStringLiteral("projectsFolder");
 
-/// "." and ".." resolved, no doubled or trailing "/".
+/// "." and ".." resolved, no doubled or trailing "/"; every byte kept.
 QString standardized(const std::filesystem::path &path) { return QDir::cleanPath(ByteText::fromPath(path)); }
+
+/// The folder the settings name; none when they name none.
+std::optional<std::filesystem::path> stored() {
+    const std::optional<std::filesystem::path> chosen = Defaults::location(settingKey);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return chosen;
+}
+
+/// Why the stored folder `chosen` is not used, as the end of a sentence; none when it is.
+std::optional<QString> refusal(const std::filesystem::path &chosen) {
+    if (!chosen.is_absolute())
+        return QStringLiteral("Write its full path, starting with \"/\", or pick the folder from the gear menu.");
+    return problem(chosen);
+}
 
 } // namespace
 
-std::filesystem::path home() { return ByteText::toPath(QDir::homePath()); }
+std::filesystem::path home() { return UserFolders::home(); }
 
-std::filesystem::path defaultPath() { return home() / "Documents"; }
+std::filesystem::path defaultPath() {
+    const std::filesystem::path documents = UserFolders::documents();
+    if (problem(documents)) return home() / "Documents";
+    return documents;
+}
 
 std::filesystem::path path() {
-    const std::optional<QString> chosen = Defaults::string(settingKey);
-    if (!chosen || chosen->isEmpty()) return defaultPath();
-    return ByteText::toPath(*chosen);
+    const std::optional<std::filesystem::path> chosen = stored();
+    if (!chosen || refusal(*chosen)) return defaultPath();
+    return *chosen;
 }
 
 QString displayName() { return display(path()); }
@@ -31,16 +50,30 @@ QString displayName() { return display(path()); }
 QString display(const std::filesystem::path &folder) {
     const QString p = standardized(folder);
     const QString h = standardized(home());
-    if (p == h) return QStringLiteral("~");
-    if (p.startsWith(h + u'/')) return u'~' + p.mid(h.size());
-    return p;
+    QString shown = p;
+    if (p == h)
+        shown = QStringLiteral("~");
+    else if (p.startsWith(h + u'/'))
+        shown = u'~' + p.mid(h.size());
+    // For reading: bytes that are not UTF-8 show as replacement characters.
+    return QString::fromUtf8(ByteText::toBytes(shown));
 }
 
 void set(const std::optional<std::filesystem::path> &folder) {
     if (!folder)
         Defaults::remove(settingKey);
     else
-        Defaults::set(settingKey, standardized(*folder));
+        Defaults::setLocation(settingKey, ByteText::toPath(standardized(*folder)));
+}
+
+std::optional<QString> settingProblem() {
+    const std::optional<std::filesystem::path> chosen = stored();
+    if (!chosen) return std::nullopt;
+    const std::optional<QString> why = refusal(*chosen);
+    if (!why) return std::nullopt;
+    return QStringLiteral("Your settings file names \"") + QString::fromUtf8(chosen->native()) +
+           QStringLiteral("\" as the projects folder, which Foldwright can't use, so it uses ") +
+           display(defaultPath()) + QStringLiteral(" instead. ") + *why;
 }
 
 std::optional<QString> problem(const std::filesystem::path &folder) {

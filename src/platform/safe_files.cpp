@@ -28,6 +28,50 @@ std::optional<std::set<fs::path>> names(const fs::path &folder) {
     return found;
 }
 
+/// Copies the item at `from` to `to`, where nothing is yet: plain files with their bytes and
+/// mode, folders with everything in them, links as links. False at the first thing that cannot
+/// be copied; what was made so far stays for the caller to remove.
+bool copyItem(const fs::path &from, const fs::path &to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) return false;
+    const mode_t mode = info.st_mode & 07777;
+    if (S_ISLNK(info.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(from, ec);
+        if (ec) return false;
+        fs::create_symlink(target, to, ec);
+        return !ec;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(to.c_str(), 0700) != 0) return false;
+        const auto inside = names(from);
+        if (!inside) return false;
+        for (const auto &name : *inside)
+            if (!copyItem(from / name, to / name)) return false;
+        return ::chmod(to.c_str(), mode) == 0;
+    }
+    if (!S_ISREG(info.st_mode)) return false;
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool copied = out >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        copied = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    // On disk before the original goes.
+    copied = copied && ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    if (out >= 0 && ::close(out) != 0) copied = false;
+    ::close(in);
+    return copied;
+}
+
 } // namespace
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -60,6 +104,20 @@ bool move(const fs::path &from, const fs::path &to) {
     if (isFolder(from)) return ::rename(from.c_str(), to.c_str()) == 0;
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return false;
     return ::unlink(from.c_str()) == 0;
+}
+
+bool moveAcross(const fs::path &from, const fs::path &to, const fs::path &scratch) {
+    if (move(from, to)) return true;
+    if (errno != EXDEV || SafeFiles::exists(to) || !SafeFiles::exists(from)) return false;
+    std::error_code ec;
+    fs::create_directories(scratch, ec);
+    if (!isFolder(scratch)) return false;
+    std::string temp = (scratch / "copy-XXXXXX").string();
+    if (!::mkdtemp(temp.data())) return false;
+    const fs::path copy = fs::path(temp) / "item";
+    const bool placed = copyItem(from, copy) && move(copy, to);
+    fs::remove_all(temp, ec); // nothing but the unfinished copy
+    return placed && removeCopy(from, to);
 }
 
 std::optional<bool> sameContents(const fs::path &a, const fs::path &b) {

@@ -53,6 +53,15 @@ bool isFile(const std::filesystem::path &path);
 /// Renames `from` to `to` only when nothing is at `to`. Both must be on one file system.
 bool move(const std::filesystem::path &from, const std::filesystem::path &to);
 
+/// `move`, and across file systems a copy: made in `scratch` (a folder of the caller's on `to`'s
+/// file system, made when missing, whose leftovers are only ever unfinished copies), it takes
+/// `to`'s place whole, and `from` is then removed as far as it still holds the same. Files keep
+/// their modes and links their destinations; anything else is not copied. False when `to` was
+/// taken, when the copy could not be made (nothing is at `to` then), or when part of `from`
+/// stays because it changed meanwhile (the copy stays at `to`).
+bool moveAcross(const std::filesystem::path &from, const std::filesystem::path &to,
+                const std::filesystem::path &scratch);
+
 /// Whether two items hold the same: files byte for byte, links by their destination text,
 /// folders by the same names holding the same items. No answer when something could not be
 /// read or is neither a file, a folder nor a link.

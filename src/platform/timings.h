@@ -20,6 +20,13 @@ struct Timings {
     std::chrono::milliseconds autoSaveTick{15'000};
     /// The automatic refresh.
     std::chrono::milliseconds refreshInterval{900'000};
+    /// --snapshot lets the window settle this long, fits it to its content, and waits this long
+    /// again before it draws the picture.
+    std::chrono::milliseconds snapshotSettle{1500};
+    std::chrono::milliseconds snapshotLayout{500};
+    /// After the list moved under a still pointer, a press this soon that lands on another row
+    /// than the pointer was over is the rest of a double-click, not a new aim.
+    std::chrono::milliseconds aimKept{1000};
     /// Every child's time-out is multiplied by this: 1 in the app.
     double childTimeoutScale = 1;
 

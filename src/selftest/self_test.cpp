@@ -1,10 +1,10 @@
 #include "selftest/self_test.h"
 
 #include "platform/byte_text.h"
+#include "platform/held_folder.h"
 #include "selftest/auto_save_backup_checks.h"
 #include "selftest/claude_checks.h"
 #include "selftest/git_checks.h"
-#include "selftest/run_folder.h"
 
 #include <QDir>
 
@@ -86,7 +86,13 @@ QCoro::Task<bool> run() {
 }
 
 QCoro::Task<bool> run(std::vector<CheckGroup> groups, Printer print) {
-    RunFolder folder = RunFolder::make(ByteText::toPath(QDir::tempPath()));
+    // The folders of killed runs go first.
+    const std::filesystem::path temp = ByteText::toPath(QDir::tempPath());
+    HeldFolder::forEachEnded(temp, runFolderPrefix, [](const std::filesystem::path &ended) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ended, ignored);
+    });
+    HeldFolder folder = HeldFolder::make(temp, runFolderPrefix);
     const std::filesystem::path root = folder.path();
 
     ScopedEnvironment environment;

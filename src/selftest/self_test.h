@@ -19,6 +19,7 @@
 
 #include <concepts>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace SelfTest {
@@ -44,6 +45,9 @@ using PushStep = std::function<Publish(std::filesystem::path bare)>;
 /// The groups of a full run, in order: the git checks, then the Claude-settings, auto-save and
 /// backup checks.
 std::vector<CheckGroup> standardGroups(PushStep pushTo = Run::pushTo);
+
+/// The prefix of a run's temporary root (a HeldFolder).
+inline const std::string runFolderPrefix = "foldwright-selftest-";
 
 /// The full run: `run(standardGroups(), printToStandardOutput)`. True when every check passed.
 QCoro::Task<bool> run();

@@ -17,6 +17,8 @@ Application::Application(Outside outside)
 
 void Application::listenForClaude() { autoSave_.listenForClaude(); }
 
+std::optional<QString> Application::hearClaude() { return autoSave_.hearClaude(); }
+
 void Application::installHook(bool enabled) { HookInstaller::set(enabled); }
 
 QCoro::Task<std::optional<RemoteRepo>> Application::findClaudeRemote(std::map<QString, RemoteRepo> remote) {

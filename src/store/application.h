@@ -71,6 +71,7 @@ public:
 private:
     // The refresh's steps, handed to this application's services.
     void listenForClaude() override;
+    std::optional<QString> hearClaude() override;
     void installHook(bool enabled) override;
     QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override;
     QCoro::Task<QStringList> linkClaude() override;

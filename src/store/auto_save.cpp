@@ -3,7 +3,9 @@
 
 #include "store/auto_save.h"
 
+#include "platform/claude_turn.h"
 #include "platform/defaults.h"
+#include "platform/projects_folder.h"
 #include "platform/timings.h"
 #include "store/store.h"
 #include "tools/git.h"
@@ -56,13 +58,39 @@ AutoSave::AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock)
 
 void AutoSave::listenForClaude() {
     store_.assertMainThread();
-    if (claudeListener_) return;
-    claudeListener_ = std::make_unique<ClaudeTurnListener>();
-    connect(claudeListener_.get(), &ClaudeTurnListener::turnFinished, this, [this](const QStringList &dirs) {
-        // On a later turn of the main loop, as a notification would arrive.
-        QTimer::singleShot(0, this, [this, dirs] { claudeFinishedTurn(dirs); });
-    });
-    (void)claudeListener_->listen(); // another copy of the app already listening keeps the turns
+    if (!claudeListener_) {
+        claudeListener_ = std::make_unique<ClaudeTurnListener>();
+        connect(claudeListener_.get(), &ClaudeTurnListener::turnFinished, this, [this](const QStringList &dirs) {
+            // On a later turn of the main loop, as a notification would arrive.
+            QTimer::singleShot(0, this, [this, dirs] { claudeFinishedTurn(dirs); });
+        });
+    }
+    // Refused, it says why through `hearClaude`.
+    if (!claudeListener_->isListening()) (void)claudeListener_->listen();
+}
+
+std::optional<QString> AutoSave::hearClaude() {
+    store_.assertMainThread();
+    if (!claudeListener_ || !store_.autoSave()) return std::nullopt;
+    listenForClaude();
+    const std::optional<ClaudeTurnListener::Refusal> refusal = claudeListener_->refusal();
+    if (!refusal) return std::nullopt;
+    const std::filesystem::path socket = ClaudeTurn::socketPath();
+    const QString lead = QStringLiteral("Auto-save can't hear Claude Code: ");
+    switch (*refusal) {
+    case ClaudeTurnListener::Refusal::inTheWay:
+        return lead + QStringLiteral("something else is at ") + ProjectsFolder::display(socket) +
+               QStringLiteral(", where Foldwright listens for it. Remove it, and Foldwright listens again at its "
+                              "next check.");
+    case ClaudeTurnListener::Refusal::folderNotPrivate:
+        return lead + QStringLiteral("the folder ") + ProjectsFolder::display(socket.parent_path()) +
+               QStringLiteral(" is not a private folder of yours, so Foldwright does not listen there.");
+    case ClaudeTurnListener::Refusal::taken:
+        return lead + QStringLiteral("another copy of Foldwright is listening for it.");
+    case ClaudeTurnListener::Refusal::failed:
+        return lead + QStringLiteral("Foldwright couldn't listen at ") + ProjectsFolder::display(socket) + u'.';
+    }
+    return std::nullopt;
 }
 
 void AutoSave::claudeFinishedTurn(const QStringList &dirs) {

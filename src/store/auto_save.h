@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class Store;
 
@@ -27,9 +28,13 @@ public:
     /// its turn on the project's folder in `folderLocks`.
     AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock);
 
-    /// Starts listening for finished Claude Code turns, once; each turn's folders reach
-    /// `claudeFinishedTurn` on a later turn of the main loop.
+    /// Starts listening for finished Claude Code turns; each turn's folders reach
+    /// `claudeFinishedTurn` on a later turn of the main loop. Once listening, nothing more.
     void listenForClaude();
+    /// Listens again when `listenForClaude` found no place to listen; why auto-save still can't
+    /// hear Claude Code, for the notice. None when it can, while auto-save is off, and before
+    /// `listenForClaude`.
+    std::optional<QString> hearClaude();
     /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
     /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
     void claudeFinishedTurn(const QStringList &dirs);

@@ -28,11 +28,12 @@ QCoro::Task<Outcome> publishSettings(QString owner, fs::path clone) {
     co_return Outcome::failure(GitHub::failureText(created));
 }
 
-/// True when the clone knows where GitHub is. A clone without "origin" is a first computer's
-/// whose publishing never finished.
-QCoro::Task<bool> hasOrigin(fs::path clone) {
+/// Where the clone's GitHub is; none without "origin": a first computer's clone whose publishing
+/// never finished.
+QCoro::Task<std::optional<QString>> originOf(fs::path clone) {
     const ShellResult origin = co_await Git::query(originQuery, clone, 20);
-    co_return origin.ok();
+    if (!origin.ok()) co_return std::nullopt;
+    co_return origin.out.trimmed();
 }
 
 void showNotes(Store &store, const QStringList &notes) {
@@ -73,9 +74,12 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
     // Held to the end: the clone changes under no status check and no refresh linking.
     FolderLocks::Guard turn = co_await folderLocks.acquire(clone);
 
+    co_await config.settle();
+    // A clone of GitHub's whose set-up was cut off is made again from there.
+    const bool cutOff = config.hasClone() && !config.isSetUp();
     bool publishAgain = false;
     if (config.isSetUp() && !remote.claude) {
-        const bool known = co_await hasOrigin(clone);
+        const std::optional<QString> known = co_await originOf(clone);
         publishAgain = !known;
     }
 
@@ -86,8 +90,12 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
             store.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
-    } else if (remote.claude && !publishAgain) {
-        const QString url = remote.claude->url;
+    } else if (cutOff || (remote.claude && !publishAgain)) {
+        QString url = remote.claude ? remote.claude->url : QString();
+        if (url.isEmpty()) {
+            const std::optional<QString> origin = co_await originOf(clone);
+            url = origin.value_or(QString());
+        }
         // The set-up's own linking is the first on this computer: its notes say what was set
         // aside, so they are shown with those of the linking after it.
         QStringList notes;
@@ -124,7 +132,8 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         store.setState(RepoState::checking(), key);
     }
 
-    const LocalStatus status = co_await Git::status(clone, false);
+    // Where the clone is now: a set-up that replaced one cut off in the older place made it anew.
+    const LocalStatus status = co_await Git::status(config.repoDir(), false);
     store.apply(status, key);
 }
 
@@ -136,7 +145,8 @@ QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
         if (row->state.needsAction()) co_await performClaude(StoreAction::sync);
         co_return;
     }
-    // A first computer is never set up unasked: that would publish the person's settings.
+    // A first computer is never set up unasked: that would publish the person's settings. A
+    // set-up that was cut off is made again like a new one.
     if (remote_.claude) co_await performClaude(StoreAction::download);
 }
 
@@ -151,6 +161,8 @@ QCoro::Task<QStringList> ClaudeSettings::linkClaude() {
     if (folderLocks_.busy(clone)) co_return QStringList();
     // Held while the files move, so that an action begun meanwhile waits for the linking.
     FolderLocks::Guard turn = co_await folderLocks_.acquire(clone);
+    // A clone that was cut off is left alone: linking would move this computer's files into it.
+    co_await config.settle();
     const QStringList notes = co_await config.linkInBackground();
     co_return notes;
 }

@@ -4,6 +4,7 @@
 
 #include "store/refresh_cycle.h"
 
+#include "platform/byte_text.h"
 #include "platform/projects_folder.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
@@ -37,9 +38,7 @@ void RefreshCycle::useProjectsFolder(const std::filesystem::path &picked) {
         return;
     }
 
-    auto standardized = [](const std::filesystem::path &p) {
-        return QDir::cleanPath(QString::fromStdString(p.string()));
-    };
+    auto standardized = [](const std::filesystem::path &p) { return QDir::cleanPath(ByteText::fromPath(p)); };
     if (standardized(picked) == standardized(ProjectsFolder::defaultPath()))
         ProjectsFolder::set(std::nullopt);
     else

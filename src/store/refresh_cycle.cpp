@@ -40,11 +40,17 @@ std::optional<QString> folderProblem(const std::filesystem::path &folder, const 
            QStringLiteral(" (") + why + QStringLiteral("), so it can't tell which projects are on this Mac.");
 }
 
-/// What the person must know about the settings file in this run (set aside because it could
-/// not be read, or a change that could not be saved); none when all is well.
+/// What the person must know about the settings file in this run (it cannot be used, was set
+/// aside because it could not be read, or a change could not be saved; it names a projects folder
+/// that is not used); none when all is well.
 std::optional<QString> settingsNote() {
     const Defaults::File::Trouble trouble = Defaults::shared().trouble();
     QStringList sentences;
+    if (trouble.unusable)
+        sentences << QStringLiteral("Your settings file ") + ProjectsFolder::display(Defaults::shared().path()) +
+                         QStringLiteral(" can't be used (") + *trouble.unusable +
+                         QStringLiteral("), so Foldwright uses its standard settings until you change one; your "
+                                        "file stays as it is.");
     if (trouble.setAside)
         sentences << QStringLiteral("Your settings file could not be read, so Foldwright started again with its "
                                     "standard settings. The old file is kept at ") +
@@ -52,6 +58,7 @@ std::optional<QString> settingsNote() {
     if (trouble.writeFailure)
         sentences << QStringLiteral("Couldn't save your settings (") + *trouble.writeFailure +
                          QStringLiteral("). Your last change lasts only until Foldwright quits.");
+    if (const std::optional<QString> folder = ProjectsFolder::settingProblem()) sentences << *folder;
     if (sentences.isEmpty()) return std::nullopt;
     return sentences.join(u' ');
 }
@@ -89,12 +96,14 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
             [this] { store_.set(&StoreFields::notice, noticeWith(noticeBase_)); });
+    // Trouble found while the store read its settings is told before any refresh.
+    if (const std::optional<QString> note = noticeWith(std::nullopt)) store_.set(&StoreFields::notice, note);
 }
 
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
     QStringList parts;
     if (base) parts << *base;
-    for (const std::optional<QString> &extra : {folderProblem_, settingsNote()})
+    for (const std::optional<QString> &extra : {folderProblem_, hearingProblem_, settingsNote()})
         if (extra) parts << *extra;
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
@@ -213,6 +222,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
     noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
     if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
+    hearingProblem_ = steps_.hearClaude();
     store_.set(&StoreFields::notice, noticeWith(noticeBase_));
 
     steps_.replayWaitingTurns();

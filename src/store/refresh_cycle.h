@@ -99,7 +99,7 @@ private:
     void startOrQueueRefresh(bool fetch);
     void finishRefresh(bool stamp);
     /// The notice a refresh leaves: `base` (offline, Claude-settings notes), then what is wrong
-    /// with the projects folder and with the settings file.
+    /// with the projects folder, with auto-save's listening and with the settings file.
     std::optional<QString> noticeWith(std::optional<QString> base) const;
 
     Store &store_;
@@ -117,6 +117,8 @@ private:
     std::optional<bool> pendingRefresh_;
     /// Why the last scan could not look inside the projects folder, for the notice.
     std::optional<QString> folderProblem_;
+    /// Why auto-save can't hear Claude Code, as the last refresh found, for the notice.
+    std::optional<QString> hearingProblem_;
     /// The notice the last refresh worked out before the folder's and the settings' sentences.
     std::optional<QString> noticeBase_;
 };

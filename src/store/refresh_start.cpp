@@ -30,7 +30,9 @@ void RefreshCycle::setLaunchAtLogin(bool on) {
 }
 
 void RefreshCycle::start() {
-    offerLoginItem(InstallLocation::isInstalled(), InstallLocation::executable());
+    const bool installed = InstallLocation::isInstalled();
+    store_.set(&StoreFields::installed, installed);
+    offerLoginItem(installed, InstallLocation::executable());
     store_.set(&StoreFields::launchAtLogin, LoginItem::isEnabled());
     steps_.listenForClaude();
     steps_.installHook(store_.autoSave());

@@ -20,6 +20,9 @@ public:
 
     /// Start-up: listen for finished Claude Code turns.
     virtual void listenForClaude() {}
+    /// Refresh: listen again when start-up could not; why auto-save can't hear Claude Code, for
+    /// the notice, or none.
+    virtual std::optional<QString> hearClaude() { return std::nullopt; }
     /// Start-up: add or remove the Claude Code Stop hook to match the auto-save switch.
     virtual void installHook(bool enabled);
 

@@ -77,6 +77,9 @@ struct StoreFields {
 
     /// The app opens at login, as the login item says.
     bool launchAtLogin = false;
+    /// The app runs from its install place (~/Applications or /opt), where Claude Code's hook
+    /// can start it: only then does auto-save work. Start-up looks; until then it is assumed.
+    bool installed = true;
     /// What the last automatic save did, for the person to read.
     std::optional<QString> lastAutoSave;
     /// Demo data is showing; refreshes do nothing.

@@ -12,6 +12,7 @@ const QString availableSuffix = QStringLiteral(" is available");
 const QString latestPrefix = QStringLiteral("You're on the latest version (");
 const QString latestSuffix = QStringLiteral(")");
 const QString checkFailedText = QStringLiteral("Couldn't check for updates right now");
+const QString installedSuffix = QStringLiteral(" is installed. Quit Foldwright and open it again to use it.");
 
 } // namespace
 
@@ -48,8 +49,16 @@ QCoro::Task<> Updates::installUpdate() {
         store_.set(&StoreFields::updating, false);
         co_return;
     }
-    co_await releases_.install(*prepared.app());
-    // Still running: this is no installed app, so nothing was swapped and the button may be
-    // pressed again.
+    if (const Updater::UpToDate *current = prepared.upToDate()) {
+        // Another update put this version or a newer one in place while this one waited its turn.
+        store_.set(&StoreFields::update, std::nullopt);
+        store_.set(&StoreFields::updating, false);
+        store_.showFlash(availablePrefix + current->version + installedSuffix);
+        co_return;
+    }
+    const std::optional<UpdateError> refused = co_await releases_.install(*prepared.app());
+    // Still running: the new version could not be put in place, or this is no installed app
+    // (nothing was swapped); the button may be pressed again.
+    if (refused) store_.set(&StoreFields::updateError, refused->message);
     store_.set(&StoreFields::updating, false);
 }

@@ -1,20 +1,23 @@
 #include "tools/tools.h"
 
 #include "platform/byte_text.h"
+#include "platform/user_folders.h"
 #include "tools/shell.h"
 
 #include <QDir>
-#include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tools {
 namespace {
 
 bool isRunnableFile(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return false; // follows links; a folder never qualifies
-    return ::access(ByteText::toBytes(path).c_str(), X_OK) == 0;
+    const std::string bytes = ByteText::toBytes(path);
+    struct stat info {};
+    // Follows links; a folder never qualifies.
+    if (::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::access(bytes.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -48,8 +51,9 @@ QStringList ghCandidates() {
 QStringList builtInGhCandidates() {
     QStringList candidates;
     if (auto folder = ownExecutableFolder()) candidates << *folder + QStringLiteral("/gh");
-    candidates << QDir::homePath() + QStringLiteral("/.local/bin/gh") << QStringLiteral("/opt/homebrew/bin/gh")
-               << QStringLiteral("/usr/local/bin/gh") << QStringLiteral("/usr/bin/gh");
+    candidates << ByteText::fromPath(UserFolders::home()) + QStringLiteral("/.local/bin/gh")
+               << QStringLiteral("/opt/homebrew/bin/gh") << QStringLiteral("/usr/local/bin/gh")
+               << QStringLiteral("/usr/bin/gh");
     return candidates;
 }
 

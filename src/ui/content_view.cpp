@@ -9,21 +9,26 @@
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/flat_button.h"
+#include "ui/focus_order.h"
+#include "ui/focus_ring.h"
 #include "ui/fonts.h"
 #include "ui/menu_button.h"
 #include "ui/spinner.h"
 #include "ui/status_line.h"
 #include "ui/symbol_button.h"
 #include "ui/symbol_icon.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 #include "update/version.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -57,16 +62,11 @@ QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent) {
     return label;
 }
 
-void paint(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel *secondaryLabel(const QString &text, int size, QWidget *parent) {
-    QLabel *label = textLabel(text, Fonts::system(size), parent);
-    paint(label, Theme::matching(parent->palette()).secondaryLabel());
+/// A text of the window in `tone`: a sentence wraps, breaking a word only where it is wider than
+/// the line; a single line ends in "…" where it does not fit.
+TextLabel *toneLabel(const QString &text, int size, Tone tone, TextLabel::Lines lines, QWidget *parent) {
+    auto *label = new TextLabel(Fonts::system(size), tone, lines, parent);
+    label->setText(text);
     return label;
 }
 
@@ -99,17 +99,18 @@ QString scrollBarStyle(const Theme &theme) {
         .arg(rgba(thumb), rgba(pressed));
 }
 
-QFrame *divider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor color = themeOf(parent).label();
-    color.setAlphaF(0.12);
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
-}
+/// A hairline across the column, in the theme of the moment.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QColor color = themeOf(this).label();
+        color.setAlphaF(0.12);
+        QPainter(this).fillRect(rect(), color);
+    }
+};
 
 QAction *textEntry(QMenu &menu, const QString &text) {
     QAction *action = menu.addAction(menuText(text));
@@ -130,14 +131,8 @@ int ContentView::listAreaHeight(double maxHeight, double listHeight) {
 ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFooter, QWidget *parent)
     : QWidget(parent), app_(app), store_(app.store()) {
     setObjectName(QStringLiteral("contentView"));
+    setAccessibleName(QStringLiteral("Foldwright"));
     setFixedWidth(columnWidth);
-    setAutoFillBackground(true);
-    const Theme theme = themeOf(this);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, theme.windowBackground());
-        setPalette(palette);
-    }
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +146,7 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(textLabel(QStringLiteral("Foldwright"), Fonts::system(14, QFont::DemiBold), header));
-    status_ = secondaryLabel(QStringLiteral(" "), 11, header);
+    status_ = toneLabel(QStringLiteral(" "), 11, Tone::secondary(), TextLabel::Lines::one, header);
     status_->setObjectName(QStringLiteral("status"));
     titles->addWidget(status_);
     row->addLayout(titles);
@@ -167,12 +162,14 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     refresh_ = new SymbolButton(QStringLiteral("arrow.clockwise"), 14, header);
     refresh_->setObjectName(QStringLiteral("refresh"));
     refresh_->setToolTip(QStringLiteral("Check GitHub now"));
+    refresh_->setAccessibleName(refresh_->toolTip());
     connect(refresh_, &QAbstractButton::clicked, this, [this] { app_.refreshCycle().refresh(true); });
     row->addWidget(refresh_);
 
     gear_ = new MenuButton(header, QStringLiteral("gearshape"), 14);
     gear_->setObjectName(QStringLiteral("gear"));
     gear_->setToolTip(QStringLiteral("Settings"));
+    gear_->setAccessibleName(gear_->toolTip());
     gearMenu_ = gear_->menu();
     connect(gearMenu_, &QMenu::aboutToShow, this, [this] {
         gearMenu_->clear();
@@ -181,7 +178,7 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     row->addWidget(gear_);
 
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     auto *cardsHost = new QWidget(this);
     cards_ = new QVBoxLayout(cardsHost);
@@ -194,9 +191,12 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
     listArea_->setFrameShape(QFrame::NoFrame);
     listArea_->setWidgetResizable(true);
     listArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The scroll bar shows only while the list is higher than its area, and is thin.
-    listArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(theme));
+    // The scroll bar shows only while the list is higher than its area (fitHeight), and is thin.
+    listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(themeOf(this)));
+    // The window paints the background behind the rows; Tab goes to the rows' controls, and the
+    // list scrolls to show the one it reaches.
+    listArea_->viewport()->setAutoFillBackground(false);
+    listArea_->setFocusPolicy(Qt::NoFocus);
     QWidget *list = makeList(app_, listArea_);
     listArea_->setWidget(list);
     // A list that measures itself tells us its height; anything else keeps the first guess.
@@ -204,10 +204,16 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
         connect(list, SIGNAL(heightChanged(int)), this, SLOT(setListHeight(int)));
     column->addWidget(listArea_);
 
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
     column->addWidget(makeFooter(app_, this));
 
     connect(&store_, &Store::changed, this, &ContentView::scheduleRedraw);
+    // The ring shows where the keyboard is; a click never puts the focus on a control.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const bool ours = now && isAncestorOf(now);
+        if (ours && !ring_) ring_ = new FocusRing(this);
+        if (ring_) ring_->setWidget(ours ? now : nullptr);
+    });
     // The relative time in the status line moves on even when nothing else changes.
     auto *clock = new QTimer(this);
     clock->setInterval(30 * 1000);
@@ -218,7 +224,11 @@ ContentView::ContentView(Application &app, MakePart makeList, MakePart makeFoote
 
 void ContentView::setListHeight(int height) {
     listHeight_ = height;
-    scheduleRedraw();
+    // At once, before anything is drawn: the list area and the window grow and shrink with the
+    // list at every step of a section's movement, so no frame shows the list taller than its
+    // area (whose scroll bar would narrow the rows and wrap their sentences anew) or the window
+    // shorter than its content.
+    fitHeight();
 }
 
 void ContentView::setListMaxHeight(double height) {
@@ -236,8 +246,50 @@ void ContentView::scheduleRedraw() {
 
 void ContentView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // Each opening starts with the keyboard on the window itself: the first Tab goes to the
+    // first control, and no control stands out before the person uses the keyboard.
+    setFocus(Qt::OtherFocusReason);
     // Drawing does not wait for it: the results arrive through the store.
     if (quickRefreshOnShow_) app_.refreshCycle().quickRefresh();
+}
+
+void ContentView::setFramed(bool framed) {
+    if (framed == framed_) return;
+    framed_ = framed;
+    const int edge = framed ? 1 : 0;
+    layout()->setContentsMargins(edge, edge, edge, edge);
+    setFixedWidth(columnWidth + 2 * edge);
+    update();
+}
+
+void ContentView::paintEvent(QPaintEvent *) {
+    const Theme theme = themeOf(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), theme.windowBackground());
+    if (!framed_) return;
+    QColor edge = theme.label();
+    edge.setAlphaF(0.25);
+    painter.setPen(QPen(edge, 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void ContentView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !listArea_) return;
+    // Light or dark changed: what is drawn from the theme follows at once; the cards' symbols are
+    // made again with the next redraw.
+    listArea_->verticalScrollBar()->setStyleSheet(scrollBarStyle(themeOf(this)));
+    update();
+    scheduleRedraw();
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    QWidget *target = FocusOrder::next(this, QApplication::focusWidget(), next);
+    if (!target) return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A control of a row that lies outside the list's sight scrolls into it, its row's padding too.
+    if (listArea_->isAncestorOf(target)) listArea_->ensureWidgetVisible(target, 0, 8);
+    return true;
 }
 
 void ContentView::redraw() {
@@ -267,6 +319,9 @@ void ContentView::fitHeight() {
         const int rest = contentHeight() - listArea_->minimumHeight();
         area = std::min(area, std::max(60, heightLimit_ - rest));
     }
+    // The scroll bar only where the list is cut short; a list that its area holds whole never
+    // shows one, not even for a moment while both grow, which would narrow the rows.
+    listArea_->setVerticalScrollBarPolicy(listHeight_ > area ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (listArea_->minimumHeight() != area || listArea_->maximumHeight() != area) listArea_->setFixedHeight(area);
     const int height = contentHeight();
     if (height != minimumHeight() || height != maximumHeight()) setFixedHeight(height);
@@ -308,6 +363,8 @@ void ContentView::rebuildCards() {
     else if (store_.fields().needsOwner)
         add(ownerChooser());
     host->setVisible(cards_->count() > 0);
+    // Laid out now, so that the window measures the new cards, not the ones they replace.
+    cards_->activate();
 }
 
 QWidget *ContentView::card(const QString &icon, const QString &title, const QString &text, QWidget *actions) {
@@ -316,7 +373,6 @@ QWidget *ContentView::card(const QString &icon, const QString &title, const QStr
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
-    row->setAlignment(Qt::AlignTop);
 
     auto *symbol = new QLabel(box);
     symbol->setObjectName(QStringLiteral("cardSymbol"));
@@ -331,9 +387,8 @@ QWidget *ContentView::card(const QString &icon, const QString &title, const QStr
     QLabel *titleLabel = textLabel(title, Fonts::system(13, QFont::DemiBold), box);
     titleLabel->setObjectName(QStringLiteral("cardTitle"));
     stack->addWidget(titleLabel);
-    QLabel *body = secondaryLabel(text, 12, box);
+    QLabel *body = toneLabel(text, 12, Tone::secondary(), TextLabel::Lines::wrapping, box);
     body->setObjectName(QStringLiteral("cardBody"));
-    body->setWordWrap(true);
     stack->addWidget(body);
     stack->addSpacing(2);
     actions->setParent(box);
@@ -356,7 +411,6 @@ QWidget *ContentView::gitMissingCard() {
 }
 
 QWidget *ContentView::signInCard() {
-    const Theme theme = themeOf(this);
     auto *actions = new QWidget;
     auto *stack = new QVBoxLayout(actions);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -371,10 +425,9 @@ QWidget *ContentView::signInCard() {
         connect(button, &QAbstractButton::clicked, this, [this] { app_.signIn().beginSignIn(); });
         stack->addWidget(button, 0, Qt::AlignLeft);
         if (store_.fields().signInError) {
-            QLabel *error = textLabel(*store_.fields().signInError, Fonts::system(11), actions);
+            QLabel *error = toneLabel(*store_.fields().signInError, 11, Tone::named(NamedColor::red),
+                                      TextLabel::Lines::wrapping, actions);
             error->setObjectName(QStringLiteral("signInError"));
-            error->setWordWrap(true);
-            paint(error, theme.color(NamedColor::red));
             stack->addWidget(error);
         }
         result = card(QStringLiteral("person.crop.circle.badge.questionmark"), signInTitle, signInBody, actions);
@@ -410,8 +463,8 @@ QWidget *ContentView::signInCard() {
         buttons->addStretch(1);
         stack->addLayout(buttons);
 
-        QLabel *waiting = secondaryLabel(QStringLiteral("Waiting for you to approve…"), 11, this);
-        waiting->setParent(actions);
+        QLabel *waiting = toneLabel(QStringLiteral("Waiting for you to approve…"), 11, Tone::secondary(),
+                                    TextLabel::Lines::one, actions);
         stack->addWidget(waiting);
         result = card(QStringLiteral("person.badge.key"), approveTitle, approveBody, actions);
     }
@@ -437,8 +490,8 @@ QWidget *ContentView::ownerChooser() {
 
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(6);
-    QLabel *folder = secondaryLabel(QStringLiteral("Local projects folder: ") + store_.projectsFolderName(), 11, this);
-    folder->setParent(actions);
+    QLabel *folder = toneLabel(QStringLiteral("Local projects folder: ") + store_.projectsFolderName(), 11,
+                               Tone::secondary(), TextLabel::Lines::wrapping, actions);
     folder->setObjectName(QStringLiteral("folderLine"));
     folderRow->addWidget(folder);
     auto *change = new FlatButton(QStringLiteral("Change…"), FlatButton::Style::standard, FlatButton::Size::small);
@@ -476,9 +529,15 @@ QWidget *ContentView::spinnerArea() {
 void ContentView::fillGearMenu(QMenu &menu) {
     Store *store = &store_;
     Updates *updates = &app_.updates();
-    QAction *autoSave = menu.addAction(QStringLiteral("Auto-save work done with Claude"));
+    // Only the installed app can be started by Claude Code's hook; a copy run from elsewhere says
+    // so instead of offering a switch that would do nothing.
+    const bool installed = store->fields().installed;
+    QAction *autoSave = menu.addAction(installed ? QStringLiteral("Auto-save work done with Claude")
+                                                 : QStringLiteral("Auto-save work done with Claude (needs the "
+                                                                  "installed app)"));
     autoSave->setCheckable(true);
-    autoSave->setChecked(store->autoSave());
+    autoSave->setChecked(installed && store->autoSave());
+    autoSave->setEnabled(installed);
     connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
 
     QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));

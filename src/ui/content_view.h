@@ -14,14 +14,20 @@
 // window takes the height of its content again, on the same turn of the event loop that lays the
 // content out.
 //
+// The keyboard reaches every control: Tab and Shift+Tab in the order they show, Space or Return
+// to press, the menu key or Shift+F10 for a row's menu, Escape to close the tray's window. The
+// control the keyboard is on wears a blue ring.
+//
 //     ContentView view(Application::shared());
 //     view.show(); // runs the refresh cycle's quickRefresh()
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class FlatButton;
+class FocusRing;
 class MenuButton;
 class QMenu;
 class QScrollArea;
@@ -70,6 +76,11 @@ public:
     /// The height of the column's content laid out at the window's width.
     int contentHeight() const;
 
+    /// A hairline around the whole window, for a window without the desktop's frame (the tray's
+    /// popup) that would otherwise melt into a light desktop; the column stays 390 points wide
+    /// inside it.
+    void setFramed(bool framed);
+
     /// Whether showing the window runs the store's quick refresh: for the tray's popup, which
     /// opens again and again. The window shown at launch (or for a snapshot) is filled by the
     /// refresh that launch (or the snapshot) runs anyway, so it starts none of its own.
@@ -82,6 +93,10 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    /// Tab and Shift+Tab go through the controls in the order they show (FocusOrder).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void scheduleRedraw();
@@ -104,6 +119,7 @@ private:
     int heightLimit_ = 0;
     bool redrawPending_ = false;
     bool quickRefreshOnShow_ = false;
+    bool framed_ = false;
 
     QLabel *status_ = nullptr;
     FlatButton *syncAll_ = nullptr;
@@ -113,4 +129,5 @@ private:
     /// Holds the cards, made again on every redraw.
     QVBoxLayout *cards_ = nullptr;
     QScrollArea *listArea_ = nullptr;
+    QPointer<FocusRing> ring_;
 };

@@ -1,6 +1,7 @@
 #include "ui/flat_button.h"
 
 #include "ui/fonts.h"
+#include "ui/return_key.h"
 #include "ui/symbol_view.h"
 #include "ui/symbols.h"
 
@@ -42,8 +43,8 @@ FlatButton::FlatButton(const QString &text, Style style, Size size, QWidget *par
     : QAbstractButton(parent), style_(style), size_(size) {
     setText(text);
     setFont(Fonts::system(metricsOf(size).fontSize, size == Size::small ? QFont::Normal : QFont::Medium));
-    // A popup's buttons take no keyboard focus, as the menu bar's own controls do not.
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(size == Size::large ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -139,4 +140,8 @@ void FlatButton::paintEvent(QPaintEvent *) {
     painter.setPen(look.text);
     painter.drawText(QRect(left + symbolWidth, 0, width() - left - symbolWidth, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, label);
+}
+
+void FlatButton::keyPressEvent(QKeyEvent *event) {
+    if (!ReturnKey::press(*this, *event)) QAbstractButton::keyPressEvent(event);
 }

@@ -4,7 +4,8 @@
 // its label centred (or at the left for a wide button), no gradient and no bevel. The prominent
 // style fills it with its tint, deepened where needed so that its label stays readable; the
 // standard style is a plain light (or, in dark, grey) button with a hairline border. Labels are
-// written in a colour that stands out from the fill by at least 4.5:1.
+// written in a colour that stands out from the fill by at least 4.5:1. Tab reaches it (a click
+// does not take the focus, as in a menu); Space or Return presses it.
 //
 //     auto *open = new FlatButton(QStringLiteral("Open GitHub"), FlatButton::Style::prominent,
 //                                 FlatButton::Size::regular);
@@ -53,6 +54,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Style style_;

@@ -99,6 +99,9 @@ void GroupRow::refresh() {
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(group_.problem() ? Tone::named(NamedColor::red) : Tone::secondary());
     expand_->setToolTip(expandHelp(group_, open));
+    head_->describe(group_.name, sentence);
+    // The expand button shows the name over the sentence; its help text says what it does.
+    expand_->setAccessibleName(group_.name);
 
     const bool busy = group_.busy();
     const std::optional<QString> label = buttonLabel(group_);

@@ -3,7 +3,8 @@
 // Keeps one widget per item of a list in a box layout of its own, in the list's order. A widget
 // stays with its item's id from one change to the next (a row keeps its hover light, a spinner
 // keeps turning); a new id gets a new widget; the widget of an id that is gone is hidden and
-// deleted later, since it may be the very one whose click took it away.
+// deleted later, since it may be the very one whose click took it away. The widgets are also
+// their parent's children in the list's order, which is the order a screen reader reads them in.
 
 #include <QBoxLayout>
 #include <QString>
@@ -43,8 +44,10 @@ public:
             // Taken from the back, each in constant time; then put back in the new order.
             while (layout_->count() > 0)
                 delete layout_->takeAt(layout_->count() - 1);
-            for (const auto &entry : next)
+            for (const auto &entry : next) {
                 layout_->addWidget(entry.second);
+                entry.second->raise();
+            }
         }
         for (const auto &entry : old) {
             entry.second->hide();

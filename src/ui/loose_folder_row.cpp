@@ -54,6 +54,7 @@ void LooseFolderRow::refresh() {
     if (status_->text() != line) status_->setText(line);
     const bool failed = folder_.state.is<LooseFolder::State::Failed>();
     status_->setTone(failed ? Tone::named(NamedColor::red) : Tone::secondary());
+    describe(folder_.name, line);
 
     const bool working = folder_.state.is<LooseFolder::State::Working>();
     spinner_->setVisible(working);

@@ -131,7 +131,7 @@ void Image::paint(QPainter &target, QPointF origin, qreal scale, const QColor &t
     target.drawImage(whole, layer);
 }
 
-void preview(const QString &path) {
+bool preview(const QString &path) {
     constexpr int tileWidth = 272;
     constexpr int tileHeight = 208;
     constexpr int magnification = 8;
@@ -144,7 +144,7 @@ void preview(const QString &path) {
                           Row{QColor::fromRgbF(0.16f, 0.16f, 0.16f), Qt::white}};
 
     QImage sheet(tileWidth * int(counts.size()), tileHeight * int(rows.size()), QImage::Format_ARGB32_Premultiplied);
-    if (sheet.isNull()) return;
+    if (sheet.isNull()) return false;
     sheet.fill(Qt::transparent);
     QPainter painter(&sheet);
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -158,7 +158,7 @@ void preview(const QString &path) {
         }
     }
     painter.end();
-    sheet.save(path, "PNG");
+    return sheet.save(path, "PNG");
 }
 
 } // namespace MenuBarIcon

@@ -48,7 +48,7 @@ Image image(int count);
 
 /// Writes a preview sheet to the PNG file at `path` (replacing any file there): the icon for the
 /// counts 0, 3 and 12, eight times enlarged, in light (top) and dark (bottom), 816 × 416 pixels.
-/// A failure to write is silent.
-void preview(const QString &path);
+/// Answers whether the file was written.
+bool preview(const QString &path);
 
 } // namespace MenuBarIcon

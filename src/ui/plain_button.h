@@ -1,7 +1,7 @@
 #pragma once
 
 // A button with no look of its own: whatever its layout holds is its label, and its whole
-// rectangle, empty space included, takes the click.
+// rectangle, empty space included, takes the click. Tab reaches it; Space or Return presses it.
 
 #include <QAbstractButton>
 
@@ -16,4 +16,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

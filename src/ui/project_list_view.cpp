@@ -4,6 +4,7 @@
 #include "store/store.h"
 #include "ui/disclosure.h"
 #include "ui/fonts.h"
+#include "ui/pointer_aim.h"
 #include "ui/section_header.h"
 #include "ui/symbol_label.h"
 #include "ui/text_label.h"
@@ -62,6 +63,7 @@ ProjectListView::ProjectListView(Application &app, QWidget *parent)
     connect(notOnMacSection_, &Disclosure::closed, this, &ProjectListView::sync);
     connect(looseSection_, &Disclosure::closed, this, &ProjectListView::sync);
     connect(&store_, &Store::changed, this, &ProjectListView::sync);
+    aim_ = new PointerAim(*this);
     sync();
 }
 
@@ -125,6 +127,7 @@ void ProjectListView::sync() {
         loose_.clear();
     }
     // The new height is told once the layout has taken the change in (the layout request).
+    if (aim_) aim_->relightSoon();
 }
 
 void ProjectListView::syncRows(KeyedWidgets<RowView> &rows, QWidget *area, const std::vector<StoreRow> &list) {

@@ -4,7 +4,8 @@
 // project is on this Mac, the rows of the projects on this Mac, and two parts that open and
 // close: the projects not on this Mac, and the loose folders not on GitHub yet. It follows the
 // store on every change, keeps nothing of its own (which parts are open lives in the store), and
-// tells the window its full height so that the window can size its scrolling area.
+// tells the window its full height so that the window can size its scrolling area. Rows that move
+// under a still pointer take the light, and never a press meant for another (PointerAim).
 //
 //     auto *list = new ProjectListView(store);
 //     connect(list, &ProjectListView::heightChanged, window, [window](int h) { window->fitList(h); });
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 class Disclosure;
+class PointerAim;
 class SectionHeader;
 class Application;
 class Store;
@@ -74,4 +76,6 @@ private:
     int reported_ = -1;
     /// The projects folder the rows speak of.
     QString shownFolder_;
+    /// Keeps the light and the clicks on the rows the pointer is really over as rows move.
+    PointerAim *aim_ = nullptr;
 };

@@ -98,6 +98,7 @@ void ProjectRow::refresh() {
                    shown_);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
     subtitle_->setTone(isProblem(state) ? Tone::named(NamedColor::red) : Tone::secondary());
+    describe(title, sentence);
 
     // The one control: a spinner while work runs, "Try again" after a failure with nothing else
     // to offer, else the action button, if the state offers an action.

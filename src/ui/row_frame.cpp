@@ -3,8 +3,10 @@
 #include "ui/menu_button.h"
 #include "ui/symbol_view.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSpacerItem>
@@ -51,7 +53,10 @@ void RowFrame::setMark(Mark mark) {
 
 QRect RowFrame::markRect() const { return markBox_->geometry(); }
 
-void RowFrame::addContent(QWidget *content) { line_->insertWidget(line_->indexOf(gap_), content, 1); }
+void RowFrame::addContent(QWidget *content) {
+    line_->insertWidget(line_->indexOf(gap_), content, 1);
+    keepMenuLast();
+}
 
 void RowFrame::addTitleAndSentence(QWidget *title, QWidget *sentence) {
     auto *texts = new QWidget;
@@ -65,20 +70,33 @@ void RowFrame::addTitleAndSentence(QWidget *title, QWidget *sentence) {
 
 void RowFrame::addTrailing(QWidget *control) {
     line_->insertWidget(line_->indexOf(menuButton_), control, 0, Qt::AlignVCenter);
+    keepMenuLast();
 }
 
 QMenu *RowFrame::menu() const { return menuButton_->menu(); }
+
+void RowFrame::keepMenuLast() {
+    // A screen reader lists a row's parts in the order they were added; the menu comes last, as it shows.
+    menuButton_->raise();
+}
+
+void RowFrame::openMenu() { menuButton_->showMenu(); }
+
+void RowFrame::describe(const QString &title, const QString &sentence) {
+    if (accessibleName() != title) {
+        setAccessibleName(title);
+        menuButton_->setAccessibleName(QStringLiteral("More for ") + title);
+    }
+    if (accessibleDescription() != sentence) setAccessibleDescription(sentence);
+}
 
 void RowFrame::paintEvent(QPaintEvent *) {
     const Theme theme = Theme::matching(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (hovering_) {
-        QColor light = theme.label();
-        light.setAlpha(255);
-        light.setAlphaF(0.06);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(light);
+        painter.setBrush(theme.rowHighlight());
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 
@@ -101,6 +119,22 @@ void RowFrame::enterEvent(QEnterEvent *event) {
 void RowFrame::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
     setHovering(false);
+}
+
+void RowFrame::keyPressEvent(QKeyEvent *event) {
+    // A control of the row passed the key on.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
+        openMenu();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void RowFrame::contextMenuEvent(QContextMenuEvent *event) {
+    // The menu key; a right click is not the row's to answer.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        openMenu();
+    else
+        QWidget::contextMenuEvent(event);
 }
 
 void RowFrame::hideEvent(QHideEvent *event) {

@@ -4,7 +4,9 @@
 // 10 and padded 10 points left and right and 6 above and below. It starts with a 9-point mark
 // and ends with the row's menu; a spacer of at least 6 points keeps the trailing control apart
 // from the texts. Under the pointer the row lights up faintly: a rounded rectangle (corner
-// radius 6) of the primary colour at opacity 0.06.
+// radius 6) of the primary colour at opacity 0.06. The menu key or Shift+F10 on any of its
+// controls opens its menu. A screen reader finds it named by its title, its sentence as its
+// description, and its menu button as "More for" its title.
 
 #include "ui/symbols.h"
 #include "ui/tone.h"
@@ -52,19 +54,29 @@ public:
 
     QMenu *menu() const;
     MenuButton *menuButton() const { return menuButton_; }
+    /// Opens the menu under its button.
+    void openMenu();
+
+    /// Names the row and its menu button for a screen reader.
+    void describe(const QString &title, const QString &sentence);
 
     bool hovering() const { return hovering_; }
+    /// Lights the row or puts its light out: the pointer came or went without crossing its edge
+    /// (the row moved, or the list did).
+    void setHovering(bool on);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void setHovering(bool on);
     /// Lights the row when the pointer is over it now, else not.
     void followPointer();
+    void keepMenuLast();
 
     QHBoxLayout *line_;
     QWidget *markBox_;

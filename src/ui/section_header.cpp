@@ -19,7 +19,9 @@ SectionHeader::SectionHeader(QWidget *parent)
 }
 
 void SectionHeader::setTitle(const QString &title) {
-    if (title_->text() != title) title_->setText(title);
+    if (title_->text() == title) return;
+    title_->setText(title);
+    setAccessibleName(title);
 }
 
 QString SectionHeader::title() const { return title_->text(); }

@@ -1,6 +1,8 @@
 #include "ui/snapshot_mode.h"
 
 #include "platform/byte_text.h"
+#include "platform/install_location.h"
+#include "platform/timings.h"
 #include "store/application.h"
 #include "ui/content_view.h"
 #include "ui/window_style.h"
@@ -18,8 +20,6 @@
 
 namespace SnapshotMode {
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString groupPrefix = QStringLiteral("group:");
 
@@ -41,6 +41,8 @@ QCoro::Task<> fill(Application &app, Options options) {
             store->set(&StoreFields::accounts, sampleAccounts());
         }
     } else {
+        // This computer's real state, where auto-save works only in the installed app.
+        store->set(&StoreFields::installed, InstallLocation::isInstalled());
         co_await app.refreshCycle().refresh(false);
     }
     store->set(&StoreFields::showNotOnMac, options.expanded);
@@ -72,15 +74,14 @@ QImage render(ContentView &view) {
     return image;
 }
 
-/// Draws the window and writes the picture; false, with a line on standard error, when no
-/// picture could be made or written.
-QCoro::Task<bool> snapshot(Options options, QString path) {
-    Application &app = Application::shared();
+} // namespace
+
+QCoro::Task<bool> snapshot(Application &app, Options options, QString path) {
     co_await fill(app, options);
 
     const Theme theme = options.dark ? Theme::dark() : Theme::light();
-    WindowStyle::apply(theme);
     auto view = std::make_unique<ContentView>(app);
+    view->setPalette(WindowStyle::palette(theme));
     if (options.tall) view->setListMaxHeight(2000);
     view->setWindowFlags(Qt::FramelessWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -88,10 +89,10 @@ QCoro::Task<bool> snapshot(Options options, QString path) {
     view->resize(ContentView::columnWidth, 900);
     view->show();
 
-    co_await QCoro::sleepFor(1500ms);
+    co_await QCoro::sleepFor(Timings::current().snapshotSettle);
     view->redraw();
     view->adjustSize();
-    co_await QCoro::sleepFor(500ms);
+    co_await QCoro::sleepFor(Timings::current().snapshotLayout);
 
     const QImage image = render(*view);
     if (image.isNull()) {
@@ -104,8 +105,6 @@ QCoro::Task<bool> snapshot(Options options, QString path) {
     }
     co_return true;
 }
-
-} // namespace
 
 Options options(const QStringList &arguments) {
     Options result;
@@ -126,8 +125,11 @@ int run(int argc, char **argv, const QString &path) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Foldwright"));
     const Options chosen = options(QApplication::arguments());
+    // Menus and tooltips aside, the picture shows only the window, which takes the theme itself.
+    WindowStyle::apply(chosen.dark ? Theme::dark() : Theme::light());
     QTimer::singleShot(0, &app, [chosen, path] {
-        QCoro::connect(snapshot(chosen, path), qApp, [](bool written) { QApplication::exit(written ? 0 : 1); });
+        QCoro::connect(snapshot(Application::shared(), chosen, path), qApp,
+                       [](bool written) { QApplication::exit(written ? 0 : 1); });
     });
     return QApplication::exec();
 }

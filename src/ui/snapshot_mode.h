@@ -3,10 +3,13 @@
 // --snapshot <png>: draws the window off-screen into a PNG file, from this computer's state or from
 // the demo data, and ends the process.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <set>
+
+class Application;
 
 namespace SnapshotMode {
 
@@ -23,6 +26,11 @@ struct Options {
 };
 
 Options options(const QStringList &arguments);
+
+/// Fills `app`'s store as `options` ask, draws the window off-screen in the appearance they ask
+/// for and writes the picture to `path`; false, with a line on standard error, when no picture
+/// could be made or written. Its waits are `Timings::snapshotSettle` and `snapshotLayout`.
+QCoro::Task<bool> snapshot(Application &app, Options options, QString path);
 
 /// Runs the mode; answers the exit code: 0 once the picture is written, else 1 after a line on
 /// standard error.

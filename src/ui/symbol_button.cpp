@@ -1,5 +1,6 @@
 #include "ui/symbol_button.h"
 
+#include "ui/return_key.h"
 #include "ui/symbol_view.h"
 
 #include <QPainter>
@@ -8,7 +9,7 @@ SymbolButton::SymbolButton(const QString &symbol, qreal pointSize, QWidget *pare
     : QToolButton(parent),
       symbol_(new SymbolView(symbol, pointSize, Symbols::Weight::regular, Tone::secondary(), false, this)) {
     setProperty("symbol", symbol);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The symbol is drawn by a child that lets the clicks through to the button.
@@ -26,4 +27,8 @@ void SymbolButton::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(128, 128, 128, 60));
     painter.drawEllipse(QRectF(rect()));
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent *event) {
+    if (!ReturnKey::press(*this, *event)) QToolButton::keyPressEvent(event);
 }

@@ -2,6 +2,35 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+/// Lays the text out in lines of `width`, breaking a word only where it is wider than a line;
+/// answers the height of the lines.
+int layOut(QTextLayout &layout, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(layout.font());
+    qreal top = 0;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, top));
+        top += metrics.lineSpacing();
+        ++lines;
+    }
+    layout.endLayout();
+    // One line is as high as the font; each further one adds the line spacing.
+    return lines == 0 ? qCeil(metrics.height()) : qCeil(top - metrics.lineSpacing() + metrics.height());
+}
+
+} // namespace
 
 TextLabel::TextLabel(const QFont &font, Tone tone, Lines lines, QWidget *parent)
     : QLabel(parent), tone_(tone), lines_(lines) {
@@ -20,13 +49,38 @@ void TextLabel::setTone(Tone tone) {
     applyColor();
 }
 
-QColor TextLabel::color() const { return tone_.resolve(Theme::matching(palette())); }
+QColor TextLabel::color() const {
+    const Theme theme = Theme::matching(palette());
+    return theme.textColor(tone_.resolve(theme));
+}
+
+int TextLabel::wrappedHeight(int width) const {
+    QTextLayout layout(text(), font());
+    return layOut(layout, width);
+}
+
+QSize TextLabel::sizeHint() const {
+    if (lines_ == Lines::one) return QLabel::sizeHint();
+    // As wide as the sentence on one line, up to about 80 characters.
+    const QMargins margins = contentsMargins();
+    const QFontMetrics metrics(font());
+    const int width = std::min(metrics.horizontalAdvance(text()) + 1, metrics.averageCharWidth() * 80);
+    return {width + margins.left() + margins.right(), wrappedHeight(width) + margins.top() + margins.bottom()};
+}
 
 QSize TextLabel::minimumSizeHint() const {
-    if (lines_ == Lines::wrapping) return QLabel::minimumSizeHint();
-    // A title gives way down to its ellipsis.
+    const QMargins margins = contentsMargins();
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+    // A title gives way down to its ellipsis; a sentence down to a few characters a line.
+    const int width = lines_ == Lines::one ? metrics.horizontalAdvance(QStringLiteral("…"))
+                                           : metrics.horizontalAdvance(QStringLiteral("WWW"));
+    return {width + margins.left() + margins.right(), metrics.height() + margins.top() + margins.bottom()};
+}
+
+int TextLabel::heightForWidth(int width) const {
+    if (lines_ == Lines::one) return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    return wrappedHeight(width - margins.left() - margins.right()) + margins.top() + margins.bottom();
 }
 
 void TextLabel::changeEvent(QEvent *event) {
@@ -34,16 +88,19 @@ void TextLabel::changeEvent(QEvent *event) {
     if (event->type() == QEvent::PaletteChange) applyColor();
 }
 
-void TextLabel::paintEvent(QPaintEvent *event) {
-    if (lines_ == Lines::wrapping) {
-        QLabel::paintEvent(event);
-        return;
-    }
+void TextLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    if (lines_ == Lines::one) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+        return;
+    }
+    QTextLayout layout(text(), font());
+    const int height = layOut(layout, area.width());
+    // Any room beyond the sentence's height is shared above and below it.
+    layout.draw(&painter, QPointF(area.left(), area.top() + std::max(0, (area.height() - height) / 2)));
 }
 
 void TextLabel::applyColor() {

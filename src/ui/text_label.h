@@ -1,7 +1,9 @@
 #pragma once
 
 // A line of the window's text in one of the named colours. A title keeps to one line and ends in
-// "…" where it does not fit; a sentence wraps onto further lines and keeps its full height.
+// "…" where it does not fit; a sentence wraps onto further lines and keeps its full height. A
+// sentence breaks between words, and inside a word only where one word alone is wider than the
+// line (a long folder path, a long repository name), so it never makes the window wider.
 
 #include "ui/tone.h"
 
@@ -20,7 +22,9 @@ public:
     /// The colour it is drawn in now.
     QColor color() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -28,6 +32,8 @@ protected:
 
 private:
     void applyColor();
+    /// The height of the sentence laid out in lines `width` wide, margins left out.
+    int wrappedHeight(int width) const;
 
     Tone tone_;
     Lines lines_;

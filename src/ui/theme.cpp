@@ -36,11 +36,37 @@ QColor Theme::label() const {
 }
 
 QColor Theme::secondaryLabel() const {
-    return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+    // Light: black at 0.6, not 0.5, so that captions read at 4.5:1 on the window and on a lit row.
+    return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 153);
 }
 
 QColor Theme::windowBackground() const {
     return appearance == Appearance::dark ? QColor(30, 30, 30) : QColor(246, 246, 246);
+}
+
+QColor Theme::rowHighlight() const {
+    QColor light = label();
+    light.setAlphaF(0.06);
+    return light;
+}
+
+QColor Theme::textColor(const QColor &color) const {
+    const QColor window = windowBackground();
+    const QColor lit = flatten(rowHighlight(), window);
+    const auto reads = [&](const QColor &text) {
+        return contrast(flatten(text, window), window) >= readable && contrast(flatten(text, lit), lit) >= readable;
+    };
+    if (reads(color)) return color;
+    // Towards black in light, towards white in dark, a step at a time: the same hue, deeper or paler.
+    const QColor ink = appearance == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor base = onWindow(color);
+    for (int step = 1; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
+        const QColor moved(mix(base.red(), ink.red()), mix(base.green(), ink.green()), mix(base.blue(), ink.blue()));
+        if (reads(moved)) return moved;
+    }
+    return ink;
 }
 
 QColor Theme::onWindow(const QColor &color) const { return flatten(color, windowBackground()); }

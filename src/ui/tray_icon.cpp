@@ -74,9 +74,23 @@ Look lookFor(std::optional<ColorScheme::Preference> scheme) {
     return {paper, ink, ink};
 }
 
+QRectF arrowsRect(int count, int side) {
+    if (count < 1 || side < smallestWithDigits) return QRectF(0, 0, side, side);
+    const qreal shrunk = std::round(side * 0.72);
+    return QRectF(0, side - shrunk, shrunk, shrunk);
+}
+
 std::optional<Badge> badge(int count, int side) {
     if (count < 1) return std::nullopt;
     Badge result;
+    if (side < smallestWithDigits) {
+        // No digit reads in so few pixels: a round mark says that something waits, the icon's
+        // tooltip says how much.
+        const qreal diameter = qRound(side * 0.45);
+        result.rect = QRectF(side - diameter, 0, diameter, diameter);
+        result.textRect = QRectF(result.rect.center(), QSizeF());
+        return result;
+    }
     result.text = count <= 99 ? QString::number(count) : QStringLiteral("99+");
     // Half the square high, its digits most of that: at 22 pixels an 11-pixel badge with digits
     // 7 pixels high, never shrunk as a wide icon would be.
@@ -104,9 +118,10 @@ QImage render(int count, int side, const Look &look) {
     mask.fill(Qt::transparent);
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = (side - 2 * reach) / designWidth;
+    const QRectF arrows = arrowsRect(count, side);
+    const qreal scale = (arrows.width() - 2 * reach) / designWidth;
     painter.save();
-    painter.translate(reach, (side - designHeight * scale) / 2);
+    painter.translate(arrows.left() + reach, arrows.top() + (arrows.height() - designHeight * scale) / 2);
     painter.scale(scale, scale);
     for (const auto &[name, points, weight, centre] :
          {std::tuple{u"arrow.triangle.2.circlepath", 15.5, Symbols::Weight::semibold, QPointF(10, 9)},
@@ -139,7 +154,7 @@ QImage render(int count, int side, const Look &look) {
     QPainter out(&picture);
     if (outlined) out.drawImage(0, 0, tinted(grown(mask, reach), look.outline));
     out.drawImage(0, 0, tinted(mask, look.glyph));
-    if (mark) {
+    if (mark && !mark->text.isEmpty()) {
         out.setRenderHint(QPainter::Antialiasing);
         out.fillPath(digitsPath(mark->text, mark->pixelSize).translated(mark->textRect.topLeft()), look.digits);
     }

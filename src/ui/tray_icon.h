@@ -40,6 +40,7 @@ inline constexpr std::array<int, 6> sides{16, 22, 24, 32, 48, 64};
 
 /// Where the badge goes in a square of `side` pixels.
 struct Badge {
+    /// Empty for a mark without digits.
     QString text;
     QRectF rect;
     /// The digits' outline box, inside `rect`.
@@ -47,8 +48,15 @@ struct Badge {
     /// The digits' font size in pixels.
     int pixelSize = 0;
 };
-/// The badge for `count`: none below 1, "99+" from 100 on.
+/// Below this side a badge's digits cannot be read: the badge is a round mark without them.
+inline constexpr int smallestWithDigits = 20;
+
+/// The badge for `count`: none below 1, "99+" from 100 on; a round mark without digits in a
+/// square smaller than `smallestWithDigits`.
 std::optional<Badge> badge(int count, int side);
+/// Where the arrows and the laptop go in a square of `side` pixels: the whole square, or beside a
+/// badge with digits a smaller square at the bottom left, so that the badge covers less of them.
+QRectF arrowsRect(int count, int side);
 
 /// The icon for `count` in a square of `side` by `side` pixels.
 QImage render(int count, int side, const Look &look);

@@ -1,5 +1,6 @@
 #include "ui/tray_popup.h"
 
+#include "ui/accessible_popup.h"
 #include "ui/content_view.h"
 #include "ui/popup_placement.h"
 
@@ -17,6 +18,9 @@ QRect TrayPopup::availableAreaAt(QPoint point) {
 TrayPopup::TrayPopup(ContentView &view, ScreenArea screenArea)
     : QObject(&view), view_(view), screenArea_(std::move(screenArea)) {
     view_.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // No frame of the desktop's: a hairline of its own keeps its edges on a light desktop.
+    view_.setFramed(true);
+    AccessiblePopup::list(&view_);
     view_.installEventFilter(this);
 }
 

@@ -3,7 +3,8 @@
 // The window as the tray shows it: a frameless popup that opens next to the tray icon and closes
 // when the person clicks elsewhere. It is placed when it opens and again whenever its height
 // changes while it is open, so it never runs off the screen, and it is never higher than the
-// screen's usable area (the project list scrolls instead).
+// screen's usable area (the project list scrolls instead). A hairline edges it; Escape closes
+// it; a screen reader finds it among the app's windows.
 //
 //     TrayPopup popup(view);
 //     connect(tray, &QSystemTrayIcon::activated, [&] { popup.toggle(tray->geometry()); });

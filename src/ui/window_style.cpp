@@ -3,6 +3,8 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -34,12 +36,39 @@ QPalette palette(const Theme &theme) {
 
 QFont font() { return Fonts::system(13); }
 
-void apply(const Theme &theme) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(palette(theme));
+namespace {
+
+void applyFonts() {
     QApplication::setFont(font());
     // Tooltips keep a face of their own unless told.
     QToolTip::setFont(Fonts::system(12));
+}
+
+/// Puts our face back when something else (a platform theme such as qt6ct, after start-up)
+/// changes the application's.
+class KeepFonts final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange && QApplication::font() != font())
+            applyFonts();
+        return false;
+    }
+};
+
+} // namespace
+
+void apply(const Theme &theme) {
+    // Once: setting the style again would polish every widget anew.
+    if (QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(palette(theme));
+    applyFonts();
+    static QPointer<KeepFonts> keep;
+    if (!keep) {
+        keep = new KeepFonts;
+        keep->setParent(qApp);
+        qApp->installEventFilter(keep);
+    }
 }
 
 Theme desktopTheme() { return Theme::matching(QApplication::palette()); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The look of every window: Qt's Fusion style painted in the colours of our light or dark theme,
-// with Inter as the one face of every text, menus, tooltips and dialogs included.
+// with Inter as the one face of every text, menus, tooltips and dialogs included, also when a
+// platform theme puts its own face in place later. Applying it again changes only the colours.
 
 #include "ui/theme.h"
 

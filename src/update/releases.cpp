@@ -10,7 +10,9 @@ public:
     QCoro::Task<Updater::Preparation> prepare(GitHub::Release release) override {
         return Updater::prepare(std::move(release));
     }
-    QCoro::Task<> install(std::filesystem::path app) override { return Updater::installAndRelaunch(std::move(app)); }
+    QCoro::Task<std::optional<UpdateError>> install(std::filesystem::path app) override {
+        return Updater::installAndRelaunch(std::move(app));
+    }
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 //
 //     std::optional<GitHub::Release> latest = co_await releases.latest();
 //     Updater::Preparation prepared = co_await releases.prepare(*latest);
-//     co_await releases.install(*prepared.app()); // ends the process
+//     if (prepared.app()) co_await releases.install(*prepared.app()); // ends the process
 
 #include "update/release.h"
 #include "update/updater.h"
@@ -24,8 +24,9 @@ public:
     virtual QCoro::Task<std::optional<GitHub::Release>> latest() = 0;
     /// Downloads and checks `release` for installation over the running app.
     virtual QCoro::Task<Updater::Preparation> prepare(GitHub::Release release) = 0;
-    /// Installs a prepared app, ending the process; returns when there is no installed app to replace.
-    virtual QCoro::Task<> install(std::filesystem::path app) = 0;
+    /// Installs a prepared app, ending the process. Returns why not when it could not be put in
+    /// place, and none when there is no installed app to replace.
+    virtual QCoro::Task<std::optional<UpdateError>> install(std::filesystem::path app) = 0;
 
     /// The feed in the running app's Info.ini and the real updater.
     static Releases &system();

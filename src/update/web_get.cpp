@@ -1,5 +1,6 @@
 #include "update/web_get.h"
 
+#include "platform/byte_count.h"
 #include "tools/plain_text.h"
 
 #include <QCoroNetworkReply>
@@ -55,6 +56,23 @@ bool isAnswerError(QNetworkReply::NetworkError error) {
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
+/// A failed exchange in plain words: most say that the server could not be reached at all.
+QString transportFailure(QNetworkReply *reply) {
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return unreachable();
+    case QNetworkReply::RemoteHostClosedError: return cutOff();
+    default: return PlainText::printable(reply->errorString());
+    }
+}
+
 /// Takes `chunk` into the exchange; false when it must end (too large, or the device failed).
 bool take(Progress &progress, const QByteArray &chunk, qint64 maxBytes, QIODevice *into) {
     progress.received += chunk.size();
@@ -74,16 +92,17 @@ bool take(Progress &progress, const QByteArray &chunk, qint64 maxBytes, QIODevic
     return true;
 }
 
-QString mebibytes(qint64 bytes) {
-    const double value = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    return QString::number(value, 'g', 4) + QStringLiteral(" MiB");
-}
-
 } // namespace
 
-QString tooLarge(qint64 maxBytes) { return QStringLiteral("The answer is larger than ") + mebibytes(maxBytes) + u'.'; }
+QString tooLarge(qint64 maxBytes) {
+    return QStringLiteral("The answer is larger than ") + ByteCount::limitText(maxBytes) + u'.';
+}
 
 QString tooSlow() { return QStringLiteral("The server took too long to answer."); }
+
+QString unreachable() { return QStringLiteral("The server could not be reached."); }
+
+QString cutOff() { return QStringLiteral("The server broke off the transfer."); }
 
 QCoro::Task<Answer> get(QNetworkRequest request, Limits limits, QIODevice *into) {
     if (!isWebAddress(request.url())) co_return Answer{0, QStringLiteral("Only web addresses can be read."), {}};
@@ -141,9 +160,11 @@ QCoro::Task<Answer> get(QNetworkRequest request, Limits limits, QIODevice *into)
     case Stop::WriteFailed: answer.failure = PlainText::printable(progress->writeError); break;
     case Stop::None:
         if (reply->error() != QNetworkReply::NoError && !(status.isValid() && isAnswerError(reply->error())))
-            answer.failure = PlainText::printable(reply->errorString());
+            answer.failure = transportFailure(reply);
         break;
     }
+    // A redirect that was being followed is no answer: the place it led to never answered.
+    if (answer.failure && answer.status / 100 == 3) answer.status = 0;
     answer.body = std::move(progress->body);
     session->deleteLater(); // and with it the reply and its timers
     co_return answer;

@@ -45,6 +45,10 @@ struct Answer {
 QString tooLarge(qint64 maxBytes);
 /// The sentence for an exchange that ran out of time.
 QString tooSlow();
+/// The sentence for a server (or the one a redirect led to) that could not be reached.
+QString unreachable();
+/// The sentence for a server that closed the connection before the whole answer arrived.
+QString cutOff();
 
 /// One GET of `request` (http or https only), its body written to `into` when given (which must
 /// stay open until the call has answered) or else kept in `Answer::body`.

@@ -1,4 +1,5 @@
 #include "claude/claude_config.h"
+#include "claude/hook_installer.h"
 #include "kit/temp_home.h"
 #include "platform/projects_folder.h"
 
@@ -84,19 +85,46 @@ TEST_F(ClaudeConfigLayout, TheOlderNamesOnlyWhenBothOlderItemsExist) {
     EXPECT_TRUE(c.usesLegacyDir());
     EXPECT_EQ(c.repoDir(), home() / ".claude-config");
     EXPECT_EQ(c.marker(), home() / ".claude" / ".claude-config-linked");
-    EXPECT_TRUE(c.isSetUp());
+    EXPECT_TRUE(c.hasClone());
 }
 
-TEST_F(ClaudeConfigLayout, SetUpWhenTheCloneHasAGitItem) {
+TEST_F(ClaudeConfigLayout, ACloneIsThereWhenItHasAGitItemAndSetUpOnceMarked) {
     const ClaudeConfig c(home());
-    kit::writeFile(home() / ".foldwright-claude" / ".git", "gitdir: elsewhere\n");
+    fs::create_directories(root() / "elsewhere");
+    kit::writeFile(home() / ".foldwright-claude" / ".git", "gitdir: " + (root() / "elsewhere").string() + "\n");
+    EXPECT_TRUE(c.hasClone());
+    EXPECT_FALSE(c.isSetUp()) << "a clone whose set-up did not finish";
+    ClaudeConfig::markSetUp(c.repoDir());
     EXPECT_TRUE(c.isSetUp());
+    EXPECT_TRUE(fs::exists(root() / "elsewhere" / "foldwright-set-up")) << "the mark is in its git folder";
 }
 
 TEST_F(ClaudeConfigLayout, SharedFollowsTheHomeAndTheProjectsFolder) {
     EXPECT_EQ(ClaudeConfig::shared(), ClaudeConfig(home(), home() / "Documents"));
     ProjectsFolder::set(home() / "Code");
     EXPECT_EQ(ClaudeConfig::shared().projectsRoot, home() / "Code");
+}
+
+TEST_F(ClaudeConfigLayout, ClaudeCodesFolderFollowsClaudeConfigDirWhereClaudeCodeDoes) {
+    // Given CLAUDE_CONFIG_DIR in the environment, we expect the settings sharing and the hook
+    // installer to use the folder Claude Code uses; a value Claude Code would read against each
+    // project's own folder leaves the usual one.
+    const std::vector<std::pair<std::optional<std::string>, fs::path>> cases{
+        {std::nullopt, home() / ".claude"},
+        {"", home() / ".claude"},
+        {"relative/claude", home() / ".claude"},
+        {(root() / "dotfiles/claude").string(), root() / "dotfiles/claude"},
+        {(root() / "dotfiles/./claude/").string(), root() / "dotfiles/claude"},
+    };
+    for (const auto &[value, folder] : cases) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        setEnv("CLAUDE_CONFIG_DIR", value);
+        const ClaudeConfig shared = ClaudeConfig::shared();
+        EXPECT_EQ(shared.claudeDir(), folder);
+        EXPECT_EQ(shared.marker(), folder / ".foldwright-linked");
+        EXPECT_EQ(shared.repoDir(), home() / ".foldwright-claude") << "the clone stays in the home folder";
+        EXPECT_EQ(HookInstaller::settingsFile(), folder / "settings.json");
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "claude/claude_config.h"
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@ protected:
     void SetUp() override {
         kit::TempHome::SetUp();
         fs::create_directories(clone() / ".git");
+        ClaudeConfig::markSetUp(clone());
     }
 
     ClaudeConfig config() const { return ClaudeConfig(home(), home() / "Documents"); }
@@ -150,6 +153,56 @@ TEST_F(ClaudeLink, OnlyTheNewestFiveSetAsideCopiesOfEachFileAreKept) {
     EXPECT_EQ(found.size(), expected.size() + 1) << "all that was expected is there";
 }
 
+TEST_F(ClaudeLink, TwoLinkingsWithinOneSecondSetAsideUnderFreeNames) {
+    // Given a run whose set-aside names an earlier run of the same second already took, we
+    // expect every item set aside under the next free name and linked, the note naming where it
+    // went, and what the earlier run set aside left as it is.
+    const QDateTime at(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const std::string stamp = "2024-05-06-070809";
+    kit::writeFile(claude() / "CLAUDE.md", "mine\n");
+    kit::writeFile(clone() / "CLAUDE.md", "shared\n");
+    kit::writeFile(claude() / "skills/tidy/SKILL.md", "mine\n");
+    kit::writeFile(clone() / "skills/tidy/SKILL.md", "shared\n");
+    kit::writeFile(projectFolder("Documents/site") / "memory/notes.md", "mine\n");
+    kit::writeFile(clone() / "memory/Documents-site/notes.md", "shared\n");
+    kit::writeFile(clone() / "settings.json", "{}\n");
+    for (const std::string &taken : {"CLAUDE.md.before-claude-config-" + stamp, "skill-tidy-" + stamp + "/SKILL.md",
+                                     "memory-Documents-site-" + stamp + "/notes.md"})
+        kit::writeFile(backups() / taken, "earlier\n");
+
+    const QStringList notes = config().link(at);
+
+    EXPECT_EQ(notes, QStringList{QString::fromStdString("This Mac's old CLAUDE.md was saved to "
+                                                        "~/.claude/backups/CLAUDE.md.before-claude-config-" +
+                                                        stamp + "-2.")});
+    EXPECT_EQ(kit::readFile(backups() / ("CLAUDE.md.before-claude-config-" + stamp + "-2")), "mine\n");
+    EXPECT_EQ(kit::readFile(backups() / ("skill-tidy-" + stamp + "-2/SKILL.md")), "mine\n");
+    EXPECT_EQ(kit::readFile(backups() / ("memory-Documents-site-" + stamp + "-2/notes.md")), "mine\n");
+    for (const std::string &taken : {"CLAUDE.md.before-claude-config-" + stamp, "skill-tidy-" + stamp + "/SKILL.md",
+                                     "memory-Documents-site-" + stamp + "/notes.md"})
+        EXPECT_EQ(kit::readFile(backups() / taken), "earlier\n") << taken;
+    EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", clone() / "CLAUDE.md"));
+    EXPECT_TRUE(isLinkTo(claude() / "skills", clone() / "skills"));
+    EXPECT_TRUE(isLinkTo(projectFolder("Documents/site") / "memory", clone() / "memory/Documents-site"));
+
+    // An editor replaces the settings link with a file, and the shared copy's name of this
+    // second is taken too: the file is still shared, and the copy counts among the five kept.
+    fs::remove(claude() / "settings.json");
+    kit::writeFile(claude() / "settings.json", "{\"edited\": true}\n");
+    for (int day = 1; day <= 4; ++day)
+        kit::writeFile(backups() / ("settings.json.shared-2024-05-0" + std::to_string(day) + "-120000"), "old\n");
+    kit::writeFile(backups() / ("settings.json.shared-" + stamp), "earlier\n");
+
+    EXPECT_TRUE(config().link(at).isEmpty());
+
+    EXPECT_EQ(kit::readFile(clone() / "settings.json"), "{\"edited\": true}\n");
+    EXPECT_TRUE(isLinkTo(claude() / "settings.json", clone() / "settings.json"));
+    EXPECT_EQ(kit::readFile(backups() / ("settings.json.shared-" + stamp + "-2")), "{}\n");
+    EXPECT_EQ(kit::readFile(backups() / ("settings.json.shared-" + stamp)), "earlier\n");
+    EXPECT_FALSE(fs::exists(backups() / "settings.json.shared-2024-05-01-120000")) << "the oldest of six goes";
+    EXPECT_TRUE(fs::exists(backups() / "settings.json.shared-2024-05-02-120000"));
+}
+
 TEST_F(ClaudeLink, AnIdenticalFileIsReplacedAndAFileTheCloneLacksMovesIn) {
     kit::writeFile(claude() / "settings.json", "{\"model\":\"opus\"}\n");
     kit::writeFile(clone() / "settings.json", "{\"model\":\"opus\"}\n");
@@ -224,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClaudeLink, AnUnreadableFileIsNeitherMovedNorReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(claude() / "settings.json", "{\"broken\":\n");
     kit::writeFile(clone() / "settings.json", "{}\n");
     fs::permissions(claude() / "settings.json", fs::perms::none);
@@ -377,6 +430,7 @@ TEST_F(ClaudeLink, TheOlderLayoutLinksToTheOlderClone) {
     fs::remove_all(clone());
     const fs::path older = home() / ".claude-config";
     fs::create_directories(older / ".git");
+    ClaudeConfig::markSetUp(older);
     kit::writeFile(claude() / ".claude-config-linked", "");
     kit::writeFile(older / "CLAUDE.md", "shared\n");
     kit::writeFile(claude() / "CLAUDE.md", "edited\n");
@@ -385,6 +439,156 @@ TEST_F(ClaudeLink, TheOlderLayoutLinksToTheOlderClone) {
     EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", older / "CLAUDE.md"));
     EXPECT_EQ(kit::readFile(older / "CLAUDE.md"), "edited\n");
     EXPECT_FALSE(fs::exists(claude() / ".foldwright-linked"));
+}
+
+/// A folder on another file system than the test's home: in /dev/shm, a memory file system on
+/// every Linux. Removed with the object.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const fs::path &near) {
+        std::string pattern = "/dev/shm/foldwright-test-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            ADD_FAILURE() << "cannot make a folder in /dev/shm";
+            return;
+        }
+        folder_ = pattern;
+        struct stat here {
+        }, there{};
+        if (::stat(near.c_str(), &here) != 0 || ::stat(folder_.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+            ADD_FAILURE() << folder_ << " is on the same file system as " << near;
+    }
+    ~OtherFileSystem() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    OtherFileSystem(const OtherFileSystem &) = delete;
+    OtherFileSystem &operator=(const OtherFileSystem &) = delete;
+    const fs::path &folder() const { return folder_; }
+
+private:
+    fs::path folder_;
+};
+
+TEST_F(ClaudeLink, ClaudeCodesFolderOnAnotherFileSystemIsSharedAllTheSame) {
+    // Given Claude Code's folder on another file system than the clone, we expect its files,
+    // skills (modes kept) and memory moved into the clone and linked as on one file system, the
+    // note naming the real backups folder, the unfinished copies of a run cut off half-way
+    // cleared, and a second run to change nothing.
+    const OtherFileSystem other(home());
+    ASSERT_FALSE(other.folder().empty());
+    const fs::path claudeThere = other.folder() / "claude";
+    const ClaudeConfig elsewhere(home(), home() / "Documents", claudeThere);
+    const fs::path memory = claudeThere / "projects" / projectFolder("Documents/site").filename() / "memory";
+    kit::writeFile(claudeThere / "CLAUDE.md", "mine\n");
+    kit::writeFile(clone() / "CLAUDE.md", "shared\n");
+    kit::writeFile(claudeThere / "settings.json", "{}\n");
+    kit::writeFile(claudeThere / "skills/tidy/SKILL.md", "tidy up\n");
+    kit::writeFile(claudeThere / "skills/tidy/run.sh", "#!/bin/sh\n");
+    fs::permissions(claudeThere / "skills/tidy/run.sh", fs::perms::owner_all | fs::perms::group_read,
+                    fs::perm_options::replace);
+    fs::create_symlink("SKILL.md", claudeThere / "skills/tidy/README.md");
+    kit::writeFile(memory / "notes.md", "remember\n");
+    // What a run killed half-way through its copies left.
+    kit::writeFile(claudeThere / ".foldwright-moving/copy-abc123/item", "half");
+    kit::writeFile(clone() / ".git/foldwright-moving/copy-def456/item/SKILL.md", "half");
+
+    const QStringList notes = elsewhere.link();
+
+    const std::vector<std::string> aside = names(claudeThere / "backups");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(kit::readFile(claudeThere / "backups" / aside[0]), "mine\n");
+    EXPECT_EQ(notes, QStringList{"This Mac's old CLAUDE.md was saved to " +
+                                 QString::fromStdString((claudeThere / "backups" / aside[0]).string()) + "."});
+    EXPECT_TRUE(isLinkTo(claudeThere / "CLAUDE.md", clone() / "CLAUDE.md"));
+    EXPECT_TRUE(isLinkTo(claudeThere / "settings.json", clone() / "settings.json"));
+    EXPECT_EQ(kit::readFile(clone() / "settings.json"), "{}\n");
+    EXPECT_TRUE(isLinkTo(claudeThere / "skills", clone() / "skills"));
+    EXPECT_EQ(kit::readFile(clone() / "skills/tidy/SKILL.md"), "tidy up\n");
+    EXPECT_EQ(fs::status(clone() / "skills/tidy/run.sh").permissions(), fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_EQ(fs::read_symlink(clone() / "skills/tidy/README.md"), "SKILL.md");
+    EXPECT_TRUE(isLinkTo(memory, clone() / "memory/Documents-site"));
+    EXPECT_EQ(kit::readFile(clone() / "memory/Documents-site/notes.md"), "remember\n");
+    EXPECT_FALSE(fs::exists(claudeThere / ".foldwright-moving"));
+    EXPECT_FALSE(fs::exists(clone() / ".git/foldwright-moving"));
+
+    const std::map<std::string, std::string> before = tree();
+    EXPECT_TRUE(elsewhere.link().isEmpty());
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(names(claudeThere), (std::vector<std::string>{".foldwright-linked", "CLAUDE.md", "backups", "projects",
+                                                            "settings.json", "skills"}));
+}
+
+/// Every item below `folder`, as `tree` gives them.
+std::map<std::string, std::string> treeOf(const fs::path &folder) {
+    std::map<std::string, std::string> items;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        const auto relative = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            items[relative] = "link " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            items[relative] = "folder";
+        else
+            items[relative] = "file " + kit::readFile(entry.path());
+    }
+    return items;
+}
+
+TEST_F(ClaudeLink, UnlinkTurnsEveryLinkIntoTheCloneIntoACopy) {
+    // Given a linked computer with a link of the person's own, a project memory and a memory link
+    // whose folder the clone no longer has, we expect each link into the clone to become a copy
+    // of what it led to, the dangling one to go, the person's link and the clone to stay as they
+    // were, the marker to go, and a second run to find nothing to do.
+    kit::writeFile(clone() / "settings.json", "{\"model\": \"opus\"}\n");
+    kit::writeFile(clone() / "skills" / "deploy" / "SKILL.md", "deploy\n");
+    kit::writeFile(clone() / "memory" / "Documents-site" / "notes.md", "remember\n");
+    kit::writeFile(home() / "dotfiles" / "CLAUDE.md", "mine\n");
+    fs::create_directories(claude());
+    fs::create_symlink(home() / "dotfiles" / "CLAUDE.md", claude() / "CLAUDE.md");
+    config().link();
+    ASSERT_TRUE(isLinkTo(claude() / "settings.json", clone() / "settings.json"));
+    fs::create_directories(projectFolder("Old"));
+    fs::create_symlink(clone() / "memory" / "Old", projectFolder("Old") / "memory");
+    const auto cloneBefore = treeOf(clone());
+
+    const ClaudeConfig::Unlinked done = config().unlink();
+
+    EXPECT_EQ(done, (ClaudeConfig::Unlinked{4, {}}));
+    EXPECT_TRUE(isLinkTo(claude() / "CLAUDE.md", home() / "dotfiles" / "CLAUDE.md")) << "the person's own link";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(claude() / "settings.json")));
+    EXPECT_EQ(kit::readFile(claude() / "settings.json"), "{\"model\": \"opus\"}\n");
+    EXPECT_TRUE(isFolder(claude() / "skills"));
+    EXPECT_EQ(kit::readFile(claude() / "skills" / "deploy" / "SKILL.md"), "deploy\n");
+    EXPECT_TRUE(isFolder(projectFolder("Documents/site") / "memory"));
+    EXPECT_EQ(kit::readFile(projectFolder("Documents/site") / "memory" / "notes.md"), "remember\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(projectFolder("Old") / "memory")));
+    EXPECT_FALSE(fs::exists(claude() / ".foldwright-linked"));
+    EXPECT_EQ(treeOf(clone()), cloneBefore);
+    for (const auto &[path, kind] : tree()) {
+        EXPECT_EQ(path.find(".foldwright-copy-"), std::string::npos) << path << " is left over";
+        EXPECT_EQ(path.find(".foldwright-link-"), std::string::npos) << path << " is left over";
+    }
+
+    EXPECT_EQ(config().unlink(), (ClaudeConfig::Unlinked{0, {}}));
+}
+
+TEST_F(ClaudeLink, ALinkWhoseCopyFailsStaysALinkAndSaysWhy) {
+    // Given a skills folder holding something that cannot be copied (a pipe), we expect the skills
+    // link to stay as it was, a sentence naming it, the marker to stay, and no half copy left.
+    kit::writeFile(clone() / "settings.json", "{}\n");
+    fs::create_directories(clone() / "skills" / "odd");
+    ASSERT_EQ(::mkfifo((clone() / "skills" / "odd" / "pipe").c_str(), 0600), 0);
+    config().link();
+
+    const ClaudeConfig::Unlinked done = config().unlink();
+
+    EXPECT_EQ(done.copied, 1) << "settings.json";
+    ASSERT_EQ(done.failures.size(), 1);
+    EXPECT_TRUE(done.failures[0].startsWith("~/.claude/skills still leads into ~/.foldwright-claude ("))
+        << done.failures[0].toStdString();
+    EXPECT_TRUE(isLinkTo(claude() / "skills", clone() / "skills"));
+    EXPECT_TRUE(fs::exists(claude() / ".foldwright-linked"));
+    for (const auto &[path, kind] : tree())
+        EXPECT_EQ(path.find(".foldwright-copy"), std::string::npos) << path << " is left over";
 }
 
 } // namespace

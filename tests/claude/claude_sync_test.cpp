@@ -3,12 +3,16 @@
 
 #include "claude/claude_config.h"
 #include "claude/hook_installer.h"
+#include "kit/claude_kit.h"
 #include "kit/git_fixture.h"
 #include "tools/git_sentences.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
 
 #include <QCoroTask>
+
+#include <csignal>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -359,5 +363,140 @@ TEST_F(ClaudeSync, TwoComputersSharingSettingsKeepOneHookThatRunsEachOnesOwnApp)
         const ShellResult ran = QCoro::waitFor(Shell::run("/bin/sh", args, person, env, std::nullopt, 30));
         EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
         EXPECT_EQ(kit::readFile(record), app.string() + " --autosave-hook");
+    }
+}
+
+TEST_F(ClaudeSync, AComputerWithAutoSaveOffLeavesTheSharedHookToTheOthers) {
+    // Given two computers sharing settings.json, the first with auto-save on and the second
+    // with it off, we expect the hook to stay on GitHub through both starts and syncs, and
+    // neither computer to change the file again.
+    publishFirst();
+    ASSERT_EQ(HookInstaller::follow(first(), true, HookInstaller::command()), HookInstaller::Result::Written);
+    ASSERT_TRUE(QCoro::waitFor(first().sync("Desk", std::nullopt, true)).succeeded());
+    const std::string withHook = onGitHub("settings.json");
+    const std::string commits = git(bare(), {"rev-list", "--count", "main"});
+
+    ASSERT_TRUE(QCoro::waitFor(second().setUpFromGitHub("https://github.com/alice/foldwright-claude")).succeeded());
+    EXPECT_EQ(HookInstaller::follow(second(), false, HookInstaller::command()), HookInstaller::Result::Shared);
+    ASSERT_TRUE(QCoro::waitFor(second().sync("Laptop", std::nullopt, true)).succeeded());
+    EXPECT_EQ(HookInstaller::follow(first(), true, HookInstaller::command()), HookInstaller::Result::Unchanged);
+    ASSERT_TRUE(QCoro::waitFor(first().sync("Desk", std::nullopt, true)).succeeded());
+
+    EXPECT_EQ(onGitHub("settings.json"), withHook);
+    EXPECT_EQ(git(bare(), {"rev-list", "--count", "main"}), commits) << "nothing flipped back and forth";
+    EXPECT_EQ(kit::readFile(otherHome() / ".claude/settings.json"), withHook + "\n");
+}
+
+// A set-up cut off half-way.
+
+class CutOffSetUp : public ClaudeSync, public ::testing::WithParamInterface<kit::GitStep> {};
+
+TEST_P(CutOffSetUp, IsMadeAgainWholeKeepingThisComputersOwnFiles) {
+    // Given a second computer whose set-up (the app and its git) is killed during the clone's
+    // fetch, or during its checkout after a third of the memory was written, we expect the next
+    // set-up to end with a whole clone of GitHub's branch, all the memory linked, this
+    // computer's own files kept, nothing of the cut-off run left, and its changes reaching GitHub.
+    for (const std::string project : {"a", "b", "c"})
+        kit::writeFile(kit::memoryNotes(home(), project), "memory of " + project + "\n");
+    publishFirst();
+    const fs::path there = otherHome();
+    kit::writeFile(there / ".claude/CLAUDE.md", "second's own rules\n");
+    kit::writeFile(there / ".claude/skills/mine/SKILL.md", "only here\n");
+    const QString url = "https://github.com/alice/foldwright-claude";
+    const fs::path pidFile = root() / "runner.pid";
+
+    killGitAt(GetParam(), pidFile, "memory/Documents-b/**");
+    const ShellResult killed = kit::runNow(FOLDWRIGHT_CLAUDE_SETUP_RUNNER, {QString::fromStdString(there.string()), url,
+                                                                            QString::fromStdString(pidFile.string())});
+    letGitRun();
+    ASSERT_EQ(killed.status, SIGKILL) << killed.err.toStdString();
+    EXPECT_FALSE(second().isSetUp()) << "a cut-off clone is no set-up";
+    EXPECT_TRUE(second().link().isEmpty());
+    EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "second's own rules\n") << "nothing linked into it";
+
+    const Outcome joined = QCoro::waitFor(second().setUpFromGitHub(url));
+
+    ASSERT_TRUE(joined.succeeded()) << joined.text().toStdString();
+    const fs::path clone = there / ".foldwright-claude";
+    EXPECT_EQ(git(clone, {"rev-parse", "HEAD"}), git(bare(), {"rev-parse", "main"}));
+    EXPECT_EQ(git(clone, {"status", "--porcelain", "--untracked-files=no"}), "") << "every file checked out";
+    for (const std::string project : {"a", "b", "c"})
+        EXPECT_EQ(kit::readFile(kit::memoryNotes(there, project)), "memory of " + project + "\n") << project;
+    EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", clone / "CLAUDE.md"));
+    EXPECT_EQ(kit::readFile(there / ".claude/CLAUDE.md"), "first rules\n");
+    const std::vector<std::string> aside = names(there / ".claude/backups");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(kit::readFile(there / ".claude/backups" / aside[0]), "second's own rules\n");
+    EXPECT_EQ(names(there), (std::vector<std::string>{".claude", ".foldwright-claude"})) << "no leftovers";
+
+    ASSERT_TRUE(QCoro::waitFor(second().sync("Laptop", std::nullopt, true)).succeeded());
+    EXPECT_EQ(onGitHub("skills/mine/SKILL.md"), "only here");
+    EXPECT_EQ(onGitHub("CLAUDE.md"), "first rules");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CutOffSetUp, ::testing::Values(kit::GitStep::fetch, kit::GitStep::checkout),
+                         [](const auto &info) { return kit::stepName(info.param); });
+
+TEST_F(ClaudeSync, ClonesMadeBeforeSetUpsWereMarkedAreMarkedOnlyWhenWhole) {
+    // Given clones in every shape an earlier version could leave, we expect the whole ones marked
+    // as set up and the cut-off ones (GitHub's commit never arrived or never checked out) not.
+    publishFirst();
+    const QString url = "https://github.com/alice/foldwright-claude";
+    const fs::path clone = otherHome() / ".foldwright-claude";
+    const auto cloneKilledAt = [&](kit::GitStep step) {
+        killGitAt(step);
+        kit::runNow("/usr/bin/git", {"clone", "--quiet", url, QString::fromStdString(clone.string())});
+        letGitRun();
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"GitHub's",
+         [&] {
+             git(otherHome(), {"clone", "--quiet", url, QString::fromStdString(clone.string())});
+         },
+         true},
+        {"behind GitHub",
+         [&] {
+             git(otherHome(), {"clone", "--quiet", url, QString::fromStdString(clone.string())});
+             commitOnGitHub("alice", "foldwright-claude");
+             git(clone, {"fetch", "--quiet"});
+         },
+         true},
+        {"a first computer's, never published",
+         [&] {
+             fs::create_directories(clone);
+             git(clone, {"init", "--quiet"});
+             commitFile(clone, "CLAUDE.md", "mine\n");
+         },
+         true},
+        {"a first computer's, published without an upstream",
+         [&] {
+             git(otherHome(), {"clone", "--quiet", url, QString::fromStdString(clone.string())});
+             git(clone, {"branch", "--unset-upstream"});
+         },
+         true},
+        {"killed during its fetch", [&] { cloneKilledAt(kit::GitStep::fetch); }, false},
+        {"killed during its fetch, then committed alone",
+         [&] {
+             cloneKilledAt(kit::GitStep::fetch);
+             commitFile(clone, "CLAUDE.md", "mine\n");
+         },
+         false},
+        {"killed during its checkout", [&] { cloneKilledAt(kit::GitStep::checkout); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(clone);
+        c.make();
+        ASSERT_TRUE(second().hasClone());
+        EXPECT_FALSE(second().isSetUp());
+
+        QCoro::waitFor(second().settle());
+
+        EXPECT_EQ(second().isSetUp(), c.whole);
     }
 }

@@ -1,4 +1,6 @@
+#include "claude/claude_config.h"
 #include "claude/hook_installer.h"
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 #include "tools/shell.h"
 
@@ -131,6 +133,43 @@ TEST_F(HookInstaller_, AHookThatAlreadyRunsTheCommandStaysWhereItIsUntouched) {
                                    ourEntry(), ourEntry()})}}}});
     EXPECT_EQ(HookInstaller::update(settings(), true, HookInstaller::command()), HookInstaller::Result::Written);
     EXPECT_EQ(read(), json({{"hooks", {{"Stop", json::array({other, ourEntry()})}}}}));
+}
+
+TEST_F(HookInstaller_, ThePersonsKeyOrderIsKept) {
+    // Given settings whose keys are in the person's own order, at the top and further in, with
+    // another tool's hook kind before Stop, we expect that order kept when our hook is added
+    // (Stop after the other kind) and when it is taken out again.
+    fs::create_directories(home() / ".claude");
+    const std::string mine = "{\n"
+                             "  \"theme\": \"dark\",\n"
+                             "  \"hooks\": {\n"
+                             "    \"SessionStart\": [\n"
+                             "      {\n"
+                             "        \"hooks\": [\n"
+                             "          {\n"
+                             "            \"type\": \"command\",\n"
+                             "            \"command\": \"echo hi\"\n"
+                             "          }\n"
+                             "        ]\n"
+                             "      }\n"
+                             "    ]\n"
+                             "  },\n"
+                             "  \"env\": {\n"
+                             "    \"ZED\": \"1\",\n"
+                             "    \"ALPHA\": \"2\"\n"
+                             "  },\n"
+                             "  \"model\": \"opus\"\n"
+                             "}\n";
+    kit::writeFile(settings(), mine);
+
+    update(true);
+    nlohmann::ordered_json expected = nlohmann::ordered_json::parse(mine);
+    expected["hooks"]["Stop"] = nlohmann::ordered_json::parse(json::array({ourEntry()}).dump());
+    EXPECT_EQ(kit::readFile(settings()), expected.dump(2) + "\n");
+    EXPECT_EQ(kit::readFile(settings()).find("\"theme\""), 4u) << "the first key stays first";
+
+    update(false);
+    EXPECT_EQ(kit::readFile(settings()), mine);
 }
 
 TEST_F(HookInstaller_, TheSameSettingsInAnotherLayoutAreNotWrittenAgain) {
@@ -273,7 +312,7 @@ TEST_F(HookInstaller_, WhatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(HookInstaller_, AFileWeMayNotReadIsNeverReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(settings(), "{\"model\": \"opus\"}");
     fs::permissions(settings(), fs::perms::none);
     update(true);
@@ -295,6 +334,44 @@ TEST_F(HookInstaller_, ALinkedSettingsFileStaysALinkAndKeepsItsMode) {
     EXPECT_EQ(read(), json({{"model", "opus"}, {"hooks", {{"Stop", json::array({ourEntry()})}}}}));
     EXPECT_EQ(fs::status(shared).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HookInstaller_, SwitchedOffASharedFileKeepsOurHookForTheOtherComputers) {
+    // Given our hook in settings.json, we expect switching auto-save off to keep it only where
+    // the file is the settings clone's (shared with other computers); a file of this computer
+    // alone, or one linked anywhere else, loses it as before.
+    const ClaudeConfig claude(home());
+    const json withHook = {{"model", "opus"}, {"hooks", {{"Stop", json::array({ourEntry()})}}}};
+    const fs::path clone = claude.repoDir() / "settings.json";
+    const fs::path dotfiles = root() / "dotfiles" / "settings.json";
+    struct Case {
+        const char *name;
+        std::optional<fs::path> linkedTo;
+        HookInstaller::Result result;
+        bool kept;
+    };
+    for (const Case &c : {Case{"shared", clone, HookInstaller::Result::Shared, true},
+                          Case{"shared through a relative link", fs::path("../.foldwright-claude/settings.json"),
+                               HookInstaller::Result::Shared, true},
+                          Case{"this computer's own", std::nullopt, HookInstaller::Result::Written, false},
+                          Case{"linked elsewhere", dotfiles, HookInstaller::Result::Written, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(claude.claudeDir());
+        fs::create_directories(claude.claudeDir());
+        const fs::path file = !c.linkedTo                 ? settings()
+                              : c.linkedTo->is_relative() ? claude.claudeDir() / *c.linkedTo
+                                                          : *c.linkedTo;
+        kit::writeFile(file, withHook.dump(2) + "\n");
+        if (c.linkedTo) fs::create_symlink(*c.linkedTo, settings());
+
+        EXPECT_EQ(HookInstaller::follow(claude, false, HookInstaller::command()), c.result);
+        EXPECT_EQ(read()["hooks"].contains("Stop"), c.kept);
+        EXPECT_EQ(read()["model"], "opus");
+        // Switched on, the hook that is there is all it needs.
+        if (c.kept) {
+            EXPECT_EQ(HookInstaller::follow(claude, true, HookInstaller::command()), HookInstaller::Result::Unchanged);
+        }
+    }
 }
 
 TEST_F(HookInstaller_, ACopyThatIsNotInstalledNeverTouchesTheSettings) {

@@ -18,6 +18,8 @@ public:
     std::optional<GitHub::Release> newest;
     /// What `prepare` answers.
     Updater::Preparation preparation{UpdateError(QStringLiteral("The download failed. Try again later."))};
+    /// What `install` answers when it returns (no installed app: none).
+    std::optional<UpdateError> installation;
     /// How long `latest` and `prepare` take to answer; none: they answer without waiting.
     std::chrono::milliseconds delay{0};
 
@@ -38,9 +40,10 @@ public:
         Updater::Preparation answer = preparation;
         co_return answer;
     }
-    QCoro::Task<> install(std::filesystem::path app) override {
+    QCoro::Task<std::optional<UpdateError>> install(std::filesystem::path app) override {
         installed.push_back(app);
-        co_return;
+        std::optional<UpdateError> answer = installation;
+        co_return answer;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "kit/git_fixture.h"
 
+#include "platform/byte_text.h"
 #include "tools/shell.h"
 
 namespace kit {
@@ -17,6 +18,39 @@ std::string git(const std::filesystem::path &cwd, const QStringList &args) {
     return r.trimmedOut().toStdString();
 }
 
+void RepoTest::killGitAt(GitStep step, const std::filesystem::path &pidFile, const std::string &pattern) {
+    namespace fs = std::filesystem;
+    const fs::path config = home() / ".gitconfig";
+    const fs::path script = root() / "kill-git.sh";
+    const fs::path saved = root() / "gitconfig-before-kill";
+    if (!fs::exists(saved)) fs::copy_file(config, saved);
+    std::string kill = "#!/bin/sh\n";
+    if (!pidFile.empty()) kill += "read pid < '" + pidFile.string() + "'\nkill -9 \"$pid\"\n";
+    // git's process group: git, the git it started for the other side, and this script.
+    kill += "kill -9 0\n";
+    writeFile(script, kill);
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::replace);
+    std::string lines = readFile(saved);
+    if (step == GitStep::fetch) {
+        // Runs in place of the pack GitHub's side would send.
+        lines += "[uploadpack]\n\tpackObjectsHook = " + script.string() + "\n";
+    } else {
+        const fs::path attributes = root() / "kill-attributes";
+        writeFile(attributes, pattern + " filter=kill\n");
+        lines += "[core]\n\tattributesFile = " + attributes.string() +
+                 "\n[filter \"kill\"]\n\tsmudge = " + script.string() + "\n";
+    }
+    writeFile(config, lines);
+}
+
+void RepoTest::letGitRun() {
+    namespace fs = std::filesystem;
+    const fs::path saved = root() / "gitconfig-before-kill";
+    if (!fs::exists(saved)) return;
+    fs::remove(home() / ".gitconfig");
+    fs::rename(saved, home() / ".gitconfig");
+}
+
 std::filesystem::path RepoTest::makeGitHubRepo(const std::string &owner, const std::string &name, bool empty) {
     const auto bare = github() / owner / (name + ".git");
     std::filesystem::create_directories(bare);
@@ -29,7 +63,7 @@ std::filesystem::path RepoTest::cloneFromGitHub(const std::string &owner, const 
                                                 const std::filesystem::path &dest) {
     std::filesystem::create_directories(dest.parent_path());
     git(dest.parent_path(), {"clone", "--quiet", QString::fromStdString("https://github.com/" + owner + "/" + name),
-                             QString::fromStdString(dest.string())});
+                             ByteText::fromPath(dest)});
     return dest;
 }
 

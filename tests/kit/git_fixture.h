@@ -15,8 +15,27 @@ ShellResult runNow(const QString &program, const QStringList &args, const std::f
 /// Runs git in `cwd`; a failure fails the test. Answers the trimmed output.
 std::string git(const std::filesystem::path &cwd, const QStringList &args);
 
+/// Where `RepoTest::killGitAt` stops a git command.
+enum class GitStep {
+    /// During the fetch of a clone (or fetch), before GitHub's side sends anything.
+    fetch,
+    /// During a checkout, at the first file that a given .gitattributes pattern matches: the
+    /// files before it are written, the index is not.
+    checkout,
+};
+
+/// "DuringTheFetch" or "DuringTheCheckout", for the names of tests run at each step.
+inline std::string stepName(GitStep step) { return step == GitStep::fetch ? "DuringTheFetch" : "DuringTheCheckout"; }
+
 class RepoTest : public TempHome {
 protected:
+    /// From now on git is killed at `step`, with its whole process group and the process whose
+    /// id is in `pidFile` when there is one (an app stand-in that runs git): the test's own git
+    /// configuration runs a script there. `pattern` chooses the files of the checkout step.
+    void killGitAt(GitStep step, const std::filesystem::path &pidFile = {}, const std::string &pattern = "*");
+    /// git runs to its end again.
+    void letGitRun();
+
     /// A bare repository <github>/<owner>/<name>.git, with one commit (README.md) unless `empty`.
     std::filesystem::path makeGitHubRepo(const std::string &owner, const std::string &name, bool empty = false);
     /// Clones https://github.com/<owner>/<name> into `dest` (through the test's insteadOf).

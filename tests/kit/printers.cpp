@@ -201,6 +201,7 @@ void PrintTo(const Choice &choice, std::ostream *out) {
     case Mode::SelfTest: mode = "--selftest"; break;
     case Mode::Snapshot: mode = "--snapshot"; break;
     case Mode::Status: mode = "--status"; break;
+    case Mode::Uninstall: mode = "--uninstall"; break;
     case Mode::App: break;
     }
     put(out,

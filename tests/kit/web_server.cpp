@@ -45,7 +45,7 @@ void WebServer::send(QTcpSocket *socket, const Answer &reply) {
     const qint64 length = reply.announced == -1 ? reply.body.size() : reply.announced;
     const QByteArray announced = length >= 0 ? "Content-Length: " + QByteArray::number(length) + "\r\n" : QByteArray();
     socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\nContent-Type: application/json\r\n" +
-                  announced + "Connection: close\r\n\r\n");
+                  reply.headers + announced + "Connection: close\r\n\r\n");
     switch (reply.pace) {
     case Pace::Whole:
         socket->write(reply.body);

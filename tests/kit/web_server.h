@@ -41,6 +41,8 @@ public:
         /// The Content-Length announced; -1 announces the body's size, -2 none (the body then
         /// ends where the connection closes).
         qint64 announced = -1;
+        /// More header lines, each ended by "\r\n".
+        QByteArray headers{};
     };
 
     WebServer();

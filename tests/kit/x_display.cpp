@@ -26,9 +26,10 @@ std::string textProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t pr
 /// Waits until the server has handled every request sent so far.
 void sync(xcb_connection_t *c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+/// The atom named `name`; none when no client made it yet, unless `make`.
+xcb_atom_t atom(xcb_connection_t *c, const char *name, bool make = false) {
     const auto answer =
-        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr));
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, !make, std::uint16_t(std::strlen(name)), name), nullptr));
     return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -113,8 +114,59 @@ void XDisplay::movePointer(QPoint point) const {
 
 void XDisplay::click(QPoint point) const {
     movePointer(point);
+    clickHere();
+}
+
+void XDisplay::clickHere() const {
     xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync(connection_);
+}
+
+std::optional<std::uint8_t> XDisplay::keycodeOf(std::uint32_t keysym) const {
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const auto map = reply(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, std::uint8_t(count)), nullptr));
+    if (!map) return std::nullopt;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code)
+        if (perCode > 0 && syms[code * perCode] == keysym) return std::uint8_t(setup->min_keycode + code);
+    return std::nullopt;
+}
+
+bool XDisplay::type(Key key, bool shift) const {
+    const auto code = keycodeOf(std::uint32_t(key));
+    const auto shiftCode = keycodeOf(0xffe1); // Shift_L
+    if (!code || (shift && !shiftCode)) return false;
+    if (shift) xcb_test_fake_input(connection_, XCB_KEY_PRESS, *shiftCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shift) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *shiftCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync(connection_);
+    return true;
+}
+
+std::vector<QRect> XDisplay::popups() const {
+    std::vector<QRect> found;
+    const auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screenRoot_), nullptr));
+    if (!tree) return found;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = reply(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !attributes->override_redirect) continue;
+        if (const auto area = geometry(children[i])) found.push_back(*area);
+    }
+    return found;
+}
+
+void XDisplay::setWorkArea(const QRect &area) const {
+    const std::uint32_t values[4] = {std::uint32_t(area.x()), std::uint32_t(area.y()), std::uint32_t(area.width()),
+                                     std::uint32_t(area.height())};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screenRoot_, atom(connection_, "_NET_WORKAREA", true),
+                        XCB_ATOM_CARDINAL, 32, 4, values);
     sync(connection_);
 }
 

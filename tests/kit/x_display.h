@@ -1,14 +1,16 @@
 #pragma once
 
 // A person's view of a real X server, for the few tests that run the app under Xvfb: finds a
-// window by its title, reads what the screen shows there and clicks with the pointer through
-// the XTEST extension, exactly as a mouse would. It talks to the server of $DISPLAY directly
+// window by its title, reads what the screen shows there, and clicks and types through the
+// XTEST extension, exactly as a mouse and a keyboard would. It can also say what part of the
+// screen is usable, as a desktop with a panel does. It talks to the server of $DISPLAY directly
 // and starts nothing.
 //
 //     kit::XDisplay display;
-//     const auto window = display.waitForWindow("Foldwright");
-//     QImage seen = display.grab(display.geometry(*window));
+//     const auto window = display.findWindow("Foldwright");
+//     QImage seen = display.grab(*display.geometry(*window));
 //     display.click(QPoint(120, 80));
+//     display.type(kit::XDisplay::Key::tab);
 
 #include <QImage>
 #include <QPoint>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -44,10 +47,35 @@ public:
 
     /// Moves the pointer to `point` (screen coordinates) and clicks the left button there.
     void click(QPoint point) const;
+    /// Clicks the left button where the pointer is, without moving it.
+    void clickHere() const;
     /// Moves the pointer to `point` without clicking.
     void movePointer(QPoint point) const;
 
+    /// The keys the tests type.
+    enum class Key : std::uint32_t {
+        tab = 0xff09,
+        enter = 0xff0d,
+        escape = 0xff1b,
+        space = 0x20,
+        menu = 0xff67,
+        f10 = 0xffc7,
+    };
+    /// Presses and releases `key`, with Shift held when `shift`; false when the keyboard has no
+    /// such key.
+    bool type(Key key, bool shift = false) const;
+
+    /// The mapped windows that the window manager does not handle (menus, tooltips), topmost last.
+    std::vector<QRect> popups() const;
+
+    /// Says, as a desktop does for its panels, that only `area` of the screen is for windows
+    /// (_NET_WORKAREA on the root window).
+    void setWorkArea(const QRect &area) const;
+
 private:
+    /// The key code that gives `keysym` unshifted.
+    std::optional<std::uint8_t> keycodeOf(std::uint32_t keysym) const;
+
     xcb_connection_t *connection_ = nullptr;
     std::uint32_t screenRoot_ = 0;
     QSize screenSize_;

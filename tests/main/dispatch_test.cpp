@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"snapshotLastWithStatus", {"--status", "--snapshot"}, {Mode::Status, {}, true}},
         DispatchCase{"status", {"--status"}, {Mode::Status, {}, true}},
         DispatchCase{"statusNoFetch", {"--no-fetch", "--status"}, {Mode::Status, {}, false}},
+        DispatchCase{"uninstall", {"--uninstall"}, {Mode::Uninstall, {}, true}},
+        DispatchCase{"statusBeforeUninstall", {"--uninstall", "--status"}, {Mode::Status, {}, true}},
         DispatchCase{"caseSensitive", {"--STATUS", "--Selftest"}, {Mode::App, {}, true}},
         DispatchCase{"noEqualsForm", {"--snapshot=w.png"}, {Mode::App, {}, true}}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -5,7 +5,7 @@
 #include "claude/claude_config.h"
 #include "kit/git_fixture.h"
 #include "kit/temp_home.h"
-#include "selftest/run_folder.h"
+#include "platform/held_folder.h"
 #include "selftest/self_test.h"
 #include "tools/git_sentences.h"
 #include "tools/shell.h"
@@ -425,7 +425,7 @@ fs::path folderOfAKilledRun(const fs::path &parent) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const SelfTest::RunFolder folder = SelfTest::RunFolder::make(parent);
+        const HeldFolder folder = HeldFolder::make(parent, SelfTest::runFolderPrefix);
         const std::string path = folder.path().string();
         if (::write(channel[1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) ::_exit(2);
         ::raise(SIGKILL);
@@ -452,7 +452,7 @@ TEST_F(SelfTestHarness, TheNextRunRemovesOnlyTheFoldersOfEndedRuns) {
     ASSERT_TRUE(fs::exists(killed)) << killed;
     kit::writeFile(killed / "github.git" / "HEAD", "ref: refs/heads/main\n");
     kit::writeFile(tmp / "foldwright-selftest-0123ABCD" / "left.txt", "no lock was ever taken");
-    SelfTest::RunFolder running = SelfTest::RunFolder::make(tmp);
+    HeldFolder running = HeldFolder::make(tmp, SelfTest::runFolderPrefix);
     kit::writeFile(running.path() / "work.txt", "in use");
     kit::writeFile(tmp / "foldwright-selftest-mine" / "keep.txt", "not a run's name");
     kit::writeFile(tmp / "foldwright-update-0123ABCD" / "keep.txt", "the updater's");

@@ -1,6 +1,7 @@
 // `foldwright --status`, run as the built program in a home of its own, against the fake GitHub
 // tool and bare repositories.
 
+#include "kit/file_access.h"
 #include "kit/git_fixture.h"
 #include "main/status_mode.h"
 #include "platform/computer_name.h"
@@ -255,7 +256,7 @@ struct FolderCase {
     /// Puts what stands where the projects folder should be.
     std::function<void(const fs::path &docs)> make;
     const char *why;
-    bool needsNonRoot = false;
+    bool needsFileModes = false;
 };
 
 class UnlistableFolder : public StatusMode, public ::testing::WithParamInterface<FolderCase> {};
@@ -264,7 +265,7 @@ TEST_P(UnlistableFolder, TheNoticeNamesTheFolderAndSaysWhy) {
     // Given a projects folder that is there but cannot be listed, we expect the notice to name
     // it and say why, in place of "GitHub reachable".
     const FolderCase &c = GetParam();
-    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every folder";
+    if (c.needsFileModes && kit::readsEveryFile()) GTEST_SKIP() << "this process reads every folder";
     installFakeGh();
     github.signIn("alice", 5);
     GitHub::setOwner(QString("acme"));

@@ -28,4 +28,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TB", 1'234'000'000'000, "1.23 TB"}, Case{"Negative", -2'048, "-2 KB"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class LimitText : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LimitText, WritesTheLargestWholeBinaryUnit) {
+    EXPECT_EQ(ByteCount::limitText(GetParam().bytes), QString::fromUtf8(GetParam().text));
+}
+
+// A limit under a mebibyte reads in KiB, not as a fraction of a MiB.
+INSTANTIATE_TEST_SUITE_P(Limits, LimitText,
+                         ::testing::Values(Case{"Bytes", 512, "512 bytes"}, Case{"SixtyFourKiB", 64 * 1024, "64 KiB"},
+                                           Case{"FractionOfKiB", 1536, "1.5 KiB"}, Case{"OneMiB", 1024 * 1024, "1 MiB"},
+                                           Case{"FiveHundredTwelveMiB", 512LL * 1024 * 1024, "512 MiB"},
+                                           Case{"TwoGiB", 2LL << 30, "2 GiB"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,9 +1,11 @@
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 #include "platform/defaults.h"
 
 #include <QDate>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -80,10 +82,75 @@ TEST_F(Defaults_, AChangeInTheSameTickAsTheReadIsNotMissed) {
     }
 }
 
+TEST_F(Defaults_, ASettingsFileKeptAsALinkIsWrittenThroughTheLink) {
+    // Given defaults.json linked into a dotfiles folder (directly, relatively, through a second
+    // link), we expect every change to reach the dotfiles' file and the links to stay.
+    const fs::path path = Defaults::file();
+    const fs::path dotfiles = home() / "dotfiles";
+    fs::create_directories(path.parent_path());
+    const struct {
+        const char *name;
+        std::function<void()> link;
+    } cases[] = {
+        {"absolute", [&] { fs::create_symlink(dotfiles / "foldwright.json", path); }},
+        {"relative", [&] { fs::create_symlink("../../dotfiles/foldwright.json", path); }},
+        {"a chain",
+         [&] {
+             fs::create_symlink(dotfiles / "foldwright.json", dotfiles / "current.json");
+             fs::create_symlink(dotfiles / "current.json", path);
+         }},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(dotfiles);
+        fs::remove(path);
+        kit::writeFile(dotfiles / "foldwright.json", "{\"owner\": \"acme\"}\n");
+        c.link();
+        Defaults::File settings(&Defaults::file);
+        EXPECT_EQ(settings.string("owner"), "acme") << c.name;
+        EXPECT_TRUE(settings.set("autoSave", false)) << c.name;
+        EXPECT_TRUE(fs::is_symlink(path)) << c.name;
+        EXPECT_EQ(kit::readFile(dotfiles / "foldwright.json"), "{\n  \"autoSave\": false,\n  \"owner\": \"acme\"\n}\n")
+            << c.name;
+        EXPECT_EQ(settings.trouble(), Defaults::File::Trouble{}) << c.name;
+    }
+    // A link to a file that is not there yet makes it there.
+    fs::remove(path);
+    fs::create_symlink(dotfiles / "new.json", path);
+    Defaults::File fresh(&Defaults::file);
+    EXPECT_EQ(fresh.string("owner"), std::nullopt);
+    EXPECT_EQ(fresh.trouble(), Defaults::File::Trouble{});
+    EXPECT_TRUE(fresh.set("owner", "beta"));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(kit::readFile(dotfiles / "new.json"), "{\n  \"owner\": \"beta\"\n}\n");
+
+    // Nothing of ours is left beside the dotfiles.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dotfiles))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"current.json", "foldwright.json", "new.json"}));
+}
+
+TEST_F(Defaults_, LocationsKeepEveryByte) {
+    Defaults::File settings(&Defaults::file);
+    for (const fs::path &path : {fs::path("/home/ann/Projekte ü"), fs::path("/home/ann/Proj\xe9kte"),
+                                 fs::path("/home/\xff\xfe/a\x80"
+                                          "b")}) {
+        EXPECT_TRUE(settings.setLocation("folder", path));
+        Defaults::File fresh(&Defaults::file);
+        EXPECT_EQ(fresh.location("folder"), path) << path;
+    }
+    kit::writeFile(Defaults::file(), R"({"a": {"base64": "not base64!"}, "b": {"other": "x"}, "c": 1})");
+    for (const char *key : {"a", "b", "c", "missing"})
+        EXPECT_EQ(settings.location(key), std::nullopt) << key;
+}
+
 struct UnusableCase {
     const char *name;
     /// Puts something that cannot be used as settings at the path.
     std::function<void(const fs::path &path)> make;
+    /// Why it cannot be used, as the notice says it.
+    const char *reason;
 };
 
 class UnusableSettings : public Defaults_, public ::testing::WithParamInterface<UnusableCase> {};
@@ -102,8 +169,8 @@ std::map<std::string, std::string> snapshot(const fs::path &path) {
 
 TEST_P(UnusableSettings, ReadAsEmptyAndMovedAsideUnchangedBeforeTheFirstWrite) {
     // Given a settings file that cannot be used, we expect every value to read as absent, the
-    // first write to move the file aside byte for byte and then write only the new value, and
-    // the trouble to name the aside file once.
+    // trouble to say why as soon as it is read, the first write to move the file aside byte for
+    // byte and then write only the new value, and the trouble to name the aside file once.
     const fs::path path = Defaults::file();
     fs::create_directories(path.parent_path());
     GetParam().make(path);
@@ -114,15 +181,17 @@ TEST_P(UnusableSettings, ReadAsEmptyAndMovedAsideUnchangedBeforeTheFirstWrite) {
     EXPECT_EQ(settings.string("owner"), std::nullopt);
     EXPECT_EQ(settings.boolean("autoSave"), std::nullopt);
     EXPECT_EQ(snapshot(path), before) << "reading changes nothing";
-    EXPECT_EQ(settings.trouble(), Defaults::File::Trouble{});
+    EXPECT_EQ(settings.trouble().unusable, QString::fromUtf8(GetParam().reason));
+    EXPECT_EQ(troubled.count(), 1) << "told once, however often it is read";
 
     EXPECT_TRUE(settings.set("autoSave", false));
 
     const fs::path aside =
         path.parent_path() / ("defaults.json.unreadable-" + QDate::currentDate().toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(settings.trouble().unusable, std::nullopt);
     EXPECT_EQ(settings.trouble().setAside, aside);
     EXPECT_EQ(settings.trouble().writeFailure, std::nullopt);
-    EXPECT_EQ(troubled.count(), 1);
+    EXPECT_EQ(troubled.count(), 2);
     ASSERT_TRUE(fs::exists(fs::symlink_status(aside)));
     EXPECT_EQ(snapshot(aside), before);
     EXPECT_EQ(kit::readFile(path), "{\n  \"autoSave\": false\n}\n");
@@ -132,36 +201,43 @@ TEST_P(UnusableSettings, ReadAsEmptyAndMovedAsideUnchangedBeforeTheFirstWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableSettings,
     ::testing::Values(
-        UnusableCase{"NotJson", [](const fs::path &p) { kit::writeFile(p, "{not json"); }},
+        UnusableCase{"NotJson", [](const fs::path &p) { kit::writeFile(p, "{not json"); }, "it is not valid JSON"},
         UnusableCase{"StrayComma",
-                     [](const fs::path &p) { kit::writeFile(p, "{\"owner\": \"acme\", \"autoSave\": false,}\n"); }},
-        UnusableCase{"CutShort",
-                     [](const fs::path &p) { kit::writeFile(p, "{\"owner\": \"acme\", \"hidden\": [\"a"); }},
-        UnusableCase{"NotAnObject", [](const fs::path &p) { kit::writeFile(p, "[\"owner\", \"acme\"]"); }},
-        UnusableCase{"Empty", [](const fs::path &p) { kit::writeFile(p, ""); }},
+                     [](const fs::path &p) { kit::writeFile(p, "{\"owner\": \"acme\", \"autoSave\": false,}\n"); },
+                     "it is not valid JSON"},
+        UnusableCase{"CutShort", [](const fs::path &p) { kit::writeFile(p, "{\"owner\": \"acme\", \"hidden\": [\"a"); },
+                     "it is not valid JSON"},
+        UnusableCase{"NotAnObject", [](const fs::path &p) { kit::writeFile(p, "[\"owner\", \"acme\"]"); },
+                     "it holds no JSON object"},
+        UnusableCase{"Empty", [](const fs::path &p) { kit::writeFile(p, ""); }, "it is not valid JSON"},
         UnusableCase{"AFolder",
                      [](const fs::path &p) {
                          fs::create_directories(p);
                          kit::writeFile(p / "inside.txt", "kept\n");
-                     }},
+                     },
+                     "it is a folder"},
         UnusableCase{"NestedTooDeep",
                      [](const fs::path &p) {
                          kit::writeFile(p, "{\"owner\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
-                     }},
+                     },
+                     "its values nest more than 16 levels deep"},
         UnusableCase{"JustTooDeep",
                      [](const fs::path &p) {
                          const int depth = Defaults::File::deepestNesting + 1;
                          kit::writeFile(p, std::string(depth, '[') + std::string(depth, ']'));
-                     }},
+                     },
+                     "its values nest more than 16 levels deep"},
         UnusableCase{"OverOneMebibyte",
                      [](const fs::path &p) {
                          kit::writeFile(p, "{\"owner\": \"" + std::string(Defaults::File::largestFile, 'a') + "\"}");
-                     }},
+                     },
+                     "it is larger than 1 MiB"},
         UnusableCase{"FiftyMegabytes",
                      [](const fs::path &p) {
                          kit::writeFile(p, "{\"owner\": \"acme\", \"pad\": \"");
                          fs::resize_file(p, 50 * 1000 * 1000);
-                     }}),
+                     },
+                     "it is larger than 1 MiB"}),
     [](const ::testing::TestParamInfo<UnusableCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Defaults_, ASecondUnusableFileTheSameDayFindsAFreeName) {
@@ -187,7 +263,7 @@ TEST_F(Defaults_, BracketsInsideTextsDoNotCountAsNesting) {
 }
 
 TEST_F(Defaults_, AFileThePersonCannotReadIsMovedAsideToo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every file";
+    if (kit::readsEveryFile()) GTEST_SKIP() << "this process reads every file";
     kit::writeFile(Defaults::file(), "{\"owner\": \"acme\", \"autoSave\": false}\n");
     fs::permissions(Defaults::file(), fs::perms::none);
     Defaults::File settings(&Defaults::file);

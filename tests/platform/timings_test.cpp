@@ -11,6 +11,9 @@ TEST(Timings_, TheAppWaitsItsOwnTimes) {
     EXPECT_EQ(app.codeCopied, 2s);
     EXPECT_EQ(app.autoSaveTick, 15s);
     EXPECT_EQ(app.refreshInterval, 900s);
+    EXPECT_EQ(app.snapshotSettle, 1500ms);
+    EXPECT_EQ(app.snapshotLayout, 500ms);
+    EXPECT_EQ(app.aimKept, 1s);
     EXPECT_EQ(app.childTimeoutScale, 1);
     EXPECT_EQ(Timings::current().flash, 5s) << "nothing replaced them yet";
 }

@@ -477,3 +477,33 @@ TEST_F(AutoSave_, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
     EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
 }
+
+TEST_F(AutoSave_, SomethingElseWhereTheAppListensIsSaidUntilItIsGone) {
+    // Given a file of someone else's where the app listens for Claude Code's turns, we expect
+    // the file left alone and a sentence for the notice while auto-save is on; once the file is
+    // gone, the next try listens and turns arrive.
+    cloned("site", "site");
+    store->setProjects({row("site")});
+    fs::create_directory(ClaudeTurn::folder());
+    fs::permissions(ClaudeTurn::folder(), fs::perms::owner_all, fs::perm_options::replace);
+    kit::writeFile(ClaudeTurn::socketPath(), "not ours\n");
+    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt) << "not listening yet: nothing to say";
+
+    app->refreshSteps().listenForClaude();
+
+    const QString said =
+        "Auto-save can't hear Claude Code: something else is at " +
+        QString::fromStdString(ClaudeTurn::socketPath().string()) +
+        ", where Foldwright listens for it. Remove it, and Foldwright listens again at its next check.";
+    EXPECT_EQ(app->refreshSteps().hearClaude(), said);
+    EXPECT_EQ(kit::readFile(ClaudeTurn::socketPath()), "not ours\n");
+    store->setAutoSave(false);
+    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt) << "auto-save off: nothing to hear";
+    store->setAutoSave(true);
+    EXPECT_EQ(app->refreshSteps().hearClaude(), said);
+
+    fs::remove(ClaudeTurn::socketPath());
+    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt);
+    ASSERT_TRUE(ClaudeTurn::post({in("site").toStdString()}, ClaudeTurn::socketPath(), 2s));
+    EXPECT_TRUE(kit::waitUntil([&] { return !autoSave->autoSaveQueue().isEmpty(); }));
+}

@@ -2,11 +2,13 @@
 // real ~/.claude folders: a first computer publishes, a second one joins, both stay in step.
 
 #include "claude/claude_config.h"
+#include "kit/claude_kit.h"
 #include "kit/git_fixture.h"
 #include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "tools/git.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 #include "tools/tools.h"
@@ -14,6 +16,7 @@
 #include <QCoroTask>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <functional>
 
 using kit::git;
@@ -288,7 +291,10 @@ public:
 
 TEST_P(AutoSync, ActsOnlyWhenDue) {
     const AutoCase &c = GetParam();
-    if (c.setUp) fs::create_directories(clone() / ".git");
+    if (c.setUp) {
+        fs::create_directories(clone() / ".git");
+        ClaudeConfig::markSetUp(clone());
+    }
     Store store;
     Recorder recorder;
     ClaudeSettings claude(store, locks, remote, &recorder);
@@ -334,6 +340,7 @@ TEST_F(ClaudeRow, TheRefreshLinkingPassesOverACloneThatAnActionHolds) {
     // Given a Claude-settings action working in the clone, we expect the refresh's linking to
     // leave ~/.claude alone until the action has let go of the clone.
     fs::create_directories(clone() / ".git");
+    ClaudeConfig::markSetUp(clone());
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
     ClaudeSettings claude(store, locks, remote);
@@ -351,6 +358,7 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     // Given a linking under way off the main thread, we expect an action that asks for the clone
     // meanwhile to get it only once the files are in place.
     fs::create_directories(clone() / ".git");
+    ClaudeConfig::markSetUp(clone());
     kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
     Store store;
     ClaudeSettings claude(store, locks, remote);
@@ -367,6 +375,7 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
 
 TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {
     fs::create_directories(clone() / ".git");
+    ClaudeConfig::markSetUp(clone());
     Recorder recorder;
     Application app(Application::Outside{.claudeActions = &recorder});
     app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
@@ -377,3 +386,73 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
     EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
 }
+
+// A set-up that an earlier version of the app let be cut off.
+
+class CutOffByAnEarlierVersion : public ClaudeRow, public ::testing::WithParamInterface<kit::GitStep> {};
+
+TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshesAndNothingOfThisComputerIsLost) {
+    // Given a second computer whose clone was killed during its fetch or checkout and then taken
+    // for set up (linked into and, without GitHub's commit, committed on its own), we expect the
+    // next refreshes to set it up again from GitHub and send this computer's own skill there,
+    // with its own CLAUDE.md kept in the backups folder and every memory of GitHub's linked.
+    for (const std::string project : {"a", "b", "c"})
+        kit::writeFile(kit::memoryNotes(home(), project), "memory of " + project + "\n");
+    {
+        Store first;
+        publishFromHere(first);
+    }
+    const fs::path there = root() / "laptop";
+    moveHome(there);
+    kit::writeFile(there / ".claude/CLAUDE.md", "laptop's own rules\n");
+    kit::writeFile(there / ".claude/skills/mine/SKILL.md", "only here\n");
+    const fs::path cutOff = there / ".foldwright-claude";
+
+    killGitAt(GetParam(), {}, "memory/Documents-b/**");
+    const ShellResult killed =
+        kit::runNow("/usr/bin/git", {"clone", "--quiet", "https://github.com/alice/foldwright-claude",
+                                     QString::fromStdString(cutOff.string())});
+    letGitRun();
+    ASSERT_EQ(killed.status, SIGKILL) << killed.err.toStdString();
+    ClaudeConfig::markSetUp(cutOff);
+    ClaudeConfig::shared().link();
+    fs::remove(Git::gitDirectory(cutOff) / "foldwright-set-up");
+    if (GetParam() == kit::GitStep::fetch) {
+        git(cutOff, {"add", "-A"});
+        git(cutOff, {"commit", "--quiet", "-m", "Claude settings from Laptop"});
+    }
+
+    Store store;
+    RemoteRepos listedThere;
+    ClaudeSettings claude(store, locks, listedThere);
+    ClaudeSteps steps(claude);
+    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), steps);
+    QCoro::waitFor(cycle.refresh(true));
+    QCoro::waitFor(cycle.refresh(true));
+
+    EXPECT_EQ(rowState(store), RepoState::upToDate());
+    const fs::path clone = ClaudeConfig::shared().repoDir();
+    EXPECT_EQ(clone, cutOff);
+    EXPECT_EQ(git(clone, {"rev-parse", "HEAD~1"}),
+              git(github() / "alice/foldwright-claude.git", {"rev-parse", "main~1"}))
+        << "on top of GitHub's own commit";
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "skills/mine/SKILL.md"), "only here\n");
+    EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "first rules\n");
+    EXPECT_EQ(hub.commitCount("alice", "foldwright-claude"), 2);
+    for (const std::string project : {"a", "b", "c"})
+        EXPECT_EQ(kit::readFile(kit::memoryNotes(there, project)), "memory of " + project + "\n") << project;
+    EXPECT_TRUE(isLinkTo(there / ".claude/CLAUDE.md", clone / "CLAUDE.md"));
+    bool keptAside = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(there / ".claude/backups", ec), end; !ec && it != end; it.increment(ec))
+        keptAside = keptAside || kit::readFile(it->path()) == "laptop's own rules\n";
+    EXPECT_TRUE(keptAside);
+    int setAside = 0;
+    for (fs::directory_iterator it(there, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".foldwright-claude.cut-off-", 0) == 0) ++setAside;
+    EXPECT_EQ(setAside, 1) << "the cut-off clone is kept beside the new one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CutOffByAnEarlierVersion,
+                         ::testing::Values(kit::GitStep::fetch, kit::GitStep::checkout),
+                         [](const auto &info) { return kit::stepName(info.param); });

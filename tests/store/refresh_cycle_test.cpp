@@ -660,7 +660,9 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
 
+    EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
     cycle.start();
+    EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
     EXPECT_FALSE(store.fields().launchAtLogin);
@@ -732,6 +734,39 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     EXPECT_EQ(store.fields().notice, std::nullopt) << "gone once the folder can be listed";
 }
 
+TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
+    // Given auto-save that can't hear Claude Code, we expect each refresh to ask again and its
+    // notice to say so after its other sentences; once it hears, the sentence is gone.
+    class Deaf final : public RefreshSteps {
+    public:
+        std::optional<QString> hearClaude() override {
+            ++asked;
+            return problem;
+        }
+        std::optional<QString> problem = QString("Auto-save can't hear Claude Code.");
+        int asked = 0;
+    };
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    Deaf deaf;
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), deaf);
+
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
+    github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, offline + " Auto-save can't hear Claude Code.");
+
+    deaf.problem.reset();
+    QCoro::waitFor(cycle.refresh(false));
+    EXPECT_EQ(store.fields().notice, offline);
+    EXPECT_EQ(deaf.asked, 3);
+}
+
 TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
     // Given a clone whose git configuration cannot be read (a folder stands in its place, which
     // root cannot read either), we expect its project on this computer with an attention
@@ -778,6 +813,80 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_EQ(store.fields().notice, "Couldn't save your settings (part of its path is not a folder). Your last change "
                                      "lasts only until Foldwright quits.");
+}
+
+TEST_F(Refresh, ASettingsFileThatCannotBeUsedIsSaidAtOnce) {
+    // Given a settings file that is not JSON, we expect the notice to say so before any refresh
+    // and before any change, and the file to stay as it is.
+    kit::writeFile(Defaults::file(), "{\"owner\": \"acme\",}\n");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    EXPECT_EQ(store.fields().notice,
+              "Your settings file ~/.config/foldwright/defaults.json can't be used (it is not valid JSON), so "
+              "Foldwright uses its standard settings until you change one; your file stays as it is.");
+    EXPECT_EQ(kit::readFile(Defaults::file()), "{\"owner\": \"acme\",}\n");
+}
+
+TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
+    // Given "/" written into the settings file by hand, we expect the refresh to scan the default
+    // folder (its clone is here, nothing of the disk's top folders is offered for backup) and the
+    // notice to say why.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    cloneHere("acme", "site", docs() / "Site");
+    Defaults::set("projectsFolder", "/");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    QCoro::waitFor(cycle.refresh(false));
+    LooseFolders loose(store, remote);
+    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(store.projectsFolder())));
+
+    ASSERT_NE(find(store, "site"), nullptr);
+    EXPECT_TRUE(find(store, "site")->isLocal);
+    EXPECT_EQ(find(store, "site")->relativePath, "Site");
+    EXPECT_TRUE(store.fields().looseFolders.empty());
+    EXPECT_EQ(store.fields().notice,
+              "Your settings file names \"/\" as the projects folder, which Foldwright can't use, so it uses "
+              "~/Documents instead. Pick a folder inside your home folder, like Documents or a Projects folder.");
+}
+
+TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
+    // Given a home folder and a chosen projects folder named in Latin-1, we expect their clones
+    // found on this computer and checked there, with no second tree made anywhere.
+    const fs::path oddHome = root() / "h\xe9me";
+    setEnv("HOME", oddHome.string());
+    setEnv("XDG_CONFIG_HOME", (oddHome / ".config").string());
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    onGitHub("acme", "blog");
+    cloneHere("acme", "site", oddHome / "Documents" / "Site");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    QCoro::waitFor(cycle.refresh(false));
+    ASSERT_NE(find(store, "site"), nullptr);
+    EXPECT_TRUE(find(store, "site")->isLocal);
+    EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
+
+    const fs::path oddFolder = oddHome / "Proj\xe9kte";
+    cloneHere("acme", "blog", oddFolder / "blog");
+    cycle.useProjectsFolder(oddFolder);
+    // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
+    EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
+    settle(store);
+    ASSERT_NE(find(store, "blog"), nullptr);
+    EXPECT_TRUE(find(store, "blog")->isLocal);
+    EXPECT_EQ(find(store, "blog")->state, RepoState::upToDate());
+    // The next start of the app reads the same folder back.
+    Defaults::File again(&Defaults::file);
+    EXPECT_EQ(again.location("projectsFolder"), oddFolder);
 }
 
 TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {

@@ -1,3 +1,4 @@
+#include "claude/claude_config.h"
 #include "kit/temp_home.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -259,6 +260,9 @@ TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
     fs::create_directories(home() / ".foldwright-claude" / ".git");
     settings.state = RepoState::notOnMac();
     store.setClaudeSettings(settings);
+    cycle.rebuild({});
+    EXPECT_EQ(store.claudeSettings()->state, RepoState::notOnMac()) << "a clone whose set-up was cut off";
+    ClaudeConfig::markSetUp(home() / ".foldwright-claude");
     cycle.rebuild({});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::checking());
     store.setState(RepoState::behind(1), Store::claudeKey);

@@ -1,3 +1,4 @@
+#include "kit/file_access.h"
 #include "kit/temp_home.h"
 #include "platform/safe_join.h"
 #include "store/scanner.h"
@@ -222,14 +223,14 @@ struct RootCase {
     /// Makes what stands at the root; none when the case needs a user root is not.
     std::function<void(const fs::path &root)> make;
     std::optional<int> error;
-    bool needsNonRoot = false;
+    bool needsFileModes = false;
 };
 
 class ScanRoot : public Scanner_, public ::testing::WithParamInterface<RootCase> {};
 
 TEST_P(ScanRoot, SaysWhyTheFolderCannotBeListedUnlessItIsSimplyNotThere) {
     const RootCase &c = GetParam();
-    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "needs a non-root user: root reads every folder";
+    if (c.needsFileModes && kit::readsEveryFile()) GTEST_SKIP() << "this process reads every folder";
     makeClone(root / "site", acme("site"));
     const fs::path folder = home() / "Projects";
     c.make(folder);

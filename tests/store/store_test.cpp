@@ -173,8 +173,8 @@ TEST_F(StoreFlash, AFlashSetDirectlyIsClearedOnlyByATimerWithItsText) {
 }
 
 TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeSaysWhere) {
-    // Given a settings file with a stray comma, we expect the store to start on its defaults
-    // without a word, and its first setting change to keep the file byte for byte under the
+    // Given a settings file with a stray comma, we expect the store to start on its defaults and
+    // say so at once, and its first setting change to keep the file byte for byte under the
     // aside name and say so in the notice.
     const std::string broken =
         "{\"projectsFolder\": \"/home/ann/Projects\", \"autoSave\": false, \"hiddenLooseFolders\": [\"x\"],}\n";
@@ -184,7 +184,9 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote); // keeps the notice
     EXPECT_TRUE(store.autoSave());
-    EXPECT_EQ(store.fields().notice, std::nullopt);
+    EXPECT_EQ(store.fields().notice,
+              "Your settings file ~/.config/foldwright/defaults.json can't be used (it is not valid JSON), so "
+              "Foldwright uses its standard settings until you change one; your file stays as it is.");
 
     store.setAutoSyncClaude(false);
 

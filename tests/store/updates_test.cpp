@@ -120,4 +120,28 @@ TEST_F(Updates_, APreparedAppIsInstalled) {
     EXPECT_EQ(store.fields().updateError, std::nullopt);
 }
 
+TEST_F(Updates_, WhenAnotherUpdateGotThereFirstNothingIsInstalled) {
+    // Given an update that, once its turn came, found the new version already in place, we expect
+    // no installation, the offer withdrawn and a word on what to do.
+    releases.preparation = Updater::Preparation{Updater::UpToDate{"2.0"}};
+    store.set(&StoreFields::update, release("v2.0"));
+    QCoro::waitFor(updates.installUpdate());
+    EXPECT_TRUE(releases.installed.empty());
+    EXPECT_EQ(store.fields().update, std::nullopt);
+    EXPECT_FALSE(store.fields().updating);
+    EXPECT_EQ(store.fields().updateError, std::nullopt);
+    EXPECT_EQ(store.fields().flash, "Version 2.0 is installed. Quit Foldwright and open it again to use it.");
+}
+
+TEST_F(Updates_, AnInstallationThatCannotPutTheAppInPlaceSaysWhy) {
+    releases.preparation = Updater::Preparation{std::filesystem::path("/opt/.foldwright-update-0123ABCD")};
+    releases.installation =
+        UpdateError("Couldn't install the update: the app in /opt can't be replaced (permission denied).");
+    store.set(&StoreFields::update, release("v2.0"));
+    QCoro::waitFor(updates.installUpdate());
+    EXPECT_EQ(store.fields().updateError,
+              "Couldn't install the update: the app in /opt can't be replaced (permission denied).");
+    EXPECT_FALSE(store.fields().updating);
+}
+
 } // namespace

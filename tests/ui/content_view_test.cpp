@@ -13,8 +13,11 @@
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "ui/content_view.h"
+#include "ui/disclosure.h"
 #include "ui/flat_button.h"
 #include "ui/plain_button.h"
+#include "ui/project_list_view.h"
+#include "ui/section_header.h"
 #include "ui/symbol_button.h"
 
 #include <QAction>
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using nlohmann::json;
 
@@ -470,6 +474,103 @@ TEST_F(ContentViewTest, AHeightLimitShortensTheListAreaNotTheRest) {
     EXPECT_EQ(view->height(), full);
 }
 
+TEST_F(ContentViewTest, LongNamesNeverPushARowsButtonOrMenuOffTheWindow) {
+    // Given 60-character names without a break (a repository, a group, a loose folder) in a
+    // projects folder with a long name, every section open and a long message in the header, we
+    // expect every row's button and menu whole inside the list's width, the list no wider than
+    // its area, and the header's message cut short instead of pushing the gear out.
+    const QString longName = QStringLiteral("university_thesis_experiments_2024_final_version_b_%1");
+    const auto named = [&](int i) { return longName.arg(i, 9, 10, QChar(u'0')); };
+    ASSERT_EQ(named(1).size(), 60);
+    const auto folder = home() / "Documents" / "projects_kept_for_the_research_group_archive_2019_2024";
+    std::filesystem::create_directories(folder);
+    ProjectsFolder::set(folder);
+    store->set(&StoreFields::demo, true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    Project notHere = localProject(named(2), RepoState::notOnMac());
+    notHere.isLocal = false;
+    Project part = localProject(named(3) + "/web", RepoState::behind(2));
+    Project missingPart = localProject(named(3) + "/docs", RepoState::notOnMac());
+    missingPart.key = "docs";
+    missingPart.isLocal = false;
+    store->setProjects({localProject(named(1), RepoState::unsaved(1, 0)), part, missingPart, notHere});
+    store->set(&StoreFields::expandedGroups, std::set<QString>{"group:" + named(3)});
+    LooseFolder loose;
+    loose.name = named(4);
+    loose.sizeKB = 12;
+    store->set(&StoreFields::looseFolders, {loose});
+    store->set(&StoreFields::showNotOnMac, true);
+    store->set(&StoreFields::showLoose, true);
+    store->set(&StoreFields::flash, "Local projects folder: ~/" + named(5) + named(6));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+
+    const auto *area = find<QScrollArea>("listArea");
+    const QWidget *viewport = area->viewport();
+    EXPECT_LE(area->widget()->width(), viewport->width()) << "nothing to scroll sideways";
+    int buttons = 0, menus = 0;
+    for (const QAbstractButton *button : area->widget()->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || qobject_cast<const PlainButton *>(button)) continue;
+        const QRect place(button->mapTo(viewport, QPoint()), button->size());
+        const std::string name = button->text().toStdString() + " " + button->toolTip().toStdString();
+        EXPECT_GE(place.left(), 0) << name;
+        EXPECT_LE(place.right(), viewport->width() - 1 - 10) << name << " is cut off or crowds the edge";
+        EXPECT_EQ(button->size(), button->sizeHint()) << name << " is squeezed";
+        qobject_cast<const SymbolButton *>(button) ? ++menus : ++buttons;
+    }
+    EXPECT_EQ(buttons, 6) << "Save, the group's Pull, Pull and Download of its parts, Download, Back up";
+    EXPECT_EQ(menus, 6) << "one menu a row";
+    for (const QLabel *label : area->widget()->findChildren<QLabel *>()) {
+        if (!label->isVisible()) continue;
+        EXPECT_LE(label->mapTo(viewport, QPoint(label->width(), 0)).x(), viewport->width())
+            << label->text().toStdString();
+    }
+
+    const QLabel *status = find<QLabel>("status");
+    EXPECT_LT(status->width(), status->fontMetrics().horizontalAdvance(status->text()));
+    const QWidget *gear = find("gear");
+    EXPECT_LE(gear->mapTo(view.get(), QPoint(gear->width(), 0)).x(), ContentView::columnWidth - 14);
+}
+
+TEST_F(ContentViewTest, OpeningASectionGrowsTheListAreaAndTheWindowAtEveryStep) {
+    // Given a short list whose section of five projects opens with its movement, we expect at
+    // every new height of the list, before anything else happens, the list area exactly as high
+    // and no scroll bar, and the window growing all along.
+    store->set(&StoreFields::demo, true);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("alice"));
+    std::vector<Project> projects{localProject("alpha", RepoState::upToDate())};
+    for (int i = 0; i < 5; ++i) {
+        Project elsewhere = localProject(QStringLiteral("elsewhere-%1").arg(i), RepoState::notOnMac());
+        elsewhere.isLocal = false;
+        projects.push_back(elsewhere);
+    }
+    store->setProjects(projects);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+
+    auto *area = find<QScrollArea>("listArea");
+    std::vector<int> windowHeights{view->height()};
+    int steps = 0;
+    auto *list = qobject_cast<ProjectListView *>(area->widget());
+    ASSERT_TRUE(list);
+    const auto connection = QObject::connect(list, &ProjectListView::heightChanged, view.get(), [&](int h) {
+        ++steps;
+        EXPECT_EQ(area->height(), ContentView::listAreaHeight(view->listMaxHeight(), h)) << "at step " << steps;
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "at step " << steps;
+        windowHeights.push_back(view->height());
+    });
+    list->notOnMacHeader()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->notOnMacRows().size() == 5 && list->notOnMacSection()->shown() == 1; }));
+    settle();
+    QObject::disconnect(connection);
+    EXPECT_GT(steps, 2) << "it moved";
+    EXPECT_TRUE(std::is_sorted(windowHeights.begin(), windowHeights.end())) << "the window only grows";
+    EXPECT_GT(windowHeights.back(), windowHeights.front());
+}
+
 struct HeightCase {
     double maxHeight;
     int content;
@@ -582,6 +683,19 @@ TEST_F(GearMenu, TogglesWriteTheOppositeValue) {
     QAction *login = entry("Open at login");
     login->trigger();
     EXPECT_EQ(login->isChecked(), store->fields().launchAtLogin) << "the check shows the login item's real state";
+}
+
+TEST_F(GearMenu, AutoSaveFromACopyThatIsNotInstalledSaysItNeedsTheInstalledApp) {
+    // Given auto-save on in the settings and the app run from elsewhere, we expect the entry not
+    // to claim it is on, and not to offer a switch that would do nothing.
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, false);
+    QAction *toggle = entry("Auto-save work done with Claude (needs the installed app)");
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(entries().contains("Auto-save work done with Claude"));
+    EXPECT_TRUE(store->autoSave()) << "the setting itself stays for the installed app";
 }
 
 TEST_F(GearMenu, OffersANewerReleaseWithItsTagTrimmed) {

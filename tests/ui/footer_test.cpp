@@ -41,6 +41,7 @@ TEST_F(Footer_, SignedOutWithAutoSaveOffHoldsOnlyQuit) {
     Footer footer(*app);
     EXPECT_FALSE(shows(footer.login()));
     EXPECT_FALSE(shows(footer.autoSave()));
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall()));
     EXPECT_FALSE(shows(footer.updateButton()));
     EXPECT_FALSE(shows(footer.spinner()));
     ASSERT_TRUE(shows(footer.quitButton()));
@@ -63,6 +64,27 @@ TEST_F(Footer_, TheLoginAndAutoSaveWithTheirHelp) {
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Saves projects Claude changed, after 3 quiet minutes"));
     store->set(&StoreFields::lastAutoSave, QStringLiteral("site at 10:42"));
     EXPECT_EQ(footer.autoSave()->toolTip(), QStringLiteral("Last auto-save: site at 10:42"));
+}
+
+TEST_F(Footer_, AutoSaveIsNotClaimedByACopyThatIsNotInstalled) {
+    // Given auto-save on and the app run from elsewhere (where Claude Code's hook cannot start
+    // it), we expect no "Auto-save on" but a label that says what it needs.
+    Footer footer(*app);
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, false);
+    EXPECT_FALSE(shows(footer.autoSave()));
+    ASSERT_TRUE(shows(footer.autoSaveNeedsInstall()));
+    EXPECT_EQ(footer.autoSaveNeedsInstall()->text(), QStringLiteral("Auto-save needs the installed app"));
+    EXPECT_EQ(footer.autoSaveNeedsInstall()->toolTip(),
+              QStringLiteral("Claude Code can start Foldwright only from ~/Applications/Foldwright.app. Install it "
+                             "with scripts/install.sh, then open it from there."));
+
+    store->setAutoSave(false);
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall())) << "with auto-save off there is nothing to say";
+    store->setAutoSave(true);
+    store->set(&StoreFields::installed, true);
+    EXPECT_TRUE(shows(footer.autoSave()));
+    EXPECT_FALSE(shows(footer.autoSaveNeedsInstall()));
 }
 
 TEST_F(Footer_, TheUpdateOfferItsProgressAndItsFailure) {
@@ -111,4 +133,40 @@ TEST_F(Footer_, ItsLineIsPaddedAndCentred) {
     EXPECT_EQ(footer.height(), 8 + FlatButton::heightOf(FlatButton::Size::small) + 8);
     EXPECT_EQ(footer.quitButton()->geometry().right(), 390 - 1 - 14);
     EXPECT_EQ(footer.quitButton()->geometry().top(), 8);
+}
+
+TEST_F(Footer_, AnOfferThatDoesNotFitBesideTheRestTakesALineAboveIt) {
+    // Given the login, a failed update (its button and "Get it on GitHub") and auto-save at the
+    // window's width, we expect every part whole inside it: the offer on a line above the rest.
+    Footer footer(*app);
+    store->set(&StoreFields::auth, Store::Auth::signedIn("sam-rivera"));
+    store->setAutoSave(true);
+    footer.resize(390, footer.sizeHint().height());
+    footer.show();
+    settle();
+    const int oneLine = footer.sizeHint().height();
+
+    store->set(&StoreFields::update, release("v2.1.0", "https://github.com/acme/foldwright/releases/tag/v2.1.0"));
+    store->set(&StoreFields::updateError, QStringLiteral("The download failed. Try again later."));
+    settle();
+    footer.resize(390, footer.sizeHint().height());
+    settle();
+    EXPECT_GT(footer.height(), oneLine);
+    for (const QWidget *part : {static_cast<QWidget *>(footer.login()), static_cast<QWidget *>(footer.updateButton()),
+                                static_cast<QWidget *>(footer.getItButton()), static_cast<QWidget *>(footer.autoSave()),
+                                static_cast<QWidget *>(footer.quitButton())}) {
+        ASSERT_TRUE(shows(part));
+        EXPECT_GE(part->width(), part->sizeHint().width()) << part->metaObject()->className() << " is cut";
+        EXPECT_TRUE(footer.rect().contains(part->geometry())) << part->metaObject()->className();
+    }
+    EXPECT_LT(footer.updateButton()->geometry().bottom(), footer.quitButton()->geometry().top());
+    EXPECT_NEAR(footer.login()->geometry().center().y(), footer.quitButton()->geometry().center().y(), 1)
+        << "the login stays on the line of Quit";
+
+    // The offer gone, one line again.
+    store->set(&StoreFields::update, std::nullopt);
+    settle();
+    footer.resize(390, footer.sizeHint().height());
+    settle();
+    EXPECT_EQ(footer.height(), oneLine);
 }

@@ -29,9 +29,11 @@ TEST_F(IconMode_, WritesThePreviewSheetAndExitsWithZero) {
     EXPECT_EQ(sheet.pixel(1, 415), qRgb(41, 41, 41));
 }
 
-TEST_F(IconMode_, AnUnwritablePathStillExitsWithZero) {
+TEST_F(IconMode_, AnUnwritablePathSaysSoInOneLineAndExitsWithOne) {
     const ShellResult r = run({QStringLiteral("--menubar-icon"), path("no/such/folder/icon.png")});
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "foldwright: could not write the icon preview to " + path("no/such/folder/icon.png") + "\n");
+    EXPECT_EQ(r.out, "");
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(home() / "no", ec));
 }

@@ -195,12 +195,12 @@ TEST_F(IconPreview, TheLargestBadgeAtDoubleDensity) {
     expectLikeGolden(MenuBarIcon::image(100).render(2, Qt::black), "menubar-icon-99plus@2x.png");
 }
 
-TEST_F(IconPreview, ReplacesAnOldFileAndFailsSilently) {
+TEST_F(IconPreview, ReplacesAnOldFileAndSaysWhenItCannotWrite) {
     kit::writeFile(home() / "sheet.png", "not a picture");
     EXPECT_EQ(writeSheet().size(), QSize(816, 416));
 
     const auto nowhere = home() / "missing" / "sheet.png";
-    MenuBarIcon::preview(QString::fromStdString(nowhere.string()));
+    EXPECT_FALSE(MenuBarIcon::preview(QString::fromStdString(nowhere.string())));
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(nowhere, ec));
 }

@@ -5,7 +5,9 @@
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/content_view.h"
+#include "ui/plain_window.h"
 #include "ui/popup_placement.h"
+#include "ui/theme.h"
 #include "ui/tray_popup.h"
 
 #include <QCursor>
@@ -153,6 +155,21 @@ TEST_F(PopupWindow, StaysAboveABottomPanelAsItGrowsWhileOpen) {
     EXPECT_EQ(view->geometry(), QRect(PopupPlacement::place(icon, screen, view->size()), view->size()));
 }
 
+TEST_F(PopupWindow, AHairlineEdgesItOnAnyDesktop) {
+    // Given the popup open, we expect a one-point edge around the 390-point column, darker than
+    // the window's background, so that it does not melt into a light desktop.
+    TrayPopup popup(*view, [](QPoint) { return QRect(0, 0, 1280, 1000); });
+    popup.open(QRect(1240, 1004, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    EXPECT_EQ(view->width(), ContentView::columnWidth + 2);
+    const QImage seen = view->grab().toImage();
+    const QColor background = Theme::light().windowBackground();
+    for (const QPoint edge : {QPoint(0, seen.height() / 2), QPoint(seen.width() - 1, seen.height() / 2),
+                              QPoint(seen.width() / 2, 0), QPoint(seen.width() / 2, seen.height() - 1)})
+        EXPECT_LT(seen.pixelColor(edge).lightness(), background.lightness() - 40) << edge.x() << "," << edge.y();
+}
+
 TEST_F(PopupWindow, NeverHigherThanTheScreen) {
     const QRect screen(0, 28, 1024, 500); // a small screen below a top panel
     const QRect icon(1000, 2, 24, 24);
@@ -177,6 +194,21 @@ TEST_F(PopupWindow, AnOrdinaryWindowKeepsItsPlaceAsItGrows) {
     store->set(&StoreFields::showNotOnMac, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() > height; }));
     EXPECT_EQ(view->pos(), place);
+}
+
+TEST_F(PopupWindow, AnOrdinaryWindowFitsTheUsableAreaOfItsScreen) {
+    // Given a screen whose usable area is 1024 by 560 (a panel below) and a long list, we expect
+    // the window no higher than the area, and one the desktop put too low moved up into it.
+    const QRect usable(0, 0, 1024, 560);
+    PlainWindow plain(*view, [usable](const QWidget &) { return usable; });
+    store->set(&StoreFields::showNotOnMac, true);
+    view->move(200, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    EXPECT_LE(view->height(), usable.height());
+    EXPECT_GT(view->height(), 400) << "the list takes what the area leaves";
+    EXPECT_TRUE(usable.contains(view->frameGeometry())) << "moved up into the area";
 }
 
 TEST_F(PopupWindow, ATrayThatDoesNotTellWhereItsIconIsOpensItAtTheClick) {

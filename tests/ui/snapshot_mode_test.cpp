@@ -1,27 +1,49 @@
-// `foldwright --snapshot <png>`, run as the built program in a home of its own.
+// `foldwright --snapshot <png>` in a home of its own: the pictures are made in this process with
+// the mode's waits cut to nothing; the built program runs once, for what only a process shows.
 
 #include "kit/git_fixture.h"
 #include "kit/temp_home.h"
+#include "store/application.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
 #include "ui/content_view.h"
 #include "ui/snapshot_mode.h"
 
+#include <QCoroTask>
 #include <QImage>
 
 namespace fs = std::filesystem;
 
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The picture the mode writes for `modifiers` in this process, as a fresh start of the program
+/// would make it; a null image when it wrote none.
+QImage picture(const fs::path &file, const QStringList &modifiers) {
+    const QString path = QString::fromStdString(file.string());
+    QStringList args{"foldwright", "--snapshot", path};
+    args << modifiers;
+    Application app;
+    EXPECT_TRUE(QCoro::waitFor(SnapshotMode::snapshot(app, SnapshotMode::options(args), path)));
+    return QImage(path);
+}
+
+void noWaits(Timings &timings) {
+    timings.snapshotSettle = 0ms;
+    timings.snapshotLayout = 0ms;
+}
+
+} // namespace
+
 class SnapshotRun : public kit::TempHome {
 protected:
-    /// The picture the mode wrote with `modifiers`; a null image when it wrote none.
+    void SetUp() override {
+        TempHome::SetUp();
+        changeTimings(noWaits);
+    }
     QImage snapshot(const QString &name, const QStringList &modifiers) {
-        const QString path = QString::fromStdString((root() / name.toStdString()).string());
-        QStringList args{"--snapshot", path};
-        args << modifiers;
-        const ShellResult result =
-            Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), args, home(), Shell::environment(), std::nullopt, 120);
-        EXPECT_EQ(result.status, 0) << result.err.toStdString();
-        return QImage(path);
+        return picture(root() / name.toStdString(), modifiers);
     }
     static int lightness(const QImage &image, int x, int y) { return image.pixelColor(x, y).lightness(); }
 };
@@ -90,7 +112,13 @@ TEST_F(SnapshotRun, APictureThatCannotBeWrittenIsAFailure) {
 }
 
 /// `--snapshot` without `--demo`: this computer's real state, against the fake GitHub tool.
-class SnapshotOfThisComputer : public kit::RepoTest {};
+class SnapshotOfThisComputer : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        changeTimings(noWaits);
+    }
+};
 
 TEST_F(SnapshotOfThisComputer, RunsItsOneRefreshWithoutFetching) {
     // Given a clone behind GitHub, online and then with GitHub's list failing, we expect the
@@ -109,11 +137,7 @@ TEST_F(SnapshotOfThisComputer, RunsItsOneRefreshWithoutFetching) {
         SCOPED_TRACE(online ? "online" : "offline");
         if (!online) github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
         github.clearCalls();
-        const QString path = QString::fromStdString((root() / "real.png").string());
-        const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path}, home(),
-                                                      Shell::environment(), std::nullopt, 120);
-        EXPECT_EQ(result.status, 0) << result.err.toStdString();
-        EXPECT_FALSE(QImage(path).isNull());
+        EXPECT_FALSE(picture(root() / "real.png", {}).isNull());
         int lists = 0;
         for (const kit::GhCall &call : github.calls())
             if (call.args.size() >= 2 && call.args[0] == "repo" && call.args[1] == "list") ++lists;

@@ -124,6 +124,41 @@ TEST(TrayIcon_, OnePictureForEachSquareSizeAndNothingScaled) {
     EXPECT_FALSE(TrayIcon::badge(-3, 22));
 }
 
+TEST(TrayIcon_, TheBadgeLeavesTheArrowsInSightAndReadsAtEverySize) {
+    // Given counts of one, two and three characters at every size a tray asks for, we expect the
+    // badge with the clear margin around it to hide at most a quarter of the arrows beside one
+    // digit and two fifths beside more (over full-size arrows it hid three fifths at 22 pixels);
+    // and in a square too small for digits to read, a round mark without any.
+    const TrayIcon::Look look = TrayIcon::lookFor(Preference::dark);
+    for (const int side : TrayIcon::sides) {
+        for (const int count : {1, 12, 100}) {
+            SCOPED_TRACE(std::to_string(side) + " pixels, " + std::to_string(count));
+            const std::optional<TrayIcon::Badge> badge = TrayIcon::badge(count, side);
+            ASSERT_TRUE(badge);
+            // The arrows where the icon puts them, drawn alone.
+            const QRectF box = TrayIcon::arrowsRect(count, side);
+            QImage arrows(side, side, QImage::Format_ARGB32_Premultiplied);
+            arrows.fill(Qt::transparent);
+            QPainter(&arrows).drawImage(box.topLeft(), TrayIcon::render(0, qRound(box.width()), look));
+            const qreal margin = std::max(1.0, side / 16.0);
+            const QRectF covered = badge->rect.adjusted(-margin, -margin, margin, margin);
+            int shown = 0, hidden = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    if (qAlpha(arrows.pixel(x, y)) >= 128)
+                        covered.contains(QPointF(x + 0.5, y + 0.5)) ? ++hidden : ++shown;
+            const double share = double(hidden) / (hidden + shown);
+            if (side < TrayIcon::smallestWithDigits) {
+                EXPECT_TRUE(badge->text.isEmpty()) << "no digits where none can be read";
+                EXPECT_EQ(badge->rect.width(), badge->rect.height()) << "a round mark";
+                EXPECT_LE(share, 0.35);
+            } else {
+                EXPECT_LE(share, count < 10 ? 0.25 : 0.40);
+            }
+        }
+    }
+}
+
 TEST(MenuBarLabel_, PutsTheSquareIconAndItsDescriptionOnTheTray) {
     QSystemTrayIcon tray;
     const MenuBarLabel label{12, TrayIcon::lookFor(Preference::light)};
