@@ -1,5 +1,6 @@
 #include "platform/safe_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -191,6 +192,45 @@ std::optional<std::string> readPlainFile(const fs::path &path) {
     }
     ::close(fd);
     return text;
+}
+
+SmallFile readSmallFile(const fs::path &path, std::size_t limit) {
+    SmallFile file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            file.status = SmallFile::Status::missing;
+        else if (errno == EACCES || errno == EPERM)
+            file.status = SmallFile::Status::forbidden;
+        else
+            file.status = SmallFile::Status::refused;
+        return file;
+    }
+    file.status = SmallFile::Status::refused;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= limit) {
+        std::string bytes;
+        char buffer[65536];
+        bool whole = true;
+        for (;;) {
+            // One byte past the limit is enough to tell a file that grew.
+            const std::size_t room = limit + 1 - bytes.size();
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
+            if (n == 0) break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
+                whole = false;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (whole) {
+            file.status = SmallFile::Status::read;
+            file.bytes = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return file;
 }
 
 } // namespace SafeFiles

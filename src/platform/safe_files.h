@@ -16,6 +16,28 @@ namespace SafeFiles {
 /// none when it is no plain file or cannot be read whole.
 std::optional<std::string> readPlainFile(const std::filesystem::path &path);
 
+/// A file read by `readSmallFile`.
+struct SmallFile {
+    enum class Status {
+        read,
+        /// Nothing there (or a part of the path is no folder).
+        missing,
+        /// There, but this user may not read it.
+        forbidden,
+        /// Something other than a plain file (a pipe, a device, a folder), larger than the limit, or
+        /// a read that failed.
+        refused,
+    };
+    Status status = Status::missing;
+    /// The whole file, when `read`.
+    std::string bytes;
+};
+
+/// The whole plain file at `path` (a link to one is followed) when it holds at most `limit` bytes.
+/// It is opened without waiting on a pipe and nothing past the limit is read, so a pipe or a
+/// device in its place can neither stall nor fill the caller.
+SmallFile readSmallFile(const std::filesystem::path &path, std::size_t limit);
+
 /// Writes all of `bytes` to `fd`, going on after an interrupted write; false when it cannot.
 bool writeAll(int fd, std::string_view bytes);
 

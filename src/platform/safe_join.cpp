@@ -66,8 +66,11 @@ std::optional<fs::path> joinInside(const fs::path &root, const QStringList &part
 
 std::optional<fs::path> safeJoin(const fs::path &root, const QString &relative) {
     const QStringList parts = relative.split(u'/');
+    // A hidden part could lead into a repository's own ".git" folder, where a file put there
+    // (a hook) would be run by git; the scan never records a hidden folder, so no real project
+    // is lost.
     for (const QString &part : parts)
-        if (!isPlainPart(part)) return std::nullopt;
+        if (!isPlainPart(part) || part.startsWith(u'.')) return std::nullopt;
     return joinInside(root, parts);
 }
 

@@ -10,14 +10,14 @@
 #include <optional>
 
 /// `root` joined with `relative`; none unless `relative` is a plain relative path ("/" between
-/// parts, no empty, "." or ".." part, no control character) whose result, with every symbolic
-/// link on the way resolved, lies strictly inside `root`. A link that leads nowhere refuses the
-/// path too: something written through it would land wherever it points.
+/// parts, no empty or hidden part (one that starts with "."), no control character) whose
+/// result, with every symbolic link on the way resolved, lies strictly inside `root`. A link that leads nowhere refuses
+/// the path too: something written through it would land wherever it points.
 std::optional<std::filesystem::path> safeJoin(const std::filesystem::path &root, const QString &relative);
 
 /// `safeJoin` for a path the app found itself by listing inside `root` (the project scan): the
-/// same rules, except that a name may hold control characters, as a folder's name on disk can.
-/// Never for a path that came from elsewhere.
+/// same rules, except that a name may hold control characters, as a folder's name on disk can
+/// (and the scan has left out hidden names itself). Never for a path that came from elsewhere.
 std::optional<std::filesystem::path> safeJoinFound(const std::filesystem::path &root, const QString &relative);
 
 /// `root` joined with `name`, a folder name this computer listed in `root` itself (not a path

@@ -108,11 +108,13 @@ QCoro::Task<> backupChecks(PushStep pushTo, Run &run) {
     listArgs << QString("--git-dir") << ByteText::fromPath(loose) << QString("ls-tree") << QString("-r")
              << QString("--name-only") << QString("main");
     const ShellResult listing = co_await Shell::run(QString::fromLatin1(Tools::git), listArgs);
-    run.check(QString("backup: code is on GitHub"), listing.out.contains(codeFile), listing.trimmedOut());
-    run.check(QString("backup: password files stay on this computer"), !listing.out.contains(QString(".env")),
-              listing.trimmedOut());
-    run.check(QString("backup: build junk stays on this computer"), !listing.out.contains(QString("build/")),
-              listing.trimmedOut());
+    // What is missing from GitHub only counts when git could list what is there.
+    const QString listed = listing.ok() ? listing.trimmedOut() : listing.message();
+    run.check(QString("backup: code is on GitHub"), listing.ok() && listing.out.contains(codeFile), listed);
+    run.check(QString("backup: password files stay on this computer"),
+              listing.ok() && !listing.out.contains(QString(".env")), listed);
+    run.check(QString("backup: build junk stays on this computer"),
+              listing.ok() && !listing.out.contains(QString("build/")), listed);
 
     // A file over GitHub's limit: refused before anything is published, and the folder is as it was.
     const fs::path video = documents / "Video Stuff";
@@ -121,7 +123,9 @@ QCoro::Task<> backupChecks(PushStep pushTo, Run &run) {
     bool published = false;
     Outcome tooBig = co_await Backup::run(video, QString("first"), identity, std::bind_front(recordOnly, &published));
     run.refusal(QString("backup: a 100 MB file is refused"), tooBig, QString("100 MB"), QString("it was backed up"));
-    run.check(QString("backup: nothing was sent to GitHub"), !published, QString());
+    // Nothing sent because the size check stopped it, not because the backup never began.
+    const bool refusedForSize = !tooBig.succeeded() && tooBig.text().contains(QString("100 MB"));
+    run.check(QString("backup: nothing was sent to GitHub"), refusedForSize && !published, QString());
     std::error_code ec;
     const bool putBack = !fs::exists(video / ".git", ec) && !fs::exists(video / ".gitignore", ec) &&
                          Run::reads(video / "notes.txt", QString("notes"));
@@ -133,7 +137,9 @@ QCoro::Task<> backupChecks(PushStep pushTo, Run &run) {
     Outcome skipped = co_await Backup::run(builds, QString("first"), identity, succeedOnly);
     run.refusal(QString("backup: a folder with only build files is skipped"), skipped, QString("Nothing to back up"),
                 QString("it was backed up"));
-    run.existence(QString("backup: and left untouched"), builds / ".git", false);
+    std::error_code gone;
+    const bool untouched = Run::reads(builds / "build" / "a.o", QString("x")) && !fs::exists(builds / ".git", gone);
+    run.check(QString("backup: and left untouched"), untouched, QString());
 }
 
 } // namespace SelfTest

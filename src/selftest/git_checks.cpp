@@ -3,6 +3,7 @@
 #include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
+#include "tools/git_sentences.h"
 
 namespace SelfTest {
 namespace {
@@ -88,17 +89,23 @@ QCoro::Task<> gitChecks(Run &run) {
     co_await Git::push(home, false);
     Run::put(work / "notes.txt", QString("WORK version\n"));
     Outcome clash = co_await Git::sync(work, QString("work clash"), identity);
-    run.refusal(QString("same-line clash is refused"), clash, QString("Claude"), QString("it merged"));
+    // Refused for the clash itself: any other failure (no working copy at all) says Claude too.
+    run.refusal(QString("same-line clash is refused"), clash, GitSentences::syncConflict, QString("it merged"));
     const QString kept = Run::read(work / "notes.txt").value_or(QString());
     run.check(QString("work's version is kept on this computer"), kept == QString("WORK version\n"), kept);
-    run.existence(QString("no half-done merge left behind"), work / ".git" / "rebase-merge", false);
+    std::error_code ec;
+    const bool leftClean =
+        std::filesystem::exists(work / ".git", ec) && !std::filesystem::exists(work / ".git" / "rebase-merge", ec);
+    run.check(QString("no half-done merge left behind"), leftClean, QString());
 
     // A file over GitHub's limit: refused, and nothing stays staged.
     Run::makeLargeFile(work / "huge.bin", hundredMiB);
     Outcome big = co_await Git::commitAll(work, QString("big"), identity);
     run.refusal(QString("100 MB file is refused"), big, QString("100 MB"), QString("it was committed"));
     ShellResult staged = co_await Git::run(stagedNamesArgs, work);
-    run.check(QString("nothing left staged after refusal"), staged.trimmedOut().isEmpty(), staged.trimmedOut());
+    // Empty only counts when git could list: a failed listing is empty too.
+    run.check(QString("nothing left staged after refusal"), staged.ok() && staged.trimmedOut().isEmpty(),
+              staged.ok() ? staged.trimmedOut() : staged.message());
 
     // A parent project downloaded into a folder that already holds a nested project.
     const std::filesystem::path parent = run.root() / "parent.git";
@@ -113,7 +120,6 @@ QCoro::Task<> gitChecks(Run &run) {
     co_await Git::download(ByteText::fromPath(github), mainBranch, newMac / "child");
     Outcome around = co_await Git::download(ByteText::fromPath(parent), mainBranch, newMac);
     run.outcomeOnFailure(QString("download around a nested project"), around);
-    std::error_code ec;
     const bool bothThere = std::filesystem::exists(newMac / "README.md", ec) &&
                            std::filesystem::exists(newMac / "child" / "notes.txt", ec);
     run.check(QString("download around a nested project"), bothThere, QString());

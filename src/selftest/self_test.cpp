@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
+
+extern char **environ;
 
 namespace SelfTest {
 namespace {
@@ -45,6 +49,16 @@ private:
 
     std::map<std::string, std::optional<std::string>> saved_;
 };
+
+/// The names of the variables of this process's environment that git reads ("GIT_…").
+std::vector<std::string> gitVariables() {
+    std::vector<std::string> names;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.rfind("GIT_", 0) == 0) names.emplace_back(text.substr(0, text.find('=')));
+    }
+    return names;
+}
 
 /// Runs one group; an error that escapes it ends the group, and what it did not reach fails.
 QCoro::Task<> runGroup(CheckGroup::Body body, Run &run) {
@@ -82,13 +96,14 @@ QCoro::Task<bool> run(std::vector<CheckGroup> groups, Printer print) {
     const std::filesystem::path root = folder.path();
 
     ScopedEnvironment environment;
+    // The person's own git variables change what git does (a template whose hook refuses every
+    // commit, another program folder, traces on standard error): the run's git is plain git.
+    for (const std::string &name : gitVariables())
+        environment.unset(name);
     environment.set("HOME", root.string());
     environment.set("XDG_CONFIG_HOME", (root / ".config").string());
     environment.set("GIT_CONFIG_GLOBAL", (root / ".gitconfig").string());
     environment.set("GIT_CONFIG_NOSYSTEM", "1");
-    // git settings handed down in the environment are the person's too.
-    environment.unset("GIT_CONFIG_COUNT");
-    environment.unset("GIT_CONFIG_PARAMETERS");
 
     Run state(root, std::move(print));
     co_await Run::makeBare(root / "github.git");

@@ -156,7 +156,7 @@ QCoro::Task<> AutoSave::runDueAutoSaves() {
 QCoro::Task<> AutoSave::autoSaveProject(QString key) {
     if (!store_.autoSave()) co_return; // already taken from the queue, so dropped
     const std::optional<Project> project = findProject(store_.projects(), key);
-    if (!project || !project->isLocal) co_return;
+    if (!project || !project->isLocal || project->missingOnGitHub) co_return;
     if (project->state.is<RepoState::Working>()) {
         noteAgain(key);
         co_return;
@@ -191,11 +191,11 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
     if (stale()) co_return;
-    if (committed.failureKind() == Outcome::Kind::halfDone) {
+    if (committed.waitsForPerson()) {
         // Skipped, not failed: the row shows what waits for the person, and the project is not
         // noted again, so only the next Claude Code turn there tries once more.
         store_.setState(RepoState::checking(), key);
-        const LocalStatus waiting = co_await Git::status(*folder, false);
+        const LocalStatus waiting = co_await Git::status(*folder, false, current->defaultBranch);
         if (stale()) co_return;
         store_.apply(waiting, key);
         co_return;
@@ -207,15 +207,16 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
     if (stale()) co_return;
-    // GitHub being ahead is no failure here: the fetch below shows it better.
-    if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub) {
+    // GitHub being ahead is no failure here, nor a branch GitHub cannot take as it is: the
+    // check below shows them better.
+    if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub && !pushed.waitsForPerson()) {
         store_.setState(RepoState::checking(), key);
         store_.setState(RepoState::failed(pushed.text()), key);
         co_return;
     }
 
     store_.setState(RepoState::checking(), key);
-    const LocalStatus status = co_await Git::status(*folder, true);
+    const LocalStatus status = co_await Git::status(*folder, true, current->defaultBranch);
     if (stale()) co_return;
     store_.apply(status, key);
     turn.release();

@@ -124,7 +124,10 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
         }
         std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
         // Another owner chosen meanwhile: this list is not theirs.
-        if (list && store.generation() == generation) remote.byName = GitHub::activeByName(*list);
+        if (list && store.generation() == generation) {
+            remote.byName = GitHub::activeByName(*list);
+            remote.archived = GitHub::archivedNames(*list);
+        }
         const QStringList linked = co_await config.linkInBackground();
         showNotes(store, linked);
         store.setState(RepoState::checking(), key);

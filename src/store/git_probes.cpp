@@ -7,8 +7,9 @@ namespace {
 
 class SystemProbes final : public GitProbes {
 public:
-    QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) override {
-        return Git::status(std::move(folder), fetch);
+    QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch,
+                                    std::optional<QString> githubDefault) override {
+        return Git::status(std::move(folder), fetch, std::move(githubDefault));
     }
     QCoro::Task<Tools::GitCheck> checkGit() override { return Tools::checkGit(); }
 };

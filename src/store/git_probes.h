@@ -10,13 +10,16 @@
 #include <QCoroTask>
 
 #include <filesystem>
+#include <optional>
 
 class GitProbes {
 public:
     virtual ~GitProbes() = default;
 
-    /// One project folder's state, fetching from GitHub first when asked (`Git::status`).
-    virtual QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch) = 0;
+    /// One project folder's state, fetching from GitHub first when asked (`Git::status`), with
+    /// GitHub's default branch when it is known.
+    virtual QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch,
+                                            std::optional<QString> githubDefault) = 0;
     /// Whether git can run here, and which one it is (`Tools::checkGit`).
     virtual QCoro::Task<Tools::GitCheck> checkGit() = 0;
 

@@ -32,6 +32,9 @@ struct Project {
     /// The checked-out branch as the last status check saw it.
     std::optional<QString> branch;
     RepoState state;
+    /// A clone of the owner's whose repository is not in GitHub's list (renamed or removed on
+    /// GitHub): shown with a sentence, never checked or acted on.
+    bool missingOnGitHub = false;
 
     QString id() const { return key; }
 

@@ -101,30 +101,35 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     } else if (action == Action::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
         if (stale()) co_return;
-        if (!saved.succeeded()) {
+        if (saved.waitsForPerson()) {
+            // Work that waits for a person (half-done, no branch) is nothing failed: the row
+            // keeps the attention the check below finds.
+            store_.setState(RepoState::checking(), key);
+        } else if (!saved.succeeded()) {
             store_.setState(RepoState::checking(), key);
             store_.setState(RepoState::failed(saved.text()), key);
             co_return;
-        }
-        const bool setUpstream = before.is<RepoState::NoUpstream>();
-        const Outcome pushed = co_await Git::push(*folder, setUpstream);
-        if (stale()) co_return;
-        store_.setState(RepoState::checking(), key);
-        if (!pushed.succeeded()) {
-            store_.setState(RepoState::failed(pushed.text()), key);
-            co_return;
+        } else {
+            const bool setUpstream = before.is<RepoState::NoUpstream>();
+            const Outcome pushed = co_await Git::push(*folder, setUpstream);
+            if (stale()) co_return;
+            store_.setState(RepoState::checking(), key);
+            if (!pushed.succeeded() && !pushed.waitsForPerson()) {
+                store_.setState(RepoState::failed(pushed.text()), key);
+                co_return;
+            }
         }
     } else {
         const Outcome synced = co_await Git::sync(*folder, message, author);
         if (stale()) co_return;
         store_.setState(RepoState::checking(), key);
-        if (!synced.succeeded()) {
+        if (!synced.succeeded() && !synced.waitsForPerson()) {
             store_.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
     }
 
-    const LocalStatus status = co_await Git::status(*folder, false);
+    const LocalStatus status = co_await Git::status(*folder, false, project->defaultBranch);
     if (stale()) co_return;
     store_.apply(status, key);
 }
@@ -165,6 +170,7 @@ QCoro::Task<> ProjectActions::syncAll() {
 QCoro::Task<> ProjectActions::recheck(QString key) {
     std::optional<RepoState> state;
     std::optional<std::filesystem::path> folder;
+    std::optional<QString> githubDefault;
     if (key == Store::claudeKey) {
         const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
         if (!settings) co_return;
@@ -172,9 +178,11 @@ QCoro::Task<> ProjectActions::recheck(QString key) {
         folder = settings->clone;
     } else {
         const std::optional<Project> project = findProject(store_.projects(), key);
-        if (!project || !project->isLocal) co_return;
+        // A repository GitHub lost has nothing to check against.
+        if (!project || !project->isLocal || project->missingOnGitHub) co_return;
         state = project->state;
         folder = store_.folderOf(*project);
+        githubDefault = project->defaultBranch;
     }
     if (state->is<RepoState::NotOnMac>() || state->is<RepoState::Working>()) co_return;
     if (!folder) co_return;
@@ -183,7 +191,7 @@ QCoro::Task<> ProjectActions::recheck(QString key) {
     store_.setState(RepoState::checking(), key);
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
     if (store_.generation() != generation) co_return;
-    const LocalStatus status = co_await Git::status(*folder, true);
+    const LocalStatus status = co_await Git::status(*folder, true, githubDefault);
     if (store_.generation() != generation) co_return; // that folder is no longer in the list
     store_.apply(status, key);
 }

@@ -18,6 +18,7 @@ void RefreshCycle::chooseOwner(const QString &login) {
     remote_.byName.clear();
     namesLeftOut_.clear();
     namesNote_.reset();
+    remote_.archived.clear();
     manifest.reset();
     remote_.claude.reset();
     store_.setProjects({});

@@ -237,6 +237,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (listCameBack) {
         remote_.byName = GitHub::activeByName(*list);
         namesLeftOut_ = leftOutNames(*list, remote_.byName);
+        remote_.archived = GitHub::archivedNames(*list);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();

@@ -20,6 +20,13 @@ QString webAddress(const QString &owner, const QString &name) {
     return QStringLiteral("https://github.com/") + owner + u'/' + name;
 }
 
+/// For a clone whose repository GitHub's list no longer has: its files stay, nothing goes out.
+QString missingSentence(const QString &name) {
+    return QStringLiteral("This folder's GitHub repository \"") + name +
+           QStringLiteral("\" was renamed or removed, so nothing is sent there. Your files here are safe. Open it in "
+                          "Claude to point it at the right repository.");
+}
+
 /// The shallowest of the `unreadable` folders whose own name is `key` in any letter case (the
 /// first met of equal depth): the likely home of that project, though its git data cannot say.
 std::optional<QString> unreadableFolderNamed(const std::vector<QString> &unreadable, const QString &key) {
@@ -82,6 +89,12 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
     else
         for (const auto &[key, path] : scanned)
             names.push_back(key);
+    // A clone of the owner's that GitHub's list lacks is still shown: its repository was
+    // renamed or removed, and the folder may hold work nowhere else.
+    std::set<QString> missing;
+    if (!remote.empty())
+        for (const auto &[key, path] : scanned)
+            if (!remote.count(key) && !remote_.archived.count(key) && missing.insert(key).second) names.push_back(key);
     std::erase_if(names, [&claudeRemote](const QString &name) {
         if (GitHub::bookkeepingRepos().contains(name)) return true;
         return claudeRemote && claudeRemote->name.toLower() == name;
@@ -141,11 +154,14 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         }
         row.isLocal = path.has_value();
         row.branch = o ? o->branch : std::nullopt;
-        if (owned)
+        row.missingOnGitHub = missing.count(name) > 0;
+        if (row.missingOnGitHub && !owned)
+            row.state = RepoState::attention(missingSentence(name));
+        else if (owned)
             row.state = o->state; // only the action that set `working` changes it
         else if (!path)
             row.state = RepoState::notOnMac();
-        else if (o && o->isLocal)
+        else if (o && o->isLocal && !o->missingOnGitHub)
             row.state = o->state;
         else
             row.state = RepoState::checking();

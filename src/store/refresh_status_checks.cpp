@@ -12,6 +12,7 @@ namespace {
 struct Candidate {
     QString key;
     std::filesystem::path folder;
+    std::optional<QString> githubDefault;
 };
 
 /// One pass over the candidates, shared by its lanes.
@@ -29,7 +30,7 @@ QCoro::Task<> checkLane(Store *store, FolderLocks *locks, GitProbes *probes, std
         if (store->generation() != pass->generation) co_return;
         const Candidate candidate = pass->candidates[pass->next++];
         FolderLocks::Guard turn = co_await locks->acquire(candidate.folder);
-        const LocalStatus status = co_await probes->status(candidate.folder, pass->fetch);
+        const LocalStatus status = co_await probes->status(candidate.folder, pass->fetch, candidate.githubDefault);
         turn.release();
         // Another owner or projects folder by now: this folder's state is no longer wanted.
         if (store->generation() != pass->generation) co_return;
@@ -47,14 +48,16 @@ QCoro::Task<> RefreshCycle::checkStatuses(bool fetch) {
     // The Claude-settings row first, as it leads the list.
     const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
     if (settings && !settings->state.is<RepoState::Working>() && !settings->state.is<RepoState::NotOnMac>())
-        pass->candidates.push_back(Candidate{Store::claudeKey, settings->clone});
+        pass->candidates.push_back(Candidate{Store::claudeKey, settings->clone, settings->defaultBranch});
     for (const Project &project : store_.local()) {
         if (project.state.is<RepoState::Working>() || project.state.is<RepoState::NotOnMac>()) continue;
+        if (project.missingOnGitHub) continue; // its sentence stands until GitHub lists it again
         std::optional<std::filesystem::path> folder = project.dir(projectsFolder);
         if (!folder) continue;
         Candidate candidate;
         candidate.key = project.key;
         candidate.folder = std::move(*folder);
+        candidate.githubDefault = project.defaultBranch;
         pass->candidates.push_back(std::move(candidate));
     }
 

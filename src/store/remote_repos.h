@@ -11,10 +11,14 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 struct RemoteRepos {
     /// The repositories that are not archived, by lower-cased name.
     std::map<QString, RemoteRepo> byName;
+    /// The archived ones, by lower-cased name: GitHub still has them, so a clone of one is not
+    /// a repository GitHub lost.
+    std::set<QString> archived;
     /// The Claude-settings repository among them.
     std::optional<RemoteRepo> claude;
 };

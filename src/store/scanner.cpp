@@ -2,9 +2,9 @@
 
 #include "platform/byte_text.h"
 #include "tools/git.h"
+#include "tools/git_remote.h"
 #include "tools/github_owner.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
@@ -15,56 +15,13 @@ namespace fs = std::filesystem;
 namespace Scanner {
 namespace {
 
-/// The address of the "origin" remote in a git config text: the first url line of the first
-/// [remote "origin"] section decides, whatever it says.
-std::optional<QString> originUrl(const QString &config) {
-    bool inOrigin = false;
-    for (const QString &raw : config.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u'[')) {
-            inOrigin = line == u"[remote \"origin\"]";
-            continue;
-        }
-        if (!inOrigin || !line.startsWith(QStringLiteral("url"))) continue;
-        const QStringList pieces = [&] {
-            const qsizetype equals = line.indexOf(u'=');
-            QStringList list;
-            if (equals < 0) return QStringList{line};
-            if (equals > 0) list << line.left(equals);
-            if (equals + 1 < line.size()) list << line.mid(equals + 1);
-            return list;
-        }();
-        return pieces.last().trimmed();
-    }
-    return std::nullopt;
-}
-
-/// Only GitHub's own host in the four forms git uses for it; the owner is matched as a
-/// literal text, whatever it holds. A web address may carry a user name, or a user name and a
-/// password or token, before the host ("https://ann:TOKEN@github.com/…"); neither may hold "@",
-/// "/" or blanks, so a look-alike such as "github.com@evil.example" stays refused.
-QRegularExpression ownerPattern(const QString &owner) {
-    return QRegularExpression(
-        QStringLiteral(
-            "^(?:https?://(?:[^@/:\\s]+(?::[^@/\\s]*)?@)?github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
-            QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
-        QRegularExpression::CaseInsensitiveOption);
-}
-
-/// The repository name as the clone's address spells it.
-std::optional<QString> nameIn(const Git::ConfigFile &config, const QString &owner, const QRegularExpression &pattern) {
-    if (owner.isEmpty() || !pattern.isValid() || !config.text) return std::nullopt;
-    const auto address = originUrl(*config.text);
-    if (!address) return std::nullopt;
-    const QRegularExpressionMatch found = pattern.match(*address);
-    if (!found.hasMatch()) return std::nullopt;
-    return found.captured(1);
-}
-
-std::optional<QString> match(const fs::path &dir, const QString &owner, const QRegularExpression &pattern) {
-    std::optional<QString> name = nameIn(Git::readConfig(dir), owner, pattern);
-    if (name) *name = name->toLower();
-    return name;
+/// The owner's repository the clone in `dir` belongs to, as its address spells it, through its
+/// GitHub remote whatever that remote is called (see git_remote.h).
+std::optional<QString> nameIn(const Git::ConfigFile &config, const QString &owner) {
+    if (owner.isEmpty() || !config.text) return std::nullopt;
+    const std::optional<Git::GitRemote> remote = Git::ownerRemote(*config.text, owner);
+    if (!remote) return std::nullopt;
+    return remote->repoName;
 }
 
 /// Why the projects folder could not be listed; none when it is simply not there yet (a download
@@ -89,7 +46,6 @@ struct Clone {
 
 struct Walk {
     QString owner;
-    QRegularExpression pattern;
     int maxDepth;
     Findings findings;
     /// Every clone met, in walk order, and the spelling of the one reported for each key.
@@ -100,7 +56,7 @@ struct Walk {
         if (depth > 0) {
             const Git::ConfigFile config = Git::readConfig(dir);
             if (config.unreadable) findings.unreadable.push_back(relative);
-            if (auto spelt = nameIn(config, owner, pattern)) {
+            if (auto spelt = nameIn(config, owner)) {
                 const QString name = spelt->toLower();
                 met.push_back(Clone{relative, *spelt});
                 auto stored = findings.found.find(name);
@@ -144,7 +100,7 @@ const std::set<QString> &skipNames() {
 
 Findings scanFolder(const fs::path &root, int maxDepth) {
     const QString owner = GitHub::org();
-    Walk walk{owner, ownerPattern(owner), maxDepth, {}};
+    Walk walk{owner, maxDepth, {}};
     walk.visit(root, QString(), 0);
     for (const Clone &clone : walk.met) {
         const QString key = clone.name.toLower();
@@ -159,7 +115,9 @@ Findings scanFolder(const fs::path &root, int maxDepth) {
 std::map<QString, QString> scan(const fs::path &root, int maxDepth) { return scanFolder(root, maxDepth).found; }
 
 std::optional<QString> repoName(const fs::path &dir, const QString &owner) {
-    return match(dir, owner, ownerPattern(owner));
+    std::optional<QString> name = nameIn(Git::readConfig(dir), owner);
+    if (name) *name = name->toLower();
+    return name;
 }
 
 std::optional<QString> repoName(const fs::path &dir) { return repoName(dir, GitHub::org()); }

@@ -56,8 +56,9 @@ std::map<QString, QString> scan(const std::filesystem::path &root, int maxDepth 
 /// `scan` with what it could not read.
 Findings scanFolder(const std::filesystem::path &root, int maxDepth = 4);
 
-/// The lower-cased repository name of the clone in `dir` when its "origin" remote is one of
-/// `owner`'s repositories on GitHub, else none.
+/// The lower-cased repository name of the clone in `dir` when its GitHub remote (its "origin",
+/// or the one remote that is `owner`'s, whatever its name) is one of `owner`'s repositories on
+/// GitHub, else none.
 std::optional<QString> repoName(const std::filesystem::path &dir, const QString &owner);
 /// `repoName` for the current owner.
 std::optional<QString> repoName(const std::filesystem::path &dir);

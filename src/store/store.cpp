@@ -95,7 +95,8 @@ void Store::apply(const LocalStatus &status, const QString &key) {
         return;
     }
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project &p) { return p.key == key; });
-    if (it == projects_.end() || it->state.is<RepoState::Working>()) return;
+    // A row whose repository GitHub lost keeps its sentence: a check cannot say where it went.
+    if (it == projects_.end() || it->state.is<RepoState::Working>() || it->missingOnGitHub) return;
     const auto index = it - projects_.begin();
     editProjects([&](std::vector<Project> &list) {
         list[index].state = status.state;

@@ -1,18 +1,15 @@
 #include "tools/git.h"
 
+#include "platform/safe_files.h"
 #include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
+#include "tools/git_repository.h"
+#include "tools/git_sentences.h"
 #include "tools/shell.h"
 #include "tools/shell_quote.h"
 #include "tools/tools.h"
 
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Git {
 namespace {
@@ -34,17 +31,18 @@ QStringList credentialArgs() {
 }
 
 QCoro::Task<ShellResult> run(QStringList args, std::filesystem::path folder, double timeoutSeconds,
-                             Shell::Environment extra) {
+                             Shell::Environment env) {
     QStringList full = credentialArgs();
     full += args;
     ShellResult result =
-        co_await Shell::run(QString::fromLatin1(Tools::git), full, folder, extra, std::nullopt, timeoutSeconds);
+        co_await Shell::run(QString::fromLatin1(Tools::git), full, folder, env, std::nullopt, timeoutSeconds);
     co_return result;
 }
 
-QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, double timeoutSeconds) {
+QCoro::Task<ShellResult> query(QStringList args, std::filesystem::path folder, double timeoutSeconds,
+                               Shell::Environment env) {
     args.prepend(QString("--no-optional-locks"));
-    ShellResult result = co_await run(args, folder, timeoutSeconds);
+    ShellResult result = co_await run(args, folder, timeoutSeconds, env);
     co_return result;
 }
 
@@ -63,10 +61,20 @@ QCoro::Task<ShellResult> check(QStringList args, std::filesystem::path folder, d
 }
 
 QCoro::Task<int> changedFiles(std::filesystem::path folder) {
-    if (!hasOwnRepository(folder)) co_return 0;
+    if (repositoryAt(folder) != Repository::own) co_return 0;
     ShellResult result = co_await check(changesArgs, folder, 60);
     if (!result.ok()) co_return 0;
     co_return readPorcelain(result.outBytes).entries;
+}
+
+bool isOwnedByAnotherUser(const ShellResult &result) {
+    return !result.ok() && result.err.contains(u"detected dubious ownership");
+}
+
+QString failureText(const ShellResult &result) {
+    if (result.timedOut) return GitSentences::tookTooLong;
+    if (isOwnedByAnotherUser(result)) return GitSentences::ownedByAnotherUser;
+    return result.message();
 }
 
 std::filesystem::path gitDirectory(const std::filesystem::path &folder) {
@@ -74,9 +82,8 @@ std::filesystem::path gitDirectory(const std::filesystem::path &folder) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dotGit, ec)) return dotGit;
     // A linked worktree or a submodule: ".git" is a file "gitdir: <path>".
-    std::ifstream file(dotGit);
-    std::string line;
-    std::getline(file, line);
+    const SafeFiles::SmallFile file = SafeFiles::readSmallFile(dotGit, largestGitFile);
+    const std::string line = file.bytes.substr(0, file.bytes.find('\n'));
     constexpr std::string_view prefix = "gitdir:";
     if (line.rfind(prefix, 0) != 0) return dotGit;
     std::string target = line.substr(prefix.size());
@@ -86,12 +93,6 @@ std::filesystem::path gitDirectory(const std::filesystem::path &folder) {
     target = target.substr(first, last - first + 1);
     std::filesystem::path resolved(target);
     return resolved.is_absolute() ? resolved : folder / resolved;
-}
-
-bool hasOwnRepository(const std::filesystem::path &folder) {
-    std::error_code ec;
-    const auto dotGit = std::filesystem::status(folder / ".git", ec);
-    return std::filesystem::is_directory(dotGit) || std::filesystem::is_regular_file(dotGit);
 }
 
 bool hasHalfDoneMarker(const std::filesystem::path &folder) {
@@ -106,31 +107,17 @@ bool hasHalfDoneMarker(const std::filesystem::path &folder) {
 
 ConfigFile readConfig(const std::filesystem::path &folder) {
     ConfigFile config;
-    // Not blocking: a pipe in the file's place must not stall a scan.
-    const int fd = ::open((folder / ".git" / "config").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        // No ".git", or a ".git" file (a linked worktree): not a clone this reader can name.
-        config.unreadable = errno != ENOENT && errno != ENOTDIR;
-        return config;
-    }
-    QByteArray bytes;
-    struct stat info {};
-    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    while (whole) {
-        char buffer[16384];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) whole = false;
-        if (n <= 0) break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    if (!whole) {
+    // Not blocking, and no more than a configuration can be: a pipe or a device in the file's
+    // place must neither stall a scan nor fill it.
+    SafeFiles::SmallFile file = SafeFiles::readSmallFile(folder / ".git" / "config", largestGitFile);
+    // No ".git", or a ".git" file (a linked worktree): not a clone this reader can name.
+    if (file.status == SafeFiles::SmallFile::Status::missing) return config;
+    if (file.status != SafeFiles::SmallFile::Status::read) {
         config.unreadable = true;
         return config;
     }
     auto decode = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decode(bytes);
+    QString text = decode(QByteArray::fromStdString(file.bytes));
     if (!decode.hasError()) config.text = std::move(text);
     return config;
 }

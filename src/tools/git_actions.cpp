@@ -2,7 +2,10 @@
 
 #include "platform/byte_text.h"
 #include "tools/git.h"
+#include "tools/git_branch_shape.h"
 #include "tools/git_porcelain.h"
+#include "tools/git_remote.h"
+#include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_stale_lock.h"
 #include "tools/git_sync_mark.h"
@@ -23,19 +26,24 @@ constexpr long long largestFile = 95LL * 1024 * 1024;
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
-const QStringList listChangesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
-                                  "--ignore-submodules=dirty"};
+const QStringList listChangesArgs{"status", "--porcelain=v2",           "--branch",
+                                  "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
 const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
 const QStringList pushArgs{"push", "--quiet"};
-const QStringList pushUpstreamArgs{"push", "--quiet", "-u", "origin", "HEAD"};
+const QStringList pushUpstreamArgs{"push", "--quiet", "-u"};
+// A branch made from GitHub's branch of another name (`checkout -b work origin/main`) goes back
+// to that branch, which is what its counts are shown against; git's default refuses it.
+const QStringList pushToUpstreamArgs{"-c", "push.default=upstream", "push", "--quiet"};
+const QStringList headRefArgs{"symbolic-ref", "--quiet", "HEAD"};
 const QStringList fetchArgs{"fetch", "--quiet"};
 // The marked rebase keeps a reflog whatever the repository says: its entries tell it apart.
 const QStringList rebaseArgs{"-c", "core.logAllRefUpdates=true", "rebase", "--quiet"};
 const QStringList rebaseAbortArgs{"rebase", "--abort"};
 const QStringList fetchOriginArgs{"fetch", "--quiet", "origin"};
 const QStringList headArgs{"rev-parse", "--verify", "--quiet", "HEAD"};
+const QStringList signingArgs{"config", "--bool", "commit.gpgsign"};
 
 /// The entries of `folder` other than Finder's ".DS_Store"; empty when it cannot be listed.
 std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::path &folder) {
@@ -71,16 +79,65 @@ bool rebaseStopped(const std::filesystem::path &folder) {
     return std::filesystem::exists(gitDir / "rebase-apply", ec);
 }
 
+/// How git is kept to the project's own repository, or why it must not run there at all.
+struct Pinned {
+    std::optional<QString> refused;
+    Shell::Environment environment;
+};
+
+Pinned pin(const std::filesystem::path &folder) {
+    if (std::optional<QString> refused = refusalFor(repositoryAt(folder))) return {std::move(refused), {}};
+    return {std::nullopt, ceiling(folder)};
+}
+
+/// The checked-out branch and what git knows of the branch it follows.
+struct Followed {
+    /// "refs/heads/<branch>"; empty when no branch is checked out.
+    QString ref;
+    /// The followed branch as its remote names it ("refs/heads/main"); empty when none is set.
+    QString remoteRef;
+    /// That branch is gone from the last fetch: GitHub deleted it.
+    bool gone = false;
+};
+
+QCoro::Task<Followed> followedBranch(std::filesystem::path folder, Shell::Environment env) {
+    Followed followed;
+    const ShellResult head = co_await query(headRefArgs, folder, identityTimeout, env);
+    if (!head.ok()) co_return followed;
+    followed.ref = head.trimmedOut();
+    QStringList args;
+    args << QString("for-each-ref") << QString("--format=%(upstream:remoteref)%00%(upstream:track)") << followed.ref;
+    const ShellResult listed = co_await query(args, folder, identityTimeout, env);
+    if (!listed.ok()) co_return followed;
+    const QStringList parts = listed.trimmedOut().split(QChar(0));
+    followed.remoteRef = parts.value(0);
+    followed.gone = parts.value(1) == u"[gone]";
+    co_return followed;
+}
+
 /// The options that make `identity` the author of one command, only when git knows no e-mail
 /// address for the folder at any level. Nothing is written to git's configuration.
-QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optional<Identity> identity) {
+QCoro::Task<QStringList> identityArgs(std::filesystem::path folder, std::optional<Identity> identity,
+                                      Shell::Environment env) {
     if (!identity) co_return QStringList();
-    ShellResult configured = co_await query(emailArgs, folder, identityTimeout);
+    ShellResult configured = co_await query(emailArgs, folder, identityTimeout, env);
     if (configured.ok() && !configured.trimmedOut().isEmpty()) co_return QStringList();
     QStringList args;
     args << QString("-c") << QString("user.name=") + identity->name << QString("-c")
          << QString("user.email=") + identity->email;
     co_return args;
+}
+
+/// Why a commit that git refused saved nothing, in words a person can act on.
+QCoro::Task<QString> commitFailure(ShellResult committed, std::filesystem::path folder, Shell::Environment env) {
+    if (committed.timedOut) co_return GitSentences::saveTookTooLong;
+    // git says only that it could not write the commit; its configuration tells whether it had
+    // to sign it.
+    if (committed.err.contains(u"failed to write commit object")) {
+        const ShellResult signing = co_await query(signingArgs, folder, identityTimeout, env);
+        if (signing.ok() && signing.trimmedOut() == u"true") co_return GitSentences::cannotSign;
+    }
+    co_return failureText(committed);
 }
 
 /// Turns a folder that already holds files into a working copy of `url` on `branch`, keeping them.
@@ -137,81 +194,109 @@ QCoro::Task<bool> isHalfDone(std::filesystem::path folder) {
 
 QCoro::Task<Outcome> pull(std::filesystem::path folder) {
     const auto began = std::chrono::system_clock::now();
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
     const IndexLock lock = co_await clearStaleLock(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
-    ShellResult pulled = co_await run(pullArgs, folder, stepTimeout);
+    ShellResult pulled = co_await run(pullArgs, folder, stepTimeout, pinned.environment);
     if (pulled.ok()) co_return Outcome::success();
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
-    co_return Outcome::failure(pulled.message());
+    co_return Outcome::failure(failureText(pulled));
 }
 
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
     const auto began = std::chrono::system_clock::now();
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    const Shell::Environment &env = pinned.environment;
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
 
     // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
     // no repository) must not pass for a saved one.
-    ShellResult listed = co_await query(listChangesArgs, folder, 60);
-    if (!listed.ok()) co_return Outcome::failure(listed.message());
+    ShellResult listed = co_await query(listChangesArgs, folder, 60, env);
+    if (!listed.ok()) co_return Outcome::failure(failureText(listed));
     const Porcelain changes = readPorcelain(listed.outBytes);
     // A conflicted `stash pop`, `stash apply` or `merge --squash` leaves no marker, only these.
     if (changes.unmerged) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    // A commit on no branch is lost from sight once a branch is checked out again.
+    if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
 
     // A lock that a killed git left would fail every save from now on.
     const IndexLock lock = co_await clearStaleLock(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
-    ShellResult added = co_await run(addArgs, folder, stepTimeout);
-    if (!added.ok()) co_return Outcome::failure(added.message());
+    ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
+    if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
 
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
-    ShellResult staged = co_await run(stagedArgs, folder, stepTimeout);
+    ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
     for (const std::string &path : nulSeparated(staged.outBytes)) {
         if (!isTooBig(folder / path)) continue;
         // Unstage everything again; the files themselves stay as they are.
-        ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout);
+        ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout, env);
         Q_UNUSED(unstaged);
         co_return Outcome::failure(GitSentences::tooBig(QString::fromUtf8(path)), Outcome::Kind::tooBig);
     }
 
-    QStringList commit = co_await identityArgs(folder, identity);
+    QStringList commit = co_await identityArgs(folder, identity, env);
     commit << QString("commit") << QString("--quiet") << QString("-m") << message;
-    ShellResult committed = co_await run(commit, folder, stepTimeout);
-    if (!committed.ok()) co_return Outcome::failure(committed.message());
-    co_return Outcome::success();
+    ShellResult committed = co_await run(commit, folder, stepTimeout, env);
+    if (committed.ok()) co_return Outcome::success();
+    const QString why = co_await commitFailure(committed, folder, env);
+    co_return Outcome::failure(why);
 }
 
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
-    if (!hasOwnRepository(folder)) co_return Outcome::failure(GitSentences::noRepositoryOfItsOwn);
-    const QStringList &args = setUpstream ? pushUpstreamArgs : pushArgs;
-    ShellResult pushed = co_await run(args, folder, stepTimeout);
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    // Never bring back a branch GitHub deleted, whether it is still followed or not, nor put a
+    // second, unrelated branch beside GitHub's own.
+    const Followed followed = co_await followedBranch(folder, pinned.environment);
+    if (setUpstream || followed.gone) {
+        ShellResult listed = co_await query(listChangesArgs, folder, 60, pinned.environment);
+        if (listed.ok()) {
+            const BranchShape shape = co_await branchShape(folder, readPorcelain(listed.outBytes), std::nullopt);
+            if (shape.refusal) co_return Outcome::failure(*shape.refusal, Outcome::Kind::notPublishable);
+        }
+    }
+    QStringList args;
+    if (setUpstream) {
+        args = pushUpstreamArgs;
+        args << githubRemoteName(folder) << QString("HEAD");
+    } else {
+        const bool otherName = !followed.remoteRef.isEmpty() && followed.remoteRef != followed.ref;
+        args = otherName ? pushToUpstreamArgs : pushArgs;
+    }
+    ShellResult pushed = co_await run(args, folder, stepTimeout, pinned.environment);
     if (pushed.ok()) co_return Outcome::success();
     if (refusedForNewerCommits(pushed.err))
         co_return Outcome::failure(GitSentences::newerOnGitHub, Outcome::Kind::newerOnGitHub);
-    co_return Outcome::failure(pushed.message());
+    co_return Outcome::failure(failureText(pushed));
 }
 
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
     Outcome saved = co_await commitAll(folder, message, identity);
     if (!saved.succeeded()) co_return saved;
+    const Pinned pinned = pin(folder);
+    if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    const Shell::Environment &env = pinned.environment;
 
     // GitHub's commits come first, unmarked: a sync ended while it fetches leaves nothing to undo.
-    ShellResult fetched = co_await run(fetchArgs, folder, stepTimeout);
-    if (!fetched.ok()) co_return Outcome::failure(fetched.message());
+    ShellResult fetched = co_await run(fetchArgs, folder, stepTimeout, env);
+    if (fetched.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
+    if (!fetched.ok()) co_return Outcome::failure(failureText(fetched));
 
     // The rebase writes commits anew, so it needs an author as much as the save did.
-    QStringList rebase = co_await identityArgs(folder, identity);
+    QStringList rebase = co_await identityArgs(folder, identity, env);
     rebase += rebaseArgs;
     // Marked right before it begins, so that a rebase this app cannot finish (it was killed) is
     // undone at the next check, and only that rebase.
-    ShellResult head = co_await query(headArgs, folder, identityTimeout);
+    ShellResult head = co_await query(headArgs, folder, identityTimeout, env);
     const std::string token = SyncRebaseMark::newToken();
     SyncRebaseMark mark(folder, head.ok() ? head.trimmedOut().toStdString() : std::string(), token);
-    Shell::Environment action;
+    Shell::Environment action = env;
     action.insert(QStringLiteral("GIT_REFLOG_ACTION"), syncReflogAction(token));
     ShellResult rebased = co_await run(rebase, folder, stepTimeout, action);
     if (rebased.ok()) {
@@ -219,11 +304,16 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
         Outcome pushed = co_await push(folder, false);
         co_return pushed;
     }
-    if (!rebaseStopped(folder)) co_return Outcome::failure(rebased.message());
-    // Put the branch back as it was before the rebase, so nothing is left half-done.
-    ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, action);
-    // One that cannot be undone now is the next check's to undo.
-    if (!aborted.ok()) mark.leave();
+    const bool stopped = rebaseStopped(folder);
+    if (stopped) {
+        // Put the branch back as it was before the rebase, so nothing is left half-done.
+        ShellResult aborted = co_await run(rebaseAbortArgs, folder, stepTimeout, action);
+        // One that cannot be undone now is the next check's to undo.
+        if (!aborted.ok()) mark.leave();
+    }
+    // Stopped half-way by the time-out, not by a conflict: the same files need not clash at all.
+    if (rebased.timedOut) co_return Outcome::failure(GitSentences::syncTookTooLong);
+    if (!stopped) co_return Outcome::failure(failureText(rebased));
     co_return Outcome::failure(GitSentences::syncConflict);
 }
 

@@ -26,8 +26,10 @@ namespace Git {
 /// copy made in place around the files already there, on `defaultBranch` ("main" when absent).
 QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to);
 
-// Pull, Save, Push and Sync act only on a folder that is the top of a repository of its own: in a
-// plain folder git would find the repository of a folder above it and act on that instead.
+// Pull, Save, Push and Sync act only on a folder that is the top of a repository of its own
+// (`repositoryAt`, git_repository.h): elsewhere git would find the repository of a folder above
+// it, or the folder its settings name, and act on that instead. They answer the refusal's
+// sentence and run nothing.
 
 /// A merge, rebase, cherry-pick, revert or `am` waits for a person, or an entry is unmerged (a
 /// conflicted `stash pop` leaves no other trace): a commit now would save the conflict markers.
@@ -39,17 +41,18 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder);
 /// Commits every change under `message`, as `identity` when git knows no e-mail address for the
 /// folder. Nothing changed: success without a commit. A file over GitHub's limit: nothing is
 /// committed and nothing stays staged (`tooBig`). A merge, rebase, cherry-pick, revert or `am`
-/// in progress, or an unmerged entry: nothing is committed (`halfDone`).
+/// in progress, or an unmerged entry: nothing is committed (`halfDone`); no branch checked out:
+/// nothing is committed either (`notOnBranch`).
 QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 /// Sends the current branch to GitHub; with `setUpstream`, to a branch of the same name that
 /// becomes its upstream. Refused because GitHub holds newer commits: `newerOnGitHub`.
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream);
 
-/// Saves, fetches GitHub's commits, rebases onto them and pushes. A conflict leaves no rebase
-/// behind: the local commit stays on this computer and GitHub is unchanged. The rebase carries a
-/// mark while it runs, so one the app could not finish is undone at the next status check while
-/// nobody touched it since (git_sync_recovery.h).
+/// Saves, fetches GitHub's commits, rebases onto them and pushes. A conflict, or a rebase stopped
+/// by its time-out, leaves no rebase behind: the local commit stays on this computer and GitHub is
+/// unchanged. The rebase carries a mark while it runs, so one the app could not finish is undone
+/// at the next status check while nobody touched it since (git_sync_recovery.h).
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity);
 
 } // namespace Git

@@ -1,13 +1,14 @@
 #include "tools/git_check_config.h"
 
 #include "platform/byte_text.h"
+#include "platform/safe_files.h"
 #include "tools/git.h"
+#include "tools/git_repository.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace Git {
 namespace {
@@ -29,15 +30,12 @@ const QStringList fixedOptions{
     "core.sshCommand=\"${GIT_SSH:-ssh}\"",
     "-c",
     "protocol.ext.allow=never",
+    // No housekeeping in the person's repository after a fetch: that is their git's to do.
+    "-c",
+    "maintenance.auto=false",
+    "-c",
+    "gc.auto=0",
 };
-
-std::optional<std::string> readWhole(const fs::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -176,32 +174,29 @@ fs::path includeTarget(const fs::path &from, const std::string &value) {
     return target.is_absolute() ? target : from.parent_path() / target;
 }
 
-void collectDrivers(const fs::path &file, int depth, std::set<fs::path> &seen, std::set<std::string> &drivers) {
+void collect(const fs::path &file, int depth, std::set<fs::path> &seen, RepositoryConfig &config) {
     if (depth > includeDepth || !seen.insert(file.lexically_normal()).second) return;
-    const std::optional<std::string> text = readWhole(file);
-    if (!text) return;
+    const SafeFiles::SmallFile read = SafeFiles::readSmallFile(file, largestGitFile);
+    // git skips a file that is not there; anything else it would stall on, read without end or
+    // refuse.
+    if (read.status == SafeFiles::SmallFile::Status::missing) return;
+    if (read.status == SafeFiles::SmallFile::Status::forbidden) config.forbidden = true;
+    if (read.status != SafeFiles::SmallFile::Status::read) {
+        config.damaged = read.status != SafeFiles::SmallFile::Status::forbidden || config.damaged;
+        return;
+    }
     std::vector<fs::path> includes;
-    ConfigReader(*text).read([&](const std::string &section, const std::string &subsection, const std::string &key,
-                                 const std::string &value) {
-        if (section == "filter" && !subsection.empty()) drivers.insert(subsection);
-        // Every conditional include counts: a driver defined in one must not slip through.
-        if ((section == "include" || section == "includeif") && key == "path" && !value.empty())
-            includes.push_back(includeTarget(file, value));
-    });
+    ConfigReader(read.bytes)
+        .read([&](const std::string &section, const std::string &subsection, const std::string &key,
+                  const std::string &value) {
+            if (section == "filter" && !subsection.empty()) config.filterDrivers.push_back(subsection);
+            if (section == "core" && subsection.empty() && key == "worktree") config.worktrees.push_back(value);
+            // Every conditional include counts: a driver defined in one must not slip through.
+            if ((section == "include" || section == "includeif") && key == "path" && !value.empty())
+                includes.push_back(includeTarget(file, value));
+        });
     for (const fs::path &included : includes)
-        collectDrivers(included, depth + 1, seen, drivers);
-}
-
-/// The repository's shared git folder: a linked worktree's "commondir", else its own.
-fs::path commonDirectory(const fs::path &gitDir) {
-    const std::optional<std::string> common = readWhole(gitDir / "commondir");
-    if (!common) return gitDir;
-    std::string line = common->substr(0, common->find('\n'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    if (line.empty()) return gitDir;
-    const fs::path target(line);
-    return target.is_absolute() ? target : gitDir / target;
+        collect(included, depth + 1, seen, config);
 }
 
 /// Appends `entries` to the configuration passed in the environment, after any the app inherited.
@@ -219,13 +214,32 @@ void addConfigEntries(Shell::Environment &env, const std::vector<std::pair<std::
 
 } // namespace
 
-std::vector<std::string> repositoryFilterDrivers(const fs::path &gitDir) {
-    const fs::path common = commonDirectory(gitDir);
+std::optional<fs::path> commonDirectory(const fs::path &gitDir) {
+    const SafeFiles::SmallFile common = SafeFiles::readSmallFile(gitDir / "commondir", largestGitFile);
+    if (common.status == SafeFiles::SmallFile::Status::missing) return gitDir;
+    if (common.status != SafeFiles::SmallFile::Status::read) return std::nullopt;
+    std::string line = common.bytes.substr(0, common.bytes.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    if (line.empty()) return gitDir;
+    const fs::path target(line);
+    return target.is_absolute() ? target : gitDir / target;
+}
+
+RepositoryConfig readRepositoryConfig(const fs::path &gitDir) {
+    RepositoryConfig config;
+    const std::optional<fs::path> common = commonDirectory(gitDir);
+    if (!common) {
+        config.damaged = true;
+        return config;
+    }
     std::set<fs::path> seen;
-    std::set<std::string> drivers;
-    for (const fs::path &file : {common / "config", common / "config.worktree", gitDir / "config.worktree"})
-        collectDrivers(file, 0, seen, drivers);
-    return {drivers.begin(), drivers.end()};
+    for (const fs::path &file : {*common / "config", *common / "config.worktree", gitDir / "config.worktree"})
+        collect(file, 0, seen, config);
+    std::sort(config.filterDrivers.begin(), config.filterDrivers.end());
+    config.filterDrivers.erase(std::unique(config.filterDrivers.begin(), config.filterDrivers.end()),
+                               config.filterDrivers.end());
+    return config;
 }
 
 CheckConfig checkConfig(const fs::path &folder, Reach reach) {
@@ -233,20 +247,14 @@ CheckConfig checkConfig(const fs::path &folder, Reach reach) {
 
     // An emptied driver runs nothing; one marked required would then fail the whole check.
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const std::string &driver : repositoryFilterDrivers(gitDirectory(folder))) {
+    for (const std::string &driver : readRepositoryConfig(gitDirectory(folder)).filterDrivers) {
         for (const char *key : {"clean", "smudge", "process"})
             entries.emplace_back("filter." + driver + "." + key, std::string());
         entries.emplace_back("filter." + driver + ".required", "false");
     }
     if (!entries.empty()) addConfigEntries(config.environment, entries);
 
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    const std::string above = (ec ? fs::absolute(folder, ec) : real).parent_path().string();
-    // The list is split at colons; a folder above with a colon in its name is left to the
-    // check that the folder holds a repository of its own.
-    if (!above.empty() && above.find(':') == std::string::npos)
-        config.environment.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"), ByteText::fromBytes(above));
+    config.environment.insert(ceiling(folder));
     // A listing needs no other repository; in a partial clone a missing object would otherwise
     // be fetched from the promisor remote with the upload-pack program its configuration names.
     if (reach == Reach::localOnly) config.environment.insert(QStringLiteral("GIT_ALLOW_PROTOCOL"), QString());

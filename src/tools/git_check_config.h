@@ -27,6 +27,8 @@
 //
 // A check also looks at the folder's own repository only: git does not look above the folder
 // for one (GIT_CEILING_DIRECTORIES), so a plain folder inside another clone is no working copy.
+// And it leaves the repository as it found it: no automatic maintenance or garbage collection
+// after a fetch (-c maintenance.auto=false -c gc.auto=0).
 
 #include "tools/git.h"
 #include "tools/shell.h"
@@ -34,6 +36,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,26 @@ CheckConfig checkConfig(const std::filesystem::path &folder, Reach reach);
 /// The options of a background fetch, after "fetch": no submodules, no configured upload-pack.
 QStringList checkFetchOptions();
 
-/// The filter drivers defined in the repository's own configuration files (with what they
-/// include), as git would name them.
-std::vector<std::string> repositoryFilterDrivers(const std::filesystem::path &gitDir);
+/// What a repository's own configuration files hold, as far as the checks need it.
+struct RepositoryConfig {
+    /// The filter drivers they define (with what they include), as git would name them.
+    std::vector<std::string> filterDrivers;
+    /// Every core.worktree value, as written (relative to the git folder unless absolute).
+    std::vector<std::string> worktrees;
+    /// One of the files (the configuration, an included file, "commondir") is something other
+    /// than a small plain file, or cannot be read: git would stall on it, read without end, or
+    /// refuse it.
+    bool damaged = false;
+    /// One of the files is there but this user may not read it.
+    bool forbidden = false;
+};
+
+/// The repository's shared git folder: a linked worktree's "commondir", else `gitDir` itself.
+/// None when "commondir" is there but cannot be read safely.
+std::optional<std::filesystem::path> commonDirectory(const std::filesystem::path &gitDir);
+
+/// Reads the configuration of the repository whose git folder is `gitDir` (a linked worktree's
+/// shared one too), following includes; no file is read past `largestGitFile`.
+RepositoryConfig readRepositoryConfig(const std::filesystem::path &gitDir);
 
 } // namespace Git

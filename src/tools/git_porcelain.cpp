@@ -24,6 +24,7 @@ void readHeader(std::string_view header, Porcelain &status) {
         if (!status.detached) status.branch = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
     } else if (name == "branch.upstream") {
         status.hasUpstream = true;
+        status.upstream = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
     } else if (name == "branch.ab") {
         const auto gap = value.find(' ');
         if (gap == std::string_view::npos) return;

@@ -21,6 +21,8 @@ struct Porcelain {
     std::optional<QString> branch;
     /// The branch has an upstream configured ("# branch.upstream").
     bool hasUpstream = false;
+    /// That upstream as git names it ("origin/main").
+    std::optional<QString> upstream;
     /// Commits only here and only on the upstream; absent when the upstream is gone.
     std::optional<int> ahead;
     std::optional<int> behind;
@@ -28,6 +30,9 @@ struct Porcelain {
     int entries = 0;
     /// At least one entry is unmerged: a conflict waits to be resolved.
     bool unmerged = false;
+
+    /// An upstream is configured but its branch is gone (deleted on GitHub, then pruned).
+    bool upstreamGone() const { return hasUpstream && (!ahead || !behind); }
 };
 
 /// Reads the listing; records it does not know are passed over.

@@ -99,6 +99,11 @@ QStringList scopeNames(const QString &list) {
 
 } // namespace
 
+QString failureText(const ShellResult &result) {
+    if (result.timedOut) return QStringLiteral("The GitHub tool took too long and was stopped.");
+    return result.message();
+}
+
 ShellResult missingTool() { return ShellResult{-1, QString(), QString::fromLatin1(missingToolText)}; }
 
 QCoro::Task<ShellResult> gh(QStringList args, std::optional<QString> input, Shell::Environment env,
@@ -141,7 +146,7 @@ std::optional<QString> missingScopes(const ShellResult &failed) {
 
 Outcome failureOf(const ShellResult &failed) {
     const std::optional<QString> scopes = missingScopes(failed);
-    if (!scopes) return Outcome::failure(failed.message());
+    if (!scopes) return Outcome::failure(failureText(failed));
     QString sentence = QStringLiteral("GitHub refused: your sign-in doesn't allow Foldwright to do this");
     if (!scopes->isEmpty())
         sentence += QStringLiteral(" (it lacks the \"") + *scopes + QStringLiteral("\" permission)");
@@ -198,6 +203,13 @@ std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list) 
     for (const RemoteRepo &repo : list)
         if (!repo.isArchived) repos.emplace(repo.name.toLower(), repo);
     return repos;
+}
+
+std::set<QString> archivedNames(const std::vector<RemoteRepo> &list) {
+    std::set<QString> names;
+    for (const RemoteRepo &repo : list)
+        if (repo.isArchived) names.insert(repo.name.toLower());
+    return names;
 }
 
 bool nameTaken(const ShellResult &created) {

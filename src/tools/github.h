@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace GitHub {
@@ -86,12 +87,18 @@ QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
 /// The repositories of `list` that are not archived, by lower-cased name; of two names that
 /// differ only in case, the first in the list wins.
 std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list);
+/// The lower-cased names of the archived repositories of `list`.
+std::set<QString> archivedNames(const std::vector<RemoteRepo> &list);
 
 /// Creates `owner`/`name` as a private repository (described by `description` when given) from
 /// the committed working copy `source`, adds it there as the remote "origin" and pushes the
 /// current branch to it, within `timeoutSeconds`. Both names must have been checked.
 QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,
                                           std::filesystem::path source, double timeoutSeconds);
+
+/// The sentence for a failed `gh` call: after its time-out, that GitHub's tool took too long;
+/// else its most telling line (`ShellResult::message`).
+QString failureText(const ShellResult &result);
 
 /// True when a repository creation failed because the owner has a repository of that name.
 bool nameTaken(const ShellResult &created);

@@ -21,7 +21,20 @@ struct Outcome {
         halfDone,
         /// GitHub refused because the login lacks a permission; signing in again grants it.
         signInAgain,
+        /// No branch is checked out; nothing was committed.
+        notOnBranch,
+        /// The branch must not go to GitHub as it is (GitHub deleted it, or it would stand beside
+        /// GitHub's work unrelated); nothing was sent.
+        notPublishable,
     };
+
+    /// The failure waits for a person (half-done work, no branch, a branch GitHub cannot take as
+    /// it is): the row's status says it
+    /// better than a failure would.
+    bool waitsForPerson() const {
+        const std::optional<Kind> kind = failureKind();
+        return kind == Kind::halfDone || kind == Kind::notOnBranch || kind == Kind::notPublishable;
+    }
 
     /// The action did not complete; `text` is shown to the person as it is.
     struct Failure {

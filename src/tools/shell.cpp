@@ -287,8 +287,9 @@ ShellResult runBlocking(const QString &executable, const QStringList &args,
     }
 
     const int status = ChildProcess::decodeStatus(waitStatus);
+    // Past its output limit the child was ended for that, not for its time.
     if (tooMuch) return ShellResult{status != 0 ? status : 1, QString(), outputLimitText(executable, outputLimit)};
-    return ShellResult{status, QString::fromUtf8(outBytes), QString::fromUtf8(errBytes), std::move(outBytes)};
+    return ShellResult{status, QString::fromUtf8(outBytes), QString::fromUtf8(errBytes), std::move(outBytes), termSent};
 }
 
 QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional<std::filesystem::path> cwd,

@@ -17,7 +17,10 @@ QString trimSpacesAndTabs(const QString &line) {
 
 } // namespace
 
+QString ShellResult::stoppedText() { return QStringLiteral("It took too long and was stopped."); }
+
 QString ShellResult::message() const {
+    if (timedOut) return stoppedText();
     const QString &source = err.trimmed().isEmpty() ? out : err;
     QStringList lines;
     for (const QString &piece : source.split(u'\n', Qt::SkipEmptyParts)) {

@@ -103,6 +103,12 @@ TEST_F(SelfTestMode, PassesEveryCheckAndCleansUp) {
     setEnv("GIT_CONFIG_COUNT", "1");
     setEnv("GIT_CONFIG_KEY_0", "status.showUntrackedFiles");
     setEnv("GIT_CONFIG_VALUE_0", "no");
+    // So are a template whose hook refuses every commit, and a date git cannot read.
+    const fs::path preCommit = root() / "template" / "hooks" / "pre-commit";
+    kit::writeFile(preCommit, "#!/bin/sh\necho 'the person says no' >&2\nexit 1\n");
+    fs::permissions(preCommit, fs::perms::owner_all, fs::perm_options::add);
+    setEnv("GIT_TEMPLATE_DIR", (root() / "template").string());
+    setEnv("GIT_AUTHOR_DATE", "not a date");
     const QByteArray homeBefore = treeHash(home());
     const fs::path gitConfig = std::getenv("GIT_CONFIG_GLOBAL");
     const QByteArray gitConfigBefore = fileHash(gitConfig);
@@ -206,6 +212,17 @@ TEST_F(SelfTestMode, FailedChecksStillEndInTheSummaryAndExitOne) {
     EXPECT_TRUE(result.out.startsWith("FAIL  new project shows as not on GitHub")) << result.out.toStdString();
     EXPECT_TRUE(result.out.endsWith("\n\nSOME FAILED\n")) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("FAIL  parent folder is up to date")) << result.out.toStdString();
+    // Only the checks that need neither git nor a file pass: a failed git command's empty
+    // output, or a file that was never made, passes none.
+    QStringList passed;
+    for (const QString &line : result.out.split(u'\n'))
+        if (line.startsWith("PASS  ")) passed << line.mid(6).section(QString::fromUtf8("  \u2014"), 0, 0);
+    EXPECT_EQ(passed,
+              (QStringList{"claude: account names differ", "autosave: waits while replies keep coming",
+                           "autosave: one save after 3 quiet minutes", "autosave: nothing left queued after saving",
+                           "autosave: nonstop work still saves every 15 min (not every reply)",
+                           "autosave: each project has its own timer", "backup: repo names are GitHub-safe"}))
+        << result.out.toStdString();
 }
 
 /// What the made-up groups saw; coroutine lambdas cannot capture.
@@ -372,8 +389,9 @@ SelfTest::Publish refuseLoose(fs::path bare) {
 }
 
 // Given a publish step that fails for the normal folder's backup, we expect that check's FAIL line
-// with the step's sentence (and the listing, now empty, failing too), every later check still run
-// and passing, "SOME FAILED" and false.
+// with the step's sentence (and the three checks of GitHub's listing, which has nothing to list,
+// failing with git's line: an empty answer proves nothing), every later check still run and
+// passing, "SOME FAILED" and false.
 TEST_F(SelfTestHarness, AFailingPublishStepFailsItsCheckAndTheRunGoesOn) {
     std::vector<SelfTest::CheckGroup> groups = SelfTest::standardGroups(refuseLoose);
     const SelfTest::CheckGroup backup = groups.back();
@@ -382,12 +400,13 @@ TEST_F(SelfTestHarness, AFailingPublishStepFailsItsCheckAndTheRunGoesOn) {
 
     EXPECT_FALSE(passed);
     const QString dash = QString::fromUtf8("  \u2014 ");
+    const QString notListed = "fatal: Not a valid object name main";
     const std::vector<QString> expected{
         "PASS  backup: repo names are GitHub-safe" + dash + "my-sample-project",
         "FAIL  backup: a normal folder is backed up" + dash + "GitHub said no.",
-        "FAIL  backup: code is on GitHub",
-        "PASS  backup: password files stay on this computer",
-        "PASS  backup: build junk stays on this computer",
+        "FAIL  backup: code is on GitHub" + dash + notListed,
+        "FAIL  backup: password files stay on this computer" + dash + notListed,
+        "FAIL  backup: build junk stays on this computer" + dash + notListed,
         "PASS  backup: a 100 MB file is refused" + dash + BackupSentences::fileTooBig("movie.mov"),
         "PASS  backup: nothing was sent to GitHub",
         "PASS  backup: the folder is put back exactly as it was",

@@ -41,19 +41,19 @@ TEST_P(SafeJoin, JoinsOnlyPlainRelativePathsThatStayInside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeJoin,
-    ::testing::Values(JoinCase{"OnePart", "site", true}, JoinCase{"Nested", "Clients/acme/site", true},
-                      JoinCase{"DotsInsideAName", "...", true}, JoinCase{"HiddenName", ".site", true},
-                      JoinCase{"Blank", "my site", true}, JoinCase{"Accents", "Büro/Entwürfe", true},
-                      JoinCase{"Empty", "", false}, JoinCase{"Absolute", "/etc", false},
-                      JoinCase{"DoubleSlash", "a//b", false}, JoinCase{"TrailingSlash", "a/", false},
-                      JoinCase{"Dot", "./a", false}, JoinCase{"InnerDot", "a/./b", false}, JoinCase{"Up", "..", false},
-                      JoinCase{"UpAndOut", "../outside", false}, JoinCase{"UpInside", "a/../b", false},
-                      JoinCase{"LineBreak", "a\nb", false}, JoinCase{"Tab", "a\tb", false},
-                      JoinCase{"Delete", "a\x7f", false}, JoinCase{"LinkOut", "out", false},
-                      JoinCase{"BelowLinkOut", "out/x", false}, JoinCase{"RelativeLinkOut", "plain/up/x", false},
-                      JoinCase{"LinkInside", "in/inner", true}, JoinCase{"BelowLinkToRoot", "self/site", true},
-                      JoinCase{"LinkToRootItself", "self", false}, JoinCase{"DanglingLink", "dangling", false},
-                      JoinCase{"LinkLoop", "loop/x", false}),
+    ::testing::Values(
+        JoinCase{"OnePart", "site", true}, JoinCase{"Nested", "Clients/acme/site", true},
+        JoinCase{"DotsInsideAName", "a...b", true}, JoinCase{"HiddenName", ".site", false},
+        JoinCase{"OnlyDots", "...", false}, JoinCase{"IntoAGitFolder", "alpha/.git/hooks", false},
+        JoinCase{"HiddenFolderAbove", ".config/site", false}, JoinCase{"Blank", "my site", true},
+        JoinCase{"Accents", "Büro/Entwürfe", true}, JoinCase{"Empty", "", false}, JoinCase{"Absolute", "/etc", false},
+        JoinCase{"DoubleSlash", "a//b", false}, JoinCase{"TrailingSlash", "a/", false}, JoinCase{"Dot", "./a", false},
+        JoinCase{"InnerDot", "a/./b", false}, JoinCase{"Up", "..", false}, JoinCase{"UpAndOut", "../outside", false},
+        JoinCase{"UpInside", "a/../b", false}, JoinCase{"LineBreak", "a\nb", false}, JoinCase{"Tab", "a\tb", false},
+        JoinCase{"Delete", "a\x7f", false}, JoinCase{"LinkOut", "out", false}, JoinCase{"BelowLinkOut", "out/x", false},
+        JoinCase{"RelativeLinkOut", "plain/up/x", false}, JoinCase{"LinkInside", "in/inner", true},
+        JoinCase{"BelowLinkToRoot", "self/site", true}, JoinCase{"LinkToRootItself", "self", false},
+        JoinCase{"DanglingLink", "dangling", false}, JoinCase{"LinkLoop", "loop/x", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class SafeChild : public SafeJoin {};

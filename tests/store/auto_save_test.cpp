@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <functional>
+
 using kit::git;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -341,16 +343,23 @@ TEST_F(AutoSave_, NewerChangesOnGitHubLeaveTheFetchedStateNotAFailure) {
     EXPECT_TRUE(store->fields().lastAutoSave.has_value());
 }
 
-TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
-    // Given a `stash pop` that stopped on a conflict (no marker, only an unmerged file), we
-    // expect no commit here or on GitHub, the row showing what waits for the person, the last
-    // auto-save unchanged, and no retry until Claude Code works there again.
+/// Work that waits for a person, left in the clone `work`; the sentence its row shows.
+struct WaitingCase {
+    const char *name;
+    std::function<void(const fs::path &work)> leave;
+    QString sentence;
+    friend void PrintTo(const WaitingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class AutoSaveWaiting : public AutoSave_, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(AutoSaveWaiting, IsSkippedUntilTheNextTurn) {
+    // Given work that waits for a person and a change, we expect no commit here or on GitHub,
+    // the row showing what waits for the person, the last auto-save unchanged, and no retry
+    // until Claude Code works there again.
     const fs::path work = cloned("site", "site");
-    kit::writeFile(work / "README.md", "stashed\n");
-    git(work, {"stash", "-q"});
-    kit::writeFile(work / "README.md", "committed\n");
-    git(work, {"commit", "-qam", "readme"});
-    EXPECT_FALSE(kit::runNow("/usr/bin/git", {"stash", "pop"}, work).ok());
+    GetParam().leave(work);
+    kit::writeFile(work / "new.txt", "a change\n");
     const std::string here = git(work, {"rev-parse", "HEAD"});
     const std::string there = headOnGitHub("site");
     store->setProjects({row("site", RepoState::unsaved(1, 1))});
@@ -362,8 +371,7 @@ TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
 
     EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), here);
     EXPECT_EQ(headOnGitHub("site"), there);
-    EXPECT_EQ(stateOf(*store, "site"),
-              RepoState::attention("A merge was left half-done. Open this project in Claude to finish it."));
+    EXPECT_EQ(stateOf(*store, "site"), RepoState::attention(GetParam().sentence));
     EXPECT_EQ(store->fields().lastAutoSave, "Blog, 9:00");
     EXPECT_TRUE(autoSave->autoSaveQueue().isEmpty());
     EXPECT_EQ(autoSave->autoSaveTimer(), nullptr);
@@ -371,6 +379,28 @@ TEST_F(AutoSave_, HalfDoneWorkIsSkippedUntilTheNextTurn) {
     turn({in("site")});
     EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"}) << "the next turn queues it again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoSaveWaiting,
+                         ::testing::Values(
+                             // A `stash pop` that stopped on a conflict leaves no marker, only an unmerged file.
+                             WaitingCase{"HalfDoneWork",
+                                         [](const fs::path &work) {
+                                             kit::writeFile(work / "README.md", "stashed\n");
+                                             git(work, {"stash", "-q"});
+                                             kit::writeFile(work / "README.md", "committed\n");
+                                             git(work, {"commit", "-qam", "readme"});
+                                             EXPECT_FALSE(kit::runNow("/usr/bin/git", {"stash", "pop"}, work).ok());
+                                         },
+                                         "A merge was left half-done. Open this project in Claude to finish it."},
+                             // A commit there would be gone from the folder once the branch is checked out again.
+                             WaitingCase{"ADetachedHead",
+                                         [](const fs::path &work) {
+                                             kit::writeFile(work / "README.md", "committed\n");
+                                             git(work, {"commit", "-qam", "readme"});
+                                             git(work, {"checkout", "-q", "--detach"});
+                                         },
+                                         "Not on a branch. Open this project in Claude to sort it out."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AutoSave_, ABranchWithoutUpstreamIsPushedWithItThenPlainly) {
     const fs::path work = cloned("site", "site");

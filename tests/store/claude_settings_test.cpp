@@ -241,6 +241,20 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
 }
 
+TEST_F(ClaudeRow, APublishThatHangsIsStoppedAndSaysSo) {
+    // Given GitHub's tool that never ends creating the repository, we expect the row to say it
+    // took too long and was stopped (not "Exit code 15"), once its time-out (run fifty times
+    // faster here) has ended it.
+    kit::writeFile(home() / ".claude/CLAUDE.md", "my rules\n");
+    hub.failWhen({.args = {"repo", "create"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 3600});
+    changeTimings([](Timings &timings) { timings.childTimeoutScale = 0.02; });
+    Store store;
+    prepare(store);
+
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+    EXPECT_EQ(rowState(store), RepoState::failed("The GitHub tool took too long and was stopped."));
+}
+
 TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);

@@ -190,6 +190,32 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
 }
 
+class ActionsOnNoBranch : public Actions, public ::testing::WithParamInterface<Store::Action> {};
+
+TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
+    // Given a row that still offers its button although the clone's HEAD is detached now, we
+    // expect no commit here or on GitHub and the row back at the attention the check finds, not
+    // a failure.
+    const fs::path work = cloned("site", "site");
+    git(work, {"checkout", "-q", "--detach"});
+    kit::writeFile(work / "notes.txt", "notes\n");
+    const std::string here = git(work, {"rev-parse", "HEAD"});
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    store.setProjects({row("site", RepoState::unsaved(1, 0))});
+
+    QCoro::waitFor(actions.perform(GetParam(), "site"));
+
+    EXPECT_EQ(stateOf(store, "site"), RepoState::attention(GitSentences::notOnBranch));
+    EXPECT_EQ(git(work, {"rev-parse", "HEAD"}), here);
+    EXPECT_EQ(onGitHub("site"), here);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ActionsOnNoBranch, ::testing::Values(Store::Action::save, Store::Action::sync),
+                         [](const auto &info) {
+                             return std::string(info.param == Store::Action::save ? "Save" : "Sync");
+                         });
+
 TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");

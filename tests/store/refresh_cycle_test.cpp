@@ -36,8 +36,8 @@ const QString offline = "Can't reach GitHub right now. Showing what's on this co
 class GitAs final : public GitProbes {
 public:
     explicit GitAs(Tools::GitCheck check) : check_(std::move(check)) {}
-    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
-        return GitProbes::system().status(std::move(folder), fetch);
+    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch, std::optional<QString> githubDefault) override {
+        return GitProbes::system().status(std::move(folder), fetch, std::move(githubDefault));
     }
     QCoro::Task<Tools::GitCheck> checkGit() override { co_return check_; }
 
@@ -933,7 +933,7 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
 TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder) {
     // Given a clone whose git configuration cannot be read (a folder stands in its place, which
     // root cannot read either), we expect its project on this computer with an attention
-    // sentence, and no loose folder for it.
+    // sentence (its git data is damaged), and no loose folder for it.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "site");
@@ -953,7 +953,7 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     ASSERT_NE(site, nullptr);
     EXPECT_TRUE(site->isLocal);
     EXPECT_EQ(site->relativePath, "Site");
-    EXPECT_EQ(site->state, RepoState::attention(GitSentences::unreadableGitData));
+    EXPECT_EQ(site->state, RepoState::attention(GitSentences::damagedGitData));
     EXPECT_EQ(site->primaryAction(), std::nullopt) << "no button offers to act on it";
     EXPECT_EQ(find(store, "blog")->state, RepoState::notOnMac());
     EXPECT_TRUE(store.fields().looseFolders.empty());

@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ManifestPathUpAndOutIsNotUsed", {}, {}, "../elsewhere/site", "Site", false, RepoState::notOnMac()},
         RowCase{"AbsoluteManifestPathIsNotUsed", {}, {}, "/etc/site", "Site", false, RepoState::notOnMac()},
         RowCase{"ManifestPathThroughALinkOutsideIsNotUsed", {}, {}, "Out/site", "Site", false, RepoState::notOnMac()},
+        // Downloaded there, its files (a hook among them) would run at alpha's next save.
+        RowCase{
+            "ManifestPathIntoAGitFolderIsNotUsed", {}, {}, "alpha/.git/hooks", "Site", false, RepoState::notOnMac()},
         RowCase{"ScanBeatsManifest", {}, "Here/site", "Work/site", "Here/site", true, RepoState::checking()},
         RowCase{"LocalRowKeepsItsState",
                 row("site", "site", true, RepoState::behind(2), "main"),
@@ -191,15 +194,47 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     EXPECT_EQ(settings.defaultBranch, std::nullopt);
 }
 
-TEST_F(Rebuild, AClonedRepositoryThatIsNotOnTheListIsLeftOut) {
+TEST_F(Rebuild, AClonedRepositoryThatIsArchivedIsLeftOut) {
     // Given an archived repository (kept out of `remote.byName`) cloned here, we expect no row for it.
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
     remote.byName = {{"site", repo("site")}};
+    remote.archived = {"old"};
     cycle.rebuild({{"site", "site"}, {"old", "old"}});
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
+}
+
+TEST_F(Rebuild, AClonedRepositoryGitHubNoLongerListsIsShownWithASentence) {
+    // Renamed on GitHub: the clone still names "old", GitHub lists "new".
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    remote.byName = {{"new", repo("New")}};
+    const RepoState sentence =
+        RepoState::attention("This folder's GitHub repository \"old\" was renamed or removed, so nothing is sent "
+                             "there. Your files here are safe. Open it in Claude to point it at the right repository.");
+    for (int pass = 0; pass < 2; ++pass) { // a rebuild keeps it so
+        cycle.rebuild({{"old", "Work/old"}});
+        EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new", "old"}));
+        const Project &old = find(store, "old");
+        EXPECT_TRUE(old.isLocal);
+        EXPECT_EQ(old.relativePath, "Work/old");
+        EXPECT_EQ(old.state, sentence);
+        EXPECT_FALSE(old.primaryAction());
+        EXPECT_EQ(find(store, "new").state, RepoState::notOnMac());
+    }
+    // A check cannot say where the repository went: its sentence stays.
+    store.apply(LocalStatus{RepoState::unsaved(2, 0), QString("main"), false}, "old");
+    EXPECT_EQ(find(store, "old").state, sentence);
+
+    // Listed again (renamed back): an ordinary row to check.
+    remote.byName = {{"old", repo("old")}};
+    cycle.rebuild({{"old", "Work/old"}});
+    EXPECT_FALSE(find(store, "old").missingOnGitHub);
+    EXPECT_EQ(find(store, "old").state, RepoState::checking());
 }
 
 TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {

@@ -56,7 +56,7 @@ QCoro::Task<LocalStatus> scripted(Answers *answers, fs::path folder, bool fetch)
 class ScriptedProbes final : public GitProbes {
 public:
     explicit ScriptedProbes(Answers *answers) : answers_(answers) {}
-    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch) override {
+    QCoro::Task<LocalStatus> status(fs::path folder, bool fetch, std::optional<QString>) override {
         return scripted(answers_, std::move(folder), fetch);
     }
     QCoro::Task<Tools::GitCheck> checkGit() override { co_return Tools::GitCheck{true, ToolVersion{2, 39, 0}}; }

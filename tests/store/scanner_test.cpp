@@ -159,7 +159,6 @@ TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
     EXPECT_EQ(config("[remote \"origin\"]\n\turl = https://github.com/other/x\n\turl = " + acme("x") + "\n"),
               std::nullopt);
     EXPECT_EQ(config("[remote \"origin\"]\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n"), std::nullopt);
-    EXPECT_EQ(config("[remote \"upstream\"]\n\turl = " + acme("x") + "\n"), std::nullopt);
     EXPECT_EQ(config("[remote \"upstream\"]\n\turl = https://github.com/other/x\n[remote \"origin\"]\n\turl = " +
                      acme("mine") + "\n"),
               "mine");
@@ -169,6 +168,27 @@ TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
     kit::writeFile(root / "x" / ".git", "gitdir: /elsewhere\n");
     EXPECT_EQ(Scanner::repoName(root / "x"), std::nullopt) << ".git that is no folder";
     EXPECT_EQ(Scanner::repoName(root / "missing"), std::nullopt);
+}
+
+TEST_F(Scanner_, TheOwnersGitHubRemoteCountsWhateverItIsCalled) {
+    const auto config = [&](const std::string &text) {
+        kit::writeFile(root / "x" / ".git" / "config", text);
+        return Scanner::repoName(root / "x");
+    };
+    const std::string other = "https://github.com/other/y";
+    // The one remote of the owner's, renamed or beside someone else's origin.
+    EXPECT_EQ(config("[remote \"github\"]\n\turl = " + acme("x") + "\n"), "x");
+    EXPECT_EQ(config("[remote \"origin\"]\n\turl = " + other + "\n[remote \"mine\"]\n\turl = " + acme("x") + "\n"),
+              "x");
+    // The owner's origin wins over another remote of the owner's.
+    EXPECT_EQ(config("[remote \"a\"]\n\turl = " + acme("a") + "\n[remote \"origin\"]\n\turl = " + acme("b") + "\n"),
+              "b");
+    // Two of the owner's and no origin among them: which one is meant cannot be told.
+    EXPECT_EQ(config("[remote \"a\"]\n\turl = " + acme("a") + "\n[remote \"b\"]\n\turl = " + acme("b") + "\n"),
+              std::nullopt);
+    // A remote's first url line decides, also when its section comes twice.
+    EXPECT_EQ(config("[remote \"gh\"]\n\turl = " + other + "\n[remote \"gh\"]\n\turl = " + acme("x") + "\n"),
+              std::nullopt);
 }
 
 TEST_F(Scanner_, TheOwnerIsMatchedAsPlainText) {

@@ -296,3 +296,18 @@ TEST_F(GitCommitAll, NoActionReachesTheRepositoryOfAFolderAbove) {
     EXPECT_EQ(head(), before);
     EXPECT_EQ(git(work, {"status", "--porcelain"}), "?? notes/");
 }
+
+TEST_F(GitCommitAll, OnNoBranchNothingIsSavedOrSynced) {
+    // Given a detached HEAD with a change, we expect Save and Sync to refuse as for half-done work:
+    // a commit there would vanish from sight once a branch is checked out again.
+    git(work, {"checkout", "-q", "--detach"});
+    kit::writeFile(work / "new.txt", "new\n");
+    const Outcome refused =
+        Outcome::failure("Not on a branch. Open this project in Claude to sort it out.", Outcome::Kind::notOnBranch);
+
+    EXPECT_EQ(save(work, "Saved"), refused);
+    EXPECT_EQ(QCoro::waitFor(Git::sync(work, "Synced", std::nullopt)), refused);
+    EXPECT_EQ(head(), before);
+    EXPECT_EQ(staged(), "");
+    EXPECT_EQ(git(github() / "acme/site.git", {"rev-parse", "main"}), before);
+}

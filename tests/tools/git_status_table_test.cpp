@@ -5,6 +5,7 @@
 #include "kit/conflicts.h"
 #include "kit/git_fixture.h"
 #include "tools/git.h"
+#include "tools/git_sentences.h"
 
 #include <QCoroTask>
 
@@ -166,13 +167,6 @@ const StatusRow rows[] = {
          return t.work;
      },
      noBranch(RepoState::attention(notOnBranch))},
-    {"GoneUpstream",
-     [](StatusTable &t) {
-         git(t.work, {"update-ref", "-d", "refs/remotes/origin/main"});
-         kit::writeFile(t.work / "new.txt", "x\n");
-         return t.work;
-     },
-     on(RepoState::noUpstream(1), "main")},
     {"UpstreamOnAnotherRemote",
      [](StatusTable &t) {
          t.makeGitHubRepo("someone", "fork");
@@ -216,18 +210,6 @@ const StatusRow rows[] = {
          return fresh;
      },
      noBranch(RepoState::noUpstream(2))},
-    {"CloneOfAnEmptyRepository",
-     [](StatusTable &t) {
-         t.makeGitHubRepo("acme", "empty", true);
-         return t.cloneFromGitHub("acme", "empty", t.home() / "Projects/empty");
-     },
-     noBranch(RepoState::noUpstream(0))},
-    {"OrphanBranchInARepositoryWithCommits",
-     [](StatusTable &t) {
-         git(t.work, {"checkout", "-q", "--orphan", "fresh"});
-         return t.work;
-     },
-     noBranch(RepoState::noUpstream(1))},
     {"NotAWorkingCopy",
      [](StatusTable &t) {
          const fs::path plain = t.freshFolder("plain");
@@ -298,7 +280,7 @@ const StatusRow mends[] = {
          fs::create_directories(t.work / "inner/.git");
          return t.work / "inner";
      },
-     noBranch(RepoState::noUpstream(0))},
+     noBranch(RepoState::attention(GitSentences::damagedGitData))},
     // git names the branch "heads/main" when a tag has its name too.
     {"BranchNamedLikeATag",
      [](StatusTable &t) {
@@ -322,6 +304,29 @@ const StatusRow mends[] = {
          return t.work;
      },
      on(RepoState::unsaved(1, 0), "main")},
+    // A branch GitHub deleted: publishing it again would bring it back where nobody looks.
+    {"GoneUpstream",
+     [](StatusTable &t) {
+         git(t.work, {"push", "-q", "origin", "HEAD:refs/heads/trunk"});
+         git(t.work, {"update-ref", "-d", "refs/remotes/origin/main"});
+         kit::writeFile(t.work / "new.txt", "x\n");
+         return t.work;
+     },
+     on(RepoState::attention(GitSentences::branchGone("main", std::nullopt)), "main")},
+    // Nothing here and nothing on GitHub: nothing to do, until there is something to save.
+    {"CloneOfAnEmptyRepository",
+     [](StatusTable &t) {
+         t.makeGitHubRepo("acme", "empty", true);
+         return t.cloneFromGitHub("acme", "empty", t.home() / "Projects/empty");
+     },
+     noBranch(RepoState::upToDate())},
+    // A branch of its own history beside GitHub's: publishing it would add an unrelated second one.
+    {"OrphanBranchInARepositoryWithCommits",
+     [](StatusTable &t) {
+         git(t.work, {"checkout", "-q", "--orphan", "fresh"});
+         return t.work;
+     },
+     noBranch(RepoState::attention(GitSentences::startedSeparately(QString("main"))))},
 };
 
 } // namespace

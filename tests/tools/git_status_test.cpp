@@ -147,6 +147,28 @@ TEST_F(GitStatus, ChecksTakeNoIndexLock) {
     EXPECT_TRUE(std::filesystem::exists(work / ".git/index.lock"));
 }
 
+TEST_F(GitStatus, AFetchingCheckLeavesHousekeepingToThePersonsGit) {
+    // Given a clone whose git would repack after any fetch that brings a second pack, we expect
+    // the check's fetch to leave both packs as they are: maintenance is the person's git's to run.
+    // The clone switches back on what the test home's git switches off for speed.
+    git(work, {"config", "maintenance.auto", "true"});
+    git(work, {"config", "gc.auto", "6700"});
+    git(work, {"config", "transfer.unpackLimit", "1"});
+    git(work, {"config", "gc.autoPackLimit", "1"});
+    git(work, {"config", "gc.autoDetach", "false"});
+    commitOnGitHub("acme", "site", 1);
+    const auto packs = [this] {
+        int count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(work / ".git/objects/pack"))
+            count += entry.path().extension() == ".pack";
+        return count;
+    };
+    ASSERT_EQ(packs(), 1);
+
+    EXPECT_EQ(statusOf(work, true).state, RepoState::behind(1));
+    EXPECT_EQ(packs(), 2);
+}
+
 class CredentialArgs : public kit::RepoTest {};
 
 TEST_F(CredentialArgs, EmptyWithoutGh) { EXPECT_TRUE(Git::credentialArgs().isEmpty()); }

@@ -53,6 +53,7 @@ TEST_P(ShellExit, ReportsStatusOutputAndMessage) {
     EXPECT_EQ(r.status, GetParam().status);
     EXPECT_EQ(r.out, QString::fromUtf8(GetParam().out));
     EXPECT_EQ(r.message(), QString::fromUtf8(GetParam().message));
+    EXPECT_FALSE(r.timedOut) << "a child that ends by itself, even by a signal, was not stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,6 +166,7 @@ TEST_F(Shell_, TimeOutEndsAChildThatIgnoresTerminationAndItsGrandchildren) {
     EXPECT_LT(clock.elapsed(), hangMs) << "the time-out must end the whole group";
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.out, QStringLiteral("started\n")) << "output written before the time-out is kept";
+    EXPECT_TRUE(r.timedOut);
     const pid_t grandchild = std::stoi(kit::readFile(pidFile));
     EXPECT_TRUE(processGone(grandchild));
 }
