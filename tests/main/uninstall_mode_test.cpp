@@ -31,6 +31,7 @@ protected:
                          {"skills/deploy/SKILL.md", "deploy\n"}};
         fakeGitHub().addRepo("alice", "foldwright-claude", options);
         cloneFromGitHub("alice", "foldwright-claude", clone());
+        ClaudeConfig::markSetUp(clone()); // as a finished set-up leaves it
         ClaudeConfig(home()).link();
         ASSERT_TRUE(fs::is_symlink(claude() / "settings.json"));
         ASSERT_FALSE(LoginItem::enable(QString("/opt/Foldwright.app/bin/foldwright")));
