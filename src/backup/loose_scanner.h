@@ -23,7 +23,7 @@ namespace LooseScanner {
 /// "_…", in `covered` (top folders of local projects) or in `hidden`; no link, package or plain
 /// file; no working copy whose ".git" is a file or link; no folder whose git data cannot be read;
 /// no clone with an "origin" remote unless an ended backup left it so. Each is idle and not
-/// measured, in Finder order. An unreadable `folder` has none.
+/// measured, in the file manager's natural order. An unreadable `folder` has none.
 std::vector<LooseFolder> find(const std::filesystem::path &folder, const std::set<QString> &covered,
                               const std::set<QString> &hidden);
 

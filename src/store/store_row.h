@@ -31,6 +31,6 @@ struct StoreRow {
     bool operator==(const StoreRow &) const = default;
 };
 
-/// The rows of `projects`: sorted stably by path in Finder order, then one row per top folder in
+/// The rows of `projects`: sorted stably by path in the file manager's natural order, then one row per top folder in
 /// the order first met, a group when two or more projects share it.
 std::vector<StoreRow> groupRows(const std::vector<Project> &projects);
