@@ -8,6 +8,7 @@
 // with the refresh's depth (best of five after a warm-up) and prints the time. Goal: at most
 // 100 ms for 1,000 clones with a warm file cache.
 
+#include "bench_home.h"
 #include "store/scanner.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
@@ -27,17 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void must(const ShellResult &r, const char *what) {
-    if (!r.ok()) {
-        std::fprintf(stderr, "%s failed: %s\n", what, r.err.toLocal8Bit().constData());
-        std::exit(1);
-    }
-}
-
-ShellResult sh(const QString &script, const fs::path &cwd) {
-    return Shell::runBlocking("/bin/sh", {"-c", script}, cwd, Shell::environment(), std::nullopt, 120);
-}
 
 void measure(const fs::path &root, int count) {
     const fs::path folder = root / ("projects-" + std::to_string(count));
@@ -87,27 +77,11 @@ void measure(const fs::path &root, int count) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty()) counts = {200, 1000};
-
-    std::string pattern = (fs::temp_directory_path() / "foldwright-bench-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     QCoreApplication app(argc, argv);
-    std::ofstream(root / ".gitconfig")
-        << "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n";
-    GitHub::setOwner(QString("bench"));
+    const std::vector<int> counts = bench::counts(argc, argv, {200, 1000});
 
-    must(sh("git init -q --bare origin.git && git clone -q origin.git seed 2>/dev/null && cd seed && "
-            "for i in $(seq 1 50); do echo $i > f$i.txt; done && git add -A && git commit -qm first && git push -q "
-            "origin main",
-            root),
-         "seed");
+    const fs::path root = bench::seededHome();
+    GitHub::setOwner(QString("bench"));
     for (int count : counts)
         measure(root, count);
 

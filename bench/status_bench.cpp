@@ -7,6 +7,7 @@
 // with a new file), checks them all with Git::status six at a time, then runs the floor, and
 // prints both times (best of three after a warm-up) and their ratio. Goal: ratio at most 1.5.
 
+#include "bench_home.h"
 #include "tools/git.h"
 #include "tools/shell.h"
 
@@ -23,17 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void must(const ShellResult &r, const char *what) {
-    if (!r.ok()) {
-        std::fprintf(stderr, "%s failed: %s\n", what, r.err.toLocal8Bit().constData());
-        std::exit(1);
-    }
-}
-
-ShellResult sh(const QString &script, const fs::path &cwd) {
-    return Shell::runBlocking("/bin/sh", {"-c", script}, cwd, Shell::environment(), std::nullopt, 1200);
-}
 
 QCoro::Task<> worker(const std::vector<fs::path> *projects, size_t *next) {
     while (*next < projects->size()) {
@@ -56,13 +46,13 @@ void measure(const fs::path &root, int count) {
     const fs::path folder = root / ("projects-" + std::to_string(count));
     const QString folderText = QString::fromStdString(folder.string());
     std::printf("making %d projects in %s\n", count, folder.c_str());
-    must(sh(QString("mkdir -p '%1' && for i in $(seq 0 %2); do cp -a seed '%1'/p$i; "
-                    "[ $((i %% 3)) -eq 0 ] && echo x > '%1'/p$i/new.txt; done; true")
-                .arg(folderText)
-                .arg(count - 1)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")),
-            root),
-         "projects");
+    bench::must(bench::sh(QString("mkdir -p '%1' && for i in $(seq 0 %2); do cp -a seed '%1'/p$i; "
+                                  "[ $((i %% 3)) -eq 0 ] && echo x > '%1'/p$i/new.txt; done; true")
+                              .arg(folderText)
+                              .arg(count - 1)
+                              .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                          root),
+                "projects");
     std::vector<fs::path> projects;
     const fs::path list = root / ("list-" + std::to_string(count) + ".txt");
     {
@@ -87,7 +77,7 @@ void measure(const fs::path &root, int count) {
     auto timeFloor = [&](const QString &script) {
         QElapsedTimer clock;
         clock.start();
-        must(sh(script, root), "floor");
+        bench::must(bench::sh(script, root), "floor");
         return clock.nsecsElapsed() / 1e6;
     };
     const QString plain = floorScript("");
@@ -112,24 +102,9 @@ void measure(const fs::path &root, int count) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty()) counts = {200, 1000};
+    const std::vector<int> counts = bench::counts(argc, argv, {200, 1000});
 
-    std::string pattern = (fs::temp_directory_path() / "foldwright-bench-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
-    ::setenv("HOME", root.c_str(), 1);
-    ::setenv("GIT_CONFIG_GLOBAL", (root / ".gitconfig").c_str(), 1);
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    std::ofstream(root / ".gitconfig")
-        << "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n";
-
-    must(sh("git init -q --bare origin.git && git clone -q origin.git seed 2>/dev/null && cd seed && "
-            "for i in $(seq 1 50); do echo $i > f$i.txt; done && git add -A && git commit -qm first && git push -q "
-            "origin main",
-            root),
-         "seed");
+    const fs::path root = bench::seededHome();
     for (int count : counts)
         measure(root, count);
 
