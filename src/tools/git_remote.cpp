@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace Git {
 namespace {
@@ -32,12 +33,23 @@ QString valueOf(const QString &line) {
 /// text, whatever it holds. A web address may carry a user name, or a user name and a password
 /// or token, before the host ("https://ann:TOKEN@github.com/…"); neither may hold "@", "/" or
 /// blanks, so a look-alike such as "github.com@evil.example" stays refused.
-QRegularExpression ownerPattern(const QString &owner) {
+QRegularExpression compileOwnerPattern(const QString &owner) {
     return QRegularExpression(
         QStringLiteral(
             "^(?:https?://(?:[^@/:\\s]+(?::[^@/\\s]*)?@)?github\\.com/|ssh://git@github\\.com/|git@github\\.com:)") +
             QRegularExpression::escape(owner) + QStringLiteral("/([^/]+?)(?:\\.git)?/?$"),
         QRegularExpression::CaseInsensitiveOption);
+}
+
+/// Compiled once per owner and thread: the folder scan asks it of every remote of every clone.
+const QRegularExpression &ownerPattern(const QString &owner) {
+    thread_local std::optional<QString> compiledFor;
+    thread_local QRegularExpression pattern;
+    if (compiledFor != owner) {
+        pattern = compileOwnerPattern(owner);
+        compiledFor = owner;
+    }
+    return pattern;
 }
 
 } // namespace
@@ -66,7 +78,7 @@ std::vector<GitRemote> remotesIn(const QString &configText) {
 
 std::optional<QString> ownerRepoName(const QString &url, const QString &owner) {
     if (owner.isEmpty()) return std::nullopt;
-    const QRegularExpression pattern = ownerPattern(owner);
+    const QRegularExpression &pattern = ownerPattern(owner);
     if (!pattern.isValid()) return std::nullopt;
     const QRegularExpressionMatch found = pattern.match(url);
     if (!found.hasMatch()) return std::nullopt;
