@@ -417,12 +417,12 @@ QCoro::Task<Outcome> run(fs::path folder, QString message, std::optional<Git::Id
     }
     if (!ignoreThere) writeIgnore(folder);
 
-    const Git::IndexLock lock = co_await Git::clearStaleLock(folder, began);
+    const Git::IndexLock lock = co_await Git::awaitFreeIndex(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
     const ShellResult added = co_await Git::run(addArgs, folder, stagingTimeout);
     if (!added.ok()) {
         co_await putBack(run, false, true);
-        co_return Outcome::failure(added.message());
+        co_return Outcome::failure(Git::failureText(added));
     }
 
     const ShellResult staged = co_await Git::run(stagedArgs, folder, stepTimeout);

@@ -74,6 +74,8 @@ bool isOwnedByAnotherUser(const ShellResult &result) {
 QString failureText(const ShellResult &result) {
     if (result.timedOut) return GitSentences::tookTooLong;
     if (isOwnedByAnotherUser(result)) return GitSentences::ownedByAnotherUser;
+    // A live git of someone else's held the index past our wait; git refused before changing anything.
+    if (result.err.contains(u"index.lock': File exists")) return GitSentences::gitBusy;
     return result.message();
 }
 

@@ -196,7 +196,7 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
     const auto began = std::chrono::system_clock::now();
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
-    const IndexLock lock = co_await clearStaleLock(folder, began);
+    const IndexLock lock = co_await awaitFreeIndex(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout, pinned.environment);
     if (pulled.ok()) co_return Outcome::success();
@@ -224,8 +224,9 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
 
-    // A lock that a killed git left would fail every save from now on.
-    const IndexLock lock = co_await clearStaleLock(folder, began);
+    // A lock that a killed git left would fail every save from now on; one a live git holds
+    // goes in a moment.
+    const IndexLock lock = co_await awaitFreeIndex(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
     ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
     if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));

@@ -33,6 +33,8 @@ inline const QString newerOnGitHub = QStringLiteral("GitHub has newer changes. U
 inline const QString cannotSign =
     QStringLiteral("Git couldn't sign the commit, so nothing was saved. Check the signing key git is set to use, or "
                    "turn commit signing off for this project.");
+inline const QString gitBusy = QStringLiteral(
+    "Another program is using git in this project right now, so nothing was changed. Try again once it has finished.");
 inline const QString tookTooLong = QStringLiteral("Git took too long and was stopped.");
 inline const QString saveTookTooLong =
     QStringLiteral("Saving took too long and was stopped, so nothing was saved. Something git runs while saving (a "

@@ -4,6 +4,7 @@
 #include "tools/git.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -52,6 +53,16 @@ QCoro::Task<IndexLock> clearStaleLock(fs::path folder, std::chrono::system_clock
     if (::lstat(indexLock(folder).c_str(), &info) != 0) co_return IndexLock::free;
     const IndexLock left = co_await QtConcurrent::run(clearStaleIndexLock, folder, since);
     co_return left;
+}
+
+QCoro::Task<IndexLock> awaitFreeIndex(fs::path folder, std::chrono::system_clock::time_point since,
+                                      std::chrono::milliseconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const IndexLock lock = co_await clearStaleLock(folder, since);
+        if (lock == IndexLock::free || std::chrono::steady_clock::now() >= giveUp) co_return lock;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace Git

@@ -38,4 +38,10 @@ IndexLock clearStaleIndexLock(const std::filesystem::path &folder, std::chrono::
 /// runs on a worker thread.
 QCoro::Task<IndexLock> clearStaleLock(std::filesystem::path folder, std::chrono::system_clock::time_point since);
 
+/// The same, and then, while a live git (the person's, an editor's) holds the lock, waits for it
+/// to let go, up to `patience`: another program's quick `git status` must not fail a Save or a
+/// Pull. Answers `held` when the lock is still there after that.
+QCoro::Task<IndexLock> awaitFreeIndex(std::filesystem::path folder, std::chrono::system_clock::time_point since,
+                                      std::chrono::milliseconds patience = std::chrono::seconds(10));
+
 } // namespace Git

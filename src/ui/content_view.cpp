@@ -291,7 +291,9 @@ void ContentView::changeEvent(QEvent *event) {
 }
 
 bool ContentView::focusNextPrevChild(bool next) {
-    QWidget *target = FocusOrder::next(this, QApplication::focusWidget(), next);
+    // From the window's own focus, which holds even while the desktop has not yet told the app
+    // that the window is the active one.
+    QWidget *target = FocusOrder::next(this, window()->focusWidget(), next);
     if (!target) return false;
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     // A control of a row that lies outside the list's sight scrolls into it, its row's padding too.

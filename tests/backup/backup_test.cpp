@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 #include "kit/conflicts.h"
 #include "kit/git_fixture.h"
+#include "tools/git_sentences.h"
 
 #include <QCoroTask>
 
@@ -404,12 +405,12 @@ TEST_F(BackupExistingRepository, AFailedCommitRemovesNothingAndPutsBackTheStagin
 
 TEST_F(BackupExistingRepository, AFailedStagingRemovesOnlyTheMadeIgnoreFile) {
     kit::writeFile(folder / ".git" / "index.lock", "");
-    // Held open, as a live git holds it: the backup leaves it alone and git refuses to stage.
+    // Held open, as a live git holds it: the backup waits a while, leaves it alone, and says so.
     const int held = ::open((folder / ".git" / "index.lock").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     const Outcome outcome = backUp(publisher.answering(Outcome::success()));
     ::close(held);
-    EXPECT_TRUE(outcome.text().contains("index.lock")) << outcome.text().toStdString();
+    EXPECT_EQ(outcome, Outcome::failure(GitSentences::gitBusy));
     EXPECT_FALSE(present(folder / ".gitignore"));
     fs::remove(folder / ".git" / "index.lock");
     expectAsLeft();

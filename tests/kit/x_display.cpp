@@ -148,6 +148,19 @@ bool XDisplay::type(Key key, bool shift) const {
     return true;
 }
 
+bool XDisplay::hasKeyboard(std::uint32_t window) const {
+    const auto focus = reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus) return false;
+    // Up from the window that has it, to the root.
+    for (xcb_window_t at = focus->focus; at != XCB_NONE && at != screenRoot_;) {
+        if (at == window) return true;
+        const auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr));
+        if (!tree) return false;
+        at = tree->parent;
+    }
+    return false;
+}
+
 std::vector<QRect> XDisplay::popups() const {
     std::vector<QRect> found;
     const auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, screenRoot_), nullptr));

@@ -65,6 +65,9 @@ public:
     /// such key.
     bool type(Key key, bool shift = false) const;
 
+    /// Whether the keyboard's input goes to `window` or to a window inside it.
+    bool hasKeyboard(std::uint32_t window) const;
+
     /// The mapped windows that the window manager does not handle (menus, tooltips), topmost last.
     std::vector<QRect> popups() const;
 

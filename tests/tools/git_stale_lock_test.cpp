@@ -9,6 +9,7 @@
 #include "tools/shell.h"
 
 #include <QCoroTask>
+#include <QTest>
 
 #include <csignal>
 #include <fstream>
@@ -183,4 +184,28 @@ TEST_F(StaleIndexLock, EveryActionThatWritesTheIndexGoesOnPastALeftLock) {
         EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), c.subject);
         EXPECT_EQ(kit::readFile(work / "README.md"), change);
     }
+}
+
+TEST_F(StaleIndexLock, ASaveWaitsForALiveGitToLetGoOfTheIndex) {
+    // Given another program's git holding the index while Save begins, we expect Save to wait
+    // for it and then save; and a git that holds it past the wait to leave the lock untouched.
+    startBlockedGit(Holding::open);
+    EXPECT_EQ(QCoro::waitFor(Git::awaitFreeIndex(work, Clock::now(), std::chrono::milliseconds(0))),
+              Git::IndexLock::held);
+    EXPECT_TRUE(fs::exists(lock()));
+
+    auto saving = Git::commitAll(work, "Saved from test", std::nullopt);
+    // Meanwhile Save meets the lock (on a slow machine it may meet none: then it simply saves).
+    QTest::qWait(300);
+    // The filter that holds the other git is its own: Save's staging must not meet it.
+    fs::remove(work / ".git/info/attributes");
+    kit::runNow("/usr/bin/git", {"config", "--unset-all", "filter.gate.clean"}, work);
+    release();
+    const Outcome saved = QCoro::waitFor(std::move(saving));
+    EXPECT_TRUE(QCoro::waitFor(*blocked).ok());
+    blocked.reset();
+
+    EXPECT_EQ(saved, Outcome::success());
+    EXPECT_EQ(git(work, {"log", "-1", "--format=%s"}), "Saved from test");
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
 }

@@ -69,4 +69,14 @@ QImage RealApp::waitFor(const char *what, const std::function<bool(const QImage 
     return seen;
 }
 
+void RealApp::waitForKeyboard() {
+    const bool taken = QTest::qWaitFor(
+        [&] {
+            const auto window = display.findWindow("Foldwright");
+            return window && display.hasKeyboard(*window);
+        },
+        120000);
+    EXPECT_TRUE(taken) << "the window never took the keyboard";
+}
+
 } // namespace x11

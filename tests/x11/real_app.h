@@ -45,6 +45,9 @@ protected:
     /// Waits until `wanted` holds for what the window shows; fails the test if it never does, and
     /// answers the last look.
     QImage waitFor(const char *what, const std::function<bool(const QImage &)> &wanted);
+    /// Waits until the keyboard's input goes to the window, as it does once the app has taken it;
+    /// fails the test if it never does. Keys typed before that would go elsewhere.
+    void waitForKeyboard();
 
     kit::XDisplay display;
     QProcess app;
