@@ -272,6 +272,9 @@ QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
             if (shape.refusal) co_return Outcome::failure(*shape.refusal, Outcome::Kind::notPublishable);
         }
     }
+    // A fresh download could not fetch a submodule commit its GitHub lacks.
+    const QStringList lacking = co_await pointersGitHubLacks(folder);
+    if (!lacking.isEmpty()) co_return Outcome::failure(GitSentences::pointerNotSent(lacking));
     QStringList args;
     if (setUpstream) {
         args = pushUpstreamArgs;

@@ -143,4 +143,15 @@ inline QString notOnItsGitHub(const QStringList &places) {
            QStringLiteral(" in Claude to send that work to GitHub first.");
 }
 
+/// Commits about to be sent name submodule work its own GitHub repository lacks.
+inline QString pointerNotSent(const QStringList &places) {
+    const bool one = places.size() == 1;
+    return QStringLiteral("This project names new work in ") + quotedList(places) +
+           (one ? QStringLiteral(" that isn't on its GitHub repository yet")
+                : QStringLiteral(" that isn't on their GitHub repositories yet")) +
+           QStringLiteral(", so nothing was sent: nobody else could download it. Open ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" in Claude to send that work to GitHub first, then Save again.");
+}
+
 } // namespace GitSentences

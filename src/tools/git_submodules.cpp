@@ -148,8 +148,8 @@ QCoro::Task<std::vector<Submodule>> submodulesOf(fs::path folder) {
         submodule.path = path;
         submodule.changes = listed.entries;
         const auto named = inHead.find(path);
-        const std::string namedCommit = named != inHead.end() ? named->second : indexCommit;
-        if (!listed.head.empty()) submodule.pointer = co_await pointerOf(*inside, listed.head, namedCommit);
+        submodule.named = named != inHead.end() ? named->second : indexCommit;
+        if (!listed.head.empty()) submodule.pointer = co_await pointerOf(*inside, listed.head, submodule.named);
         found.push_back(std::move(submodule));
     }
     co_return found;
@@ -225,6 +225,31 @@ Outcome nothingLeftToSave(const std::vector<Submodule> &submodules) {
         if (submodule.pointer == Submodule::Pointer::unpublished) unpublished << submodule.name();
     if (unpublished.isEmpty()) return Outcome::success();
     return Outcome::failure(GitSentences::notOnItsGitHub(unpublished), Outcome::Kind::notPublishable);
+}
+
+QCoro::Task<QStringList> pointersGitHubLacks(fs::path folder) {
+    QStringList lacking;
+    const std::vector<Submodule> submodules = co_await submodulesOf(folder);
+    if (submodules.empty()) co_return lacking;
+    std::vector<std::string> paths;
+    for (const Submodule &submodule : submodules)
+        paths.push_back(submodule.path);
+    QStringList tree;
+    tree << QString("ls-tree") << QString("-z") << QString("@{upstream}");
+    const ShellResult upstream =
+        co_await check(withPaths(tree, paths), folder, stepTimeout, Reach::localOnly, literalPaths);
+    // No branch on GitHub yet: everything the commits name goes out.
+    const std::map<std::string, std::string> onGitHub =
+        upstream.ok() ? gitlinks(upstream.outBytes) : std::map<std::string, std::string>();
+    for (const Submodule &submodule : submodules) {
+        const auto there = onGitHub.find(submodule.path);
+        if (there != onGitHub.end() && there->second == submodule.named) continue;
+        const std::optional<fs::path> inside = folderOf(folder, submodule.path);
+        if (!inside) continue;
+        const bool known = co_await published(*inside, submodule.named);
+        if (!known) lacking << submodule.name();
+    }
+    co_return lacking;
 }
 
 QCoro::Task<Outcome> bringSubmodulesAlong(fs::path folder, Shell::Environment env) {

@@ -39,6 +39,8 @@ struct Submodule {
 
     /// Its path in the project, as git lists it.
     std::string path;
+    /// The commit the project's last commit names (the index's for one added since).
+    std::string named;
     /// Changed, staged and untracked entries inside it.
     int changes = 0;
     Pointer pointer = Pointer::same;
@@ -67,6 +69,10 @@ QCoro::Task<Outcome> leaveOutPointers(std::filesystem::path folder, std::vector<
 /// Save's answer when left-out pointers were all there was: a pointer to work its GitHub lacks
 /// waits for the person (the check's sentence says so); one GitHub moved on is nothing to save.
 Outcome nothingLeftToSave(const std::vector<Submodule> &submodules);
+
+/// The submodules whose commit, as the commits about to be sent name it, their own GitHub lacks
+/// (and GitHub's branch does not name already): sending would name work nobody can download.
+QCoro::Task<QStringList> pointersGitHubLacks(std::filesystem::path folder);
 
 /// After Pull or Sync: brings each submodule that is behind the commit the project names, and
 /// has nothing of its own inside, to that commit. One with changes inside is left as it is (the

@@ -177,3 +177,17 @@ TEST_F(Submodules, ANewCommitInsideGoesOutOnlyOnceLibsGitHubHasIt) {
     EXPECT_EQ(save(work), Outcome::success());
     EXPECT_EQ(pointerHere(), inside);
 }
+
+TEST_F(Submodules, APointerCommittedElsewhereIsNotSentBeforeLibsGitHubHasIt) {
+    // Given the person committed lib's new pointer with their own git, before lib's GitHub has
+    // the commit, we expect the push to send nothing and say why; once lib's is sent, it goes.
+    git(work / "lib", {"checkout", "-q", "main"});
+    commitFile(work / "lib", "inside.txt", "x\n", "inside");
+    git(work, {"commit", "-qam", "newer lib"});
+    EXPECT_EQ(QCoro::waitFor(Git::push(work, false)), Outcome::failure(GitSentences::pointerNotSent(lib)));
+    EXPECT_EQ(pointerOnGitHub(), first);
+
+    git(work / "lib", {"push", "-q"});
+    EXPECT_EQ(QCoro::waitFor(Git::push(work, false)), Outcome::success());
+    EXPECT_EQ(pointerOnGitHub(), libHead());
+}
