@@ -56,6 +56,8 @@ AutoSave::AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock)
     : store_(store), folderLocks_(folderLocks), clock_(clock),
       autoSaveQueue_(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
 
+void AutoSave::setEnabled(bool on) { store_.setAutoSave(on); }
+
 void AutoSave::listenForClaude() {
     store_.assertMainThread();
     if (!claudeListener_) {

@@ -31,6 +31,8 @@ public:
     /// Starts listening for finished Claude Code turns; each turn's folders reach
     /// `claudeFinishedTurn` on a later turn of the main loop. Once listening, nothing more.
     void listenForClaude();
+    /// Turns auto-save on or off; the choice is kept in the settings file.
+    void setEnabled(bool on);
     /// Listens again when `listenForClaude` found no place to listen; why auto-save still can't
     /// hear Claude Code, for the notice. None when it can, while auto-save is off, and before
     /// `listenForClaude`.

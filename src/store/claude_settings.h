@@ -47,6 +47,8 @@ public:
     /// After a refresh that reached GitHub, with automatic sync on: syncs a clone whose row needs
     /// an action, or sets this computer up when the settings repository is known. Never publishes.
     QCoro::Task<> autoSyncClaudeSettings();
+    /// Turns the automatic sync on or off; the choice is kept in the settings file.
+    void setAutoSync(bool on);
 
     /// The refresh, when GitHub's list came back: the settings repository among the owner's
     /// repositories (keyed by lower-cased name), or none.

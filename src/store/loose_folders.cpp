@@ -4,6 +4,7 @@
 #include "backup/backup_sentences.h"
 #include "backup/loose_scanner.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 #include "platform/safe_join.h"
 #include "store/store.h"
 #include "tools/github.h"
@@ -114,6 +115,13 @@ void LooseFolders::hideLooseFolder(const LooseFolder &folder) {
     insertHiddenLooseFolder(name);
     removeRows(name);
 }
+
+void LooseFolders::showInFinder(const LooseFolder &folder) {
+    if (const std::optional<fs::path> path = safeChild(store_.projectsFolder(), folder.name))
+        Desktop::current().revealFile(*path);
+}
+
+void LooseFolders::toggleSection() { store_.set(&StoreFields::showLoose, !store_.fields().showLoose); }
 
 QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString n = folder.name;

@@ -32,6 +32,10 @@ public:
     QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned);
     /// Hides the folder's name for good and takes its rows away.
     void hideLooseFolder(const LooseFolder &folder);
+    /// Shows the folder in the file manager; as with a backup, any name the scan found will do.
+    void showInFinder(const LooseFolder &folder);
+    /// Opens or closes the list's section.
+    void toggleSection();
     /// Backs the folder up as a new private repository of the owner. Nothing happens while its row
     /// is working; a refusal or failure shows on the row, a success takes the row away and asks
     /// for a refresh without fetching.

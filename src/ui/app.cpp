@@ -106,7 +106,7 @@ int run(int argc, char **argv, AppInstance &instance) {
                      [&appearance] { WindowStyle::apply(appearance.theme()); });
 
     Application &application = Application::shared();
-    Store &store = application.store();
+    const Store &store = application.store();
     auto view = std::make_unique<ContentView>(application);
     std::unique_ptr<QSystemTrayIcon> tray;
     std::function<void()> showUp;

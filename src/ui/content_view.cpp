@@ -551,8 +551,10 @@ QWidget *ContentView::spinnerArea() {
 }
 
 void ContentView::fillGearMenu(QMenu &menu) {
-    Store *store = &store_;
+    const Store *store = &store_;
     Updates *updates = &app_.updates();
+    AutoSave *autoSaving = &app_.autoSave();
+    ClaudeSettings *claude = &app_.claudeSettings();
     // Only the installed app can be started by Claude Code's hook; a copy run from elsewhere says
     // so instead of offering a switch that would do nothing.
     const bool installed = store->fields().installed;
@@ -562,12 +564,12 @@ void ContentView::fillGearMenu(QMenu &menu) {
     autoSave->setCheckable(true);
     autoSave->setChecked(installed && store->autoSave());
     autoSave->setEnabled(installed);
-    connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
+    connect(autoSave, &QAction::triggered, this, [store, autoSaving] { autoSaving->setEnabled(!store->autoSave()); });
 
     QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));
     autoSync->setCheckable(true);
     autoSync->setChecked(store->autoSyncClaude());
-    connect(autoSync, &QAction::triggered, this, [store] { store->setAutoSyncClaude(!store->autoSyncClaude()); });
+    connect(autoSync, &QAction::triggered, this, [store, claude] { claude->setAutoSync(!store->autoSyncClaude()); });
 
     QAction *login = menu.addAction(QStringLiteral("Open at login"));
     login->setCheckable(true);
