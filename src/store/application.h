@@ -15,7 +15,9 @@
 #include "store/demo.h"
 #include "store/folder_locks.h"
 #include "store/github_sign_in.h"
+#include "store/list_choices.h"
 #include "store/loose_folders.h"
+#include "store/open_at_login.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/remote_repos.h"
@@ -54,8 +56,12 @@ public:
     AutoSave &autoSave() { return autoSave_; }
     Demo &demo() { return demo_; }
 
-    /// The refresh, start-up and the choices of owner and projects folder.
+    /// The refresh, start-up and the 15-minute timer.
     RefreshCycle &refreshCycle() { return refreshCycle_; }
+    /// The choices of owner and projects folder.
+    ListChoices &choices() { return choices_; }
+    /// The "Open at Login" switch.
+    OpenAtLogin &openAtLogin() { return openAtLogin_; }
     /// What a project's buttons do.
     ProjectActions &actions() { return actions_; }
     /// What start-up and the refresh hand to this application's services.
@@ -94,5 +100,7 @@ private:
     LooseFolders looseFolders_{store_, remote_};
     ClaudeSettings claudeSettings_;
     RefreshCycle refreshCycle_;
+    ListChoices choices_{store_, refreshCycle_};
+    OpenAtLogin openAtLogin_{store_};
     ProjectActions actions_{store_, folderLocks_, refreshCycle_, claudeSettings_};
 };

@@ -152,6 +152,22 @@ std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) con
     return parts.join(u' ');
 }
 
+void RefreshCycle::forgetOwner() {
+    remote_.byName.clear();
+    remote_.archived.clear();
+    remote_.claude.reset();
+    namesLeftOut_.clear();
+    namesNote_.reset();
+    manifest.reset();
+}
+
+void RefreshCycle::forgetFolder() {
+    folderProblem_.reset();
+    namesNote_.reset();
+    noticeBase_.reset();
+    store_.set(&StoreFields::notice, noticeWith(std::nullopt));
+}
+
 void RefreshCycle::setLastNetworkCheck(std::optional<QDateTime> when) { lastNetworkCheck_ = std::move(when); }
 
 void RefreshCycle::finishRefresh(bool stamp) {

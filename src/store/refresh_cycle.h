@@ -42,11 +42,6 @@ public:
     /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
     /// first refresh and the 15-minute refresh timer.
     void start();
-    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
-    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
-    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
-    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
-    void setLaunchAtLogin(bool on);
     /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
     /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
     /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
@@ -58,13 +53,11 @@ public:
     /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
     QCoro::Task<> quickRefresh();
 
-    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
-    void chooseOwner(const QString &login);
-    /// Forgets the owner, so that the next refresh asks for one.
-    void changeOwner();
-    /// Makes the folder the person picked the projects folder; a refused one shows why and
-    /// changes nothing.
-    void useProjectsFolder(const std::filesystem::path &picked);
+    /// Another owner was chosen: forgets GitHub's list, the manifest and what was said of them.
+    void forgetOwner();
+    /// Another projects folder was chosen: forgets what was said of the former one, and the
+    /// notice keeps only what still holds.
+    void forgetFolder();
 
     /// Replaces `projects` from the owner's repositories, the scan (project key → relative path)
     /// and the manifest; rows keep their states where they still apply. A project found nowhere

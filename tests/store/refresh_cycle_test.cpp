@@ -6,7 +6,9 @@
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
 #include "store/claude_settings.h"
+#include "store/list_choices.h"
 #include "store/loose_folders.h"
+#include "store/open_at_login.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
@@ -601,11 +603,12 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::needsOwner, true);
 
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_FALSE(store.fields().needsOwner) << "the chooser does not come back";
     settle(store);
@@ -634,9 +637,10 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_TRUE(keys(store).empty()) << "the old list was dropped";
     settle(store);
@@ -665,9 +669,10 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     settle(store);
 
@@ -689,10 +694,11 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
 
-    cycle.useProjectsFolder(home() / "Code");
+    choices.useProjectsFolder(home() / "Code");
     QCoro::waitFor(running);
     settle(store);
 
@@ -744,6 +750,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::demo, true); // only the choices themselves here
     remote.byName = {{"x", RemoteRepo{}}};
     cycle.manifest = GitHub::ManifestFile{};
@@ -753,12 +760,12 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.set(&StoreFields::needsOwner, true);
 
-    cycle.changeOwner();
+    choices.changeOwner();
     EXPECT_EQ(GitHub::org(), "");
     EXPECT_FALSE(remote.byName.empty()) << "kept until the next choice";
 
     const auto before = store.generation();
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     EXPECT_EQ(GitHub::org(), "acme");
     EXPECT_GT(store.generation(), before);
     EXPECT_FALSE(store.fields().needsOwner);
@@ -770,7 +777,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     EXPECT_TRUE(store.fields().looseFolders.empty());
 
     store.set(&StoreFields::demo, false);
-    cycle.changeOwner();
+    choices.changeOwner();
     settle(store);
     EXPECT_TRUE(store.fields().needsOwner) << "the refresh after it asks for an owner";
     EXPECT_EQ(store.fields().accounts.size(), 2u);
@@ -781,24 +788,25 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::demo, true);
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
-    cycle.useProjectsFolder(home() / ".claude" / "x");
+    choices.useProjectsFolder(home() / ".claude" / "x");
     const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
     EXPECT_EQ(store.fields().notice, refusal);
     EXPECT_EQ(store.fields().flash, refusal);
     EXPECT_EQ(store.projects().size(), 1u);
 
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Projects");
 
-    cycle.useProjectsFolder(home() / "Projects" / ".." / "Documents");
+    choices.useProjectsFolder(home() / "Projects" / ".." / "Documents");
     EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
     EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Documents");
 }
@@ -838,11 +846,11 @@ TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     settle(store);
     EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
 
-    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_TRUE(LoginItem::isEnabled());
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
     fs::remove(LoginItem::file());
-    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
 }
 
@@ -851,12 +859,13 @@ TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    OpenAtLogin login(store);
     store.set(&StoreFields::notice, QString("earlier"));
-    cycle.setLaunchAtLogin(true);
+    login.setLaunchAtLogin(true);
     EXPECT_TRUE(store.fields().launchAtLogin);
     EXPECT_TRUE(fs::exists(LoginItem::file()));
     EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
-    cycle.setLaunchAtLogin(false);
+    login.setLaunchAtLogin(false);
     EXPECT_FALSE(store.fields().launchAtLogin);
     EXPECT_FALSE(fs::exists(LoginItem::file()));
 }
@@ -867,8 +876,9 @@ TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    OpenAtLogin login(store);
     store.set(&StoreFields::launchAtLogin, true);
-    cycle.setLaunchAtLogin(true);
+    login.setLaunchAtLogin(true);
     ASSERT_TRUE(store.fields().notice.has_value());
     EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
         << store.fields().notice->toStdString();
@@ -969,7 +979,8 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    cycle.chooseOwner("acme");
+    ListChoices choices(store, cycle);
+    choices.chooseOwner("acme");
     settle(store);
     EXPECT_FALSE(store.fields().needsOwner);
     EXPECT_EQ(GitHub::org(), "acme");
@@ -1033,6 +1044,7 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);
@@ -1040,7 +1052,7 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
 
     const fs::path oddFolder = oddHome / "Proj\xe9kte";
     cloneHere("acme", "blog", oddFolder / "blog");
-    cycle.useProjectsFolder(oddFolder);
+    choices.useProjectsFolder(oddFolder);
     // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
     EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
     settle(store);
@@ -1127,6 +1139,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
@@ -1135,7 +1148,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -1161,6 +1174,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
@@ -1168,7 +1182,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
-    cycle.chooseOwner("beta");
+    choices.chooseOwner("beta");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -1197,6 +1211,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     std::optional<ProjectGroup> web;
     for (const Store::Row &row : store.notOnMacRows())
@@ -1209,7 +1224,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
     fs::create_directories(home() / "Projects");
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     settle(store);
     release();
     QCoro::waitFor(downloads);
