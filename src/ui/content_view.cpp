@@ -562,7 +562,7 @@ void ContentView::fillGearMenu(QMenu &menu) {
     autoSave->setCheckable(true);
     autoSave->setChecked(installed && store->autoSave());
     autoSave->setEnabled(installed);
-    connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
+    connect(autoSave, &QAction::triggered, this, [this, store] { app_.autoSave().setAutoSave(!store->autoSave()); });
 
     QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));
     autoSync->setCheckable(true);

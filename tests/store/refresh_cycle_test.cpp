@@ -2,9 +2,11 @@
 
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
+#include "platform/claude_turn.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/list_choices.h"
 #include "store/loose_folders.h"
@@ -392,7 +394,7 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     cloneHere("acme", "blog", docs() / "blog");
 
     /// Moves the project as the refresh learns where the Claude settings live, after GitHub's list.
-    class MovedMeanwhile final : public RefreshSteps {
+    class MovedMeanwhile final : public ClaudeSettingsRefresh {
     public:
         explicit MovedMeanwhile(fs::path docs) : docs_(std::move(docs)) {}
         QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
@@ -400,6 +402,8 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
             fs::rename(docs_ / "blog", docs_ / "Work" / "blog");
             co_return std::nullopt;
         }
+        QCoro::Task<QStringList> linkClaude() override { co_return QStringList(); }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
 
     private:
         fs::path docs_;
@@ -408,7 +412,7 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &steps});
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_NE(find(store, "blog"), nullptr);
@@ -482,7 +486,10 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     cloneHere("acme", "blog", docs() / "blog");
 
     /// Notes each step as the refresh takes it.
-    class Logged final : public RefreshSteps {
+    class Logged final : public ClaudeSettingsRefresh,
+                         public ClaudeHearing,
+                         public LooseFolderListing,
+                         public UpdateCheck {
     public:
         QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
             steps << "find";
@@ -495,6 +502,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
             steps << "link";
             co_return QStringList{"One note.", "Another."};
         }
+        std::optional<QString> hearClaude() override { return std::nullopt; }
         void replayWaitingTurns() override { steps << "replay"; }
         QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
             steps << "loose";
@@ -516,7 +524,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), log);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {&log, &log, &log, &log});
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
@@ -540,18 +548,22 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     /// Linking that throws.
-    class Throwing final : public RefreshSteps {
+    class Throwing final : public ClaudeSettingsRefresh {
     public:
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
+            co_return std::nullopt;
+        }
         QCoro::Task<QStringList> linkClaude() override {
             throw std::runtime_error("boom");
             co_return QStringList();
         }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
     };
     Throwing throwing;
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), throwing);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &throwing});
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.fields().refreshing);
 }
@@ -812,36 +824,26 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
 }
 
 TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    /// Counts the start-up steps.
-    class Counted final : public RefreshSteps {
-    public:
-        void listenForClaude() override { ++listened; }
-        void installHook(bool enabled) override { hook.push_back(enabled); }
-        int listened = 0;
-        std::vector<bool> hook;
-    };
-    Counted counted;
-    int &listened = counted.listened;
-    std::vector<bool> &hook = counted.hook;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), counted);
-    store.setAutoSave(false);
+    std::vector<bool> hook;
+    Application app(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); },
+                                         .partners = RefreshPartners{}});
+    Store &store = app.store();
+    app.autoSave().setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
 
     EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
-    cycle.start();
+    app.startUp().start();
     EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
     EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_EQ(listened, 1);
+    EXPECT_TRUE(fs::exists(ClaudeTurn::socketPath())) << "listening for Claude Code's turns";
     EXPECT_EQ(hook, std::vector<bool>{false});
-    ASSERT_NE(cycle.refreshTimer(), nullptr);
-    EXPECT_EQ(cycle.refreshTimer()->interval(), 900 * 1000);
-    EXPECT_TRUE(cycle.refreshTimer()->isActive());
+    const QTimer *timer = app.refreshCycle().refreshTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 900 * 1000);
+    EXPECT_TRUE(timer->isActive());
     EXPECT_FALSE(store.fields().refreshing) << "the first refresh starts on a later turn";
     settle(store);
     EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
@@ -910,12 +912,13 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
 TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     // Given auto-save that can't hear Claude Code, we expect each refresh to ask again and its
     // notice to say so after its other sentences; once it hears, the sentence is gone.
-    class Deaf final : public RefreshSteps {
+    class Deaf final : public ClaudeHearing {
     public:
         std::optional<QString> hearClaude() override {
             ++asked;
             return problem;
         }
+        void replayWaitingTurns() override {}
         std::optional<QString> problem = QString("Auto-save can't hear Claude Code.");
         int asked = 0;
     };
@@ -926,7 +929,7 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), deaf);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.hearing = &deaf});
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
