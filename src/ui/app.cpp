@@ -165,7 +165,7 @@ int run(int argc, char **argv, AppInstance &instance) {
                              "settings portal cannot be listened to.\n");
 
     // Once, after the app has started: start-up work and the first refresh.
-    QTimer::singleShot(0, &store, [&application] { application.refreshCycle().start(); });
+    QTimer::singleShot(0, &store, [&application] { application.startUp().start(); });
     const int code = QApplication::exec();
     tray.reset();
     view.reset();
