@@ -36,6 +36,7 @@ inline const QString cannotSign =
 inline const QString gitBusy = QStringLiteral(
     "Another program is using git in this project right now, so nothing was changed. Try again once it has finished.");
 inline const QString tookTooLong = QStringLiteral("Git took too long and was stopped.");
+inline const QString checkTookTooLong = QStringLiteral("Git took too long to look at this project and was stopped.");
 inline const QString saveTookTooLong =
     QStringLiteral("Saving took too long and was stopped, so nothing was saved. Something git runs while saving (a "
                    "hook or a signing program) may be waiting; open the project in Claude to look into it.");

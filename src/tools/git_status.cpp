@@ -2,6 +2,7 @@
 
 #include "tools/git_branch_shape.h"
 #include "tools/git_check_config.h"
+#include "tools/git_index_times.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
@@ -69,7 +70,10 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
     if (hasHalfDoneMarker(folder))
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
 
-    ShellResult listing = co_await check(statusArgs, folder, listingTimeout);
+    ShellResult listing = co_await check(statusArgs, folder, listingTimeout, Reach::localOnly, readAgainTrace());
+    // Not knowing is not "nothing here": a project must not read as empty because git was slow.
+    if (listing.timedOut)
+        co_return LocalStatus{RepoState::attention(GitSentences::checkTookTooLong), std::nullopt, offline};
     if (!listing.ok()) {
         // Nothing to offer then: no action of git's would work in it either.
         if (isOwnedByAnotherUser(listing))
@@ -77,6 +81,9 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
         co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, offline};
     }
     const Porcelain listed = readPorcelain(listing.outBytes);
+    // Files read in full that turned out unchanged: their saved times are stale.
+    if (filesReadAgain(listing.err) > static_cast<long long>(listed.changedInWorkTree.size()))
+        co_await refreshIndexTimes(folder);
     BranchShape shape;
     if (!listed.unmerged && unpublished(listed)) shape = co_await branchShape(folder, listed, githubDefault);
     co_return fromListing(listed, shape, offline);
