@@ -3,6 +3,7 @@
 #include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_branch_shape.h"
+#include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
@@ -236,6 +237,8 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    // git would store the large files themselves, or fail half-way through the push.
+    if (needsMissingGitLfs(folder)) co_return Outcome::failure(GitSentences::needsGitLfs);
 
     // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
     // no repository) must not pass for a saved one.
@@ -287,6 +290,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    if (needsMissingGitLfs(folder)) co_return Outcome::failure(GitSentences::needsGitLfs);
     // Never bring back a branch GitHub deleted, whether it is still followed or not, nor put a
     // second, unrelated branch beside GitHub's own.
     const Followed followed = co_await followedBranch(folder, pinned.environment);
