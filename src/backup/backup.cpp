@@ -358,7 +358,7 @@ std::optional<QString> sizeRefusal(const fs::path &folder, const std::vector<std
         struct stat info {};
         const fs::path item = folder / path;
         const std::int64_t size = ::lstat(item.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
-        if (size > maxFileBytes) return BackupSentences::fileTooBig(QString::fromUtf8(path));
+        if (size > Git::largestFileBytes) return BackupSentences::fileTooBig(QString::fromUtf8(path));
         total += size;
     }
     if (total > maxTotalBytes) return BackupSentences::folderTooBig;

@@ -33,8 +33,6 @@ namespace Backup {
 /// that usually hold secrets stay out of the repository.
 extern const QString ignore;
 
-/// The largest file a backup takes (95 MiB, under GitHub's 100 MB limit).
-inline constexpr std::int64_t maxFileBytes = 99'614'720;
 /// The most all files of a backup may hold together (2 GiB).
 inline constexpr std::int64_t maxTotalBytes = 2'147'483'648;
 
@@ -58,7 +56,7 @@ Publish toGitHub(QString owner, QString name, bool onGitHub, double timeoutSecon
 std::optional<QString> unfinishedPublish(const std::filesystem::path &folder);
 
 /// Why the staged `paths` of `folder` may not go to GitHub, or none. Each path's own size (links
-/// not followed; 0 when it cannot be read) is held to `maxFileBytes`, in order, and their sum to
+/// not followed; 0 when it cannot be read) is held to `Git::largestFileBytes`, in order, and their sum to
 /// `maxTotalBytes`. Blocking.
 std::optional<QString> sizeRefusal(const std::filesystem::path &folder, const std::vector<std::string> &paths);
 

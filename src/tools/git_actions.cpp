@@ -3,6 +3,7 @@
 #include "platform/byte_text.h"
 #include "tools/git.h"
 #include "tools/git_branch_shape.h"
+#include "tools/git_check_config.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
@@ -10,6 +11,9 @@
 #include "tools/git_stale_lock.h"
 #include "tools/git_submodules.h"
 #include "tools/git_sync_mark.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -20,16 +24,14 @@ constexpr double downloadTimeout = 1800;
 constexpr double stepTimeout = 300;
 constexpr double identityTimeout = 10;
 
-/// GitHub refuses files over 100 MB; stopping at 95 MiB leaves a margin.
-constexpr long long largestFile = 95LL * 1024 * 1024;
-
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the fixed command lines
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
 const QStringList addArgs{"add", "-A"};
 const QStringList listChangesArgs{"status", "--porcelain=v2",           "--branch",
                                   "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
-const QStringList stagedArgs{"diff", "--cached", "--name-only", "-z"};
+// Each staged path with the blob the commit will hold.
+const QStringList stagedArgs{"diff", "--cached", "--raw", "-z", "--no-renames", "--no-abbrev"};
 const QStringList resetArgs{"reset", "--quiet"};
 const QStringList emailArgs{"config", "user.email"};
 const QStringList pushArgs{"push", "--quiet"};
@@ -56,11 +58,34 @@ std::vector<std::filesystem::path> entriesBesidesDsStore(const std::filesystem::
     return entries;
 }
 
-/// The item itself is judged, never what a symbolic link points to.
-bool isTooBig(const std::filesystem::path &item) {
-    struct stat info {};
-    if (::lstat(item.c_str(), &info) != 0) return false;
-    return static_cast<long long>(info.st_size) > largestFile;
+/// A staged path and the blob the commit will hold for it.
+struct StagedEntry {
+    std::string path;
+    QString blob;
+};
+
+/// The staged entries of `diff --cached --raw -z` whose item on disk is over the limit, in git's
+/// order. The item itself is judged, never what a symbolic link points to. Blocking: a large
+/// project stages many thousands of paths.
+std::vector<StagedEntry> overLimitOnDisk(std::filesystem::path folder, std::string raw) {
+    std::vector<StagedEntry> over;
+    const std::vector<std::string> items = nulSeparated(raw);
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        // ":<mode> <mode> <blob> <blob> <status>" then the path.
+        const std::string &header = items[i];
+        const std::string &path = items[i + 1];
+        struct stat info {};
+        if (::lstat((folder / path).c_str(), &info) != 0) continue;
+        if (static_cast<std::int64_t>(info.st_size) <= largestFileBytes) continue;
+        const auto end = header.rfind(' ');
+        const auto begin = end == std::string::npos ? end : header.rfind(' ', end - 1);
+        if (begin == std::string::npos) {
+            over.push_back({path, QString()});
+            continue;
+        }
+        over.push_back({path, QString::fromStdString(header.substr(begin + 1, end - begin - 1))});
+    }
+    return over;
 }
 
 /// Only GitHub holding commits this computer lacks sends the person to Sync; a push refused for
@@ -216,6 +241,8 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     // A commit now would finish the merge (or whatever waits) with the conflict markers in the
     // files, and auto-save would push them.
     if (hasHalfDoneMarker(folder)) co_return Outcome::failure(GitSentences::halfDoneMerge, Outcome::Kind::halfDone);
+    // git would store the large files themselves, or fail half-way through the push.
+    if (needsMissingGitLfs(folder)) co_return Outcome::failure(GitSentences::needsGitLfs);
 
     // Nothing to save is a success only when git could look: a folder git cannot read (gone, or
     // no repository) must not pass for a saved one.
@@ -243,8 +270,19 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
     ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
     if (staged.ok() && nulSeparated(staged.outBytes).empty()) co_return nothingLeftToSave(submodules);
-    for (const std::string &path : nulSeparated(staged.outBytes)) {
-        if (!isTooBig(folder / path)) continue;
+    const std::vector<StagedEntry> big = co_await QtConcurrent::run(overLimitOnDisk, folder, staged.outBytes);
+    for (const StagedEntry &entry : big) {
+        // A filter (Git LFS) may put a small pointer into the commit for a large file: GitHub
+        // gets what the commit holds.
+        if (!entry.blob.isEmpty()) {
+            QStringList size;
+            size << QString("cat-file") << QString("-s") << entry.blob;
+            const ShellResult measured = co_await query(size, folder, stepTimeout, env);
+            bool read = false;
+            const long long bytes = measured.trimmedOut().toLongLong(&read);
+            if (measured.ok() && read && bytes <= largestFileBytes) continue;
+        }
+        const std::string &path = entry.path;
         // Unstage everything again; the files themselves stay as they are.
         ShellResult unstaged = co_await run(resetArgs, folder, stepTimeout, env);
         Q_UNUSED(unstaged);
@@ -262,6 +300,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
+    if (needsMissingGitLfs(folder)) co_return Outcome::failure(GitSentences::needsGitLfs);
     // Never bring back a branch GitHub deleted, whether it is still followed or not, nor put a
     // second, unrelated branch beside GitHub's own.
     const Followed followed = co_await followedBranch(folder, pinned.environment);

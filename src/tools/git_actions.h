@@ -17,10 +17,15 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace Git {
+
+/// The largest file the app saves or backs up: GitHub refuses files over 100 MB, and 95 MiB
+/// leaves a margin.
+inline constexpr std::int64_t largestFileBytes = 95LL * 1024 * 1024;
 
 /// Makes `to` a working copy of `url`: a clone when `to` is missing or empty, else a working
 /// copy made in place around the files already there, on `defaultBranch` ("main" when absent).

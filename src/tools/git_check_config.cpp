@@ -4,6 +4,8 @@
 #include "platform/safe_files.h"
 #include "tools/git.h"
 #include "tools/git_repository.h"
+#include "tools/shell_quote.h"
+#include "tools/tools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -212,6 +214,8 @@ void addConfigEntries(Shell::Environment &env, const std::vector<std::pair<std::
     env.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(index));
 }
 
+const std::string gitLfsDriver = "lfs";
+
 } // namespace
 
 std::optional<fs::path> commonDirectory(const fs::path &gitDir) {
@@ -247,7 +251,18 @@ CheckConfig checkConfig(const fs::path &folder, Reach reach) {
 
     // An emptied driver runs nothing; one marked required would then fail the whole check.
     std::vector<std::pair<std::string, std::string>> entries;
+    const std::optional<QString> lfs = Tools::gitLfs();
     for (const std::string &driver : readRepositoryConfig(gitDirectory(folder)).filterDrivers) {
+        if (driver == gitLfsDriver && lfs) {
+            // Git LFS's own standard filter from where it is installed, not what the repository
+            // says: it turns a stored file back into the pointer the commit holds, reading only.
+            const std::string program = ShellQuote::doubleQuoted(*lfs).toStdString();
+            entries.emplace_back("filter.lfs.clean", program + " clean -- %f");
+            entries.emplace_back("filter.lfs.smudge", program + " smudge -- %f");
+            entries.emplace_back("filter.lfs.process", program + " filter-process");
+            entries.emplace_back("filter.lfs.required", "true");
+            continue;
+        }
         for (const char *key : {"clean", "smudge", "process"})
             entries.emplace_back("filter." + driver + "." + key, std::string());
         entries.emplace_back("filter." + driver + ".required", "false");
@@ -261,6 +276,21 @@ CheckConfig checkConfig(const fs::path &folder, Reach reach) {
     // git runs the first proxy command its configuration names; only the environment comes first.
     if (!std::getenv("GIT_PROXY_COMMAND")) config.environment.insert(QStringLiteral("GIT_PROXY_COMMAND"), QString());
     return config;
+}
+
+std::vector<std::string> uncheckedFilters(const fs::path &folder) {
+    std::vector<std::string> unchecked = readRepositoryConfig(gitDirectory(folder)).filterDrivers;
+    if (Tools::gitLfs()) std::erase(unchecked, gitLfsDriver);
+    return unchecked;
+}
+
+bool needsMissingGitLfs(const fs::path &folder) {
+    if (Tools::gitLfs()) return false;
+    const std::vector<std::string> drivers = readRepositoryConfig(gitDirectory(folder)).filterDrivers;
+    if (std::find(drivers.begin(), drivers.end(), gitLfsDriver) != drivers.end()) return true;
+    const SafeFiles::SmallFile attributes = SafeFiles::readSmallFile(folder / ".gitattributes", largestGitFile);
+    return attributes.status == SafeFiles::SmallFile::Status::read &&
+           attributes.bytes.find("filter=lfs") != std::string::npos;
 }
 
 QStringList checkFetchOptions() {

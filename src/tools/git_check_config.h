@@ -9,7 +9,10 @@
 //   core.fsmonitor                  -c core.fsmonitor=false
 //   hooks (reference-transaction…)  -c core.hooksPath=/dev/null (also reaches git's own children)
 //   filter.<driver>.clean/process   the drivers the repository's own files define are emptied
-//                                   (GIT_CONFIG_COUNT; a driver's name may hold any character)
+//                                   (GIT_CONFIG_COUNT; a driver's name may hold any character);
+//                                   "lfs" becomes Git LFS's standard filter, run from where it
+//                                   is installed on this computer, when it is
+//                                   (`uncheckedFilters` names the others)
 //   submodules' own configuration   status looks no deeper than a submodule's commit
 //                                   (--ignore-submodules=dirty), fetch does not recurse
 //   remote.<name>.uploadpack        fetch --upload-pack=git-upload-pack (the first value wins,
@@ -51,6 +54,15 @@ struct CheckConfig {
 
 /// The options and environment of a background check in `folder`.
 CheckConfig checkConfig(const std::filesystem::path &folder, Reach reach);
+
+/// The filter drivers the repository's own files define that a check cannot run: every one but
+/// Git LFS's, and that one too while Git LFS is not installed. Files that use one of them cannot
+/// be compared with what git holds.
+std::vector<std::string> uncheckedFilters(const std::filesystem::path &folder);
+
+/// The repository stores files with Git LFS (its configuration or its top ".gitattributes" names
+/// the "lfs" filter) and Git LFS is not installed on this computer.
+bool needsMissingGitLfs(const std::filesystem::path &folder);
 
 /// The options of a background fetch, after "fetch": no submodules, no configured upload-pack.
 QStringList checkFetchOptions();

@@ -34,6 +34,24 @@ void readHeader(std::string_view header, Porcelain &status) {
     }
 }
 
+/// The path of an ordinary ("1") or renamed ("2") entry: after the given number of fields.
+std::string_view entryPath(std::string_view record, int fields) {
+    size_t from = 0;
+    for (int i = 0; i < fields; ++i) {
+        const size_t space = record.find(' ', from);
+        if (space == std::string_view::npos) return {};
+        from = space + 1;
+    }
+    return record.substr(from);
+}
+
+/// Records the entry when its work-tree side (the second of "XY") changed.
+void noteWorkTreeChange(std::string_view record, int fields, Porcelain &status) {
+    if (record.size() < 4 || record[3] == '.') return;
+    const std::string_view path = entryPath(record, fields);
+    if (!path.empty()) status.changedInWorkTree.emplace_back(path);
+}
+
 } // namespace
 
 std::vector<std::string> nulSeparated(std::string_view bytes) {
@@ -68,12 +86,16 @@ Porcelain readPorcelain(std::string_view bytes) {
         case '2':
             originalPathNext = true;
             ++status.entries;
+            noteWorkTreeChange(record, 9, status);
             break;
         case 'u':
             status.unmerged = true;
             ++status.entries;
             break;
         case '1':
+            ++status.entries;
+            noteWorkTreeChange(record, 8, status);
+            break;
         case '?': ++status.entries; break;
         default: break;
         }

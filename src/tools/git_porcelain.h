@@ -30,6 +30,8 @@ struct Porcelain {
     std::optional<int> behind;
     /// Changed, staged, unmerged and untracked entries: one per line of `status --porcelain`.
     int entries = 0;
+    /// The tracked entries whose file differs from the index, as bytes, in git's order.
+    std::vector<std::string> changedInWorkTree;
     /// At least one entry is unmerged: a conflict waits to be resolved.
     bool unmerged = false;
 

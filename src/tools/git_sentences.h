@@ -37,6 +37,17 @@ inline const QString cannotSign =
 inline const QString gitBusy = QStringLiteral(
     "Another program is using git in this project right now, so nothing was changed. Try again once it has finished.");
 inline const QString tookTooLong = QStringLiteral("Git took too long and was stopped.");
+inline const QString needsGitLfs =
+    QStringLiteral("This project keeps large files with Git LFS, which is not installed on this computer. Install "
+                   "the git-lfs package, then check again.");
+/// A filter program the repository names changes files as git stores them; only running it could
+/// tell whether they changed.
+inline QString uncheckedFilter(const QString &driver) {
+    return QStringLiteral("Some files here go through the filter program \"") + driver +
+           QStringLiteral("\" that this project's settings name, so they cannot be checked without running it. Save "
+                          "still works; open the project in Claude to look at the changes.");
+}
+inline const QString checkTookTooLong = QStringLiteral("Git took too long to look at this project and was stopped.");
 inline const QString saveTookTooLong =
     QStringLiteral("Saving took too long and was stopped, so nothing was saved. Something git runs while saving (a "
                    "hook or a signing program) may be waiting; open the project in Claude to look into it.");

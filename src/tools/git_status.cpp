@@ -2,12 +2,15 @@
 
 #include "tools/git_branch_shape.h"
 #include "tools/git_check_config.h"
+#include "tools/git_index_times.h"
 #include "tools/git_porcelain.h"
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_submodules.h"
 #include "tools/git_sync_recovery.h"
+
+#include <algorithm>
 
 namespace Git {
 namespace {
@@ -20,6 +23,25 @@ const QStringList fetchArgs = QStringList{"fetch", "--quiet", "--prune"} + check
 // New files count whatever the repository's status.showUntrackedFiles says: Save takes them all.
 const QStringList statusArgs{"status", "--porcelain=v2",           "--branch",
                              "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
+
+const QStringList filterAttributeArgs{"check-attr", "-z", "--stdin", "filter"};
+
+/// The first of the repository's unchecked filters (`uncheckedFilters`) that one of the changed
+/// files uses: git compared that file unfiltered, so its change may be none.
+QCoro::Task<std::optional<QString>> uncheckedFilterOf(std::filesystem::path folder, std::vector<std::string> changed) {
+    const std::vector<std::string> unchecked = uncheckedFilters(folder);
+    if (unchecked.empty() || changed.empty()) co_return std::nullopt;
+    QString paths;
+    for (const std::string &path : changed)
+        paths += QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) + QChar(0);
+    ShellResult attributes = co_await check(filterAttributeArgs, folder, listingTimeout, Reach::localOnly, {}, paths);
+    // "<path>\0filter\0<value>\0" for each path.
+    const std::vector<std::string> items = nulSeparated(attributes.outBytes);
+    for (size_t i = 2; i < items.size(); i += 3)
+        if (std::find(unchecked.begin(), unchecked.end(), items[i]) != unchecked.end())
+            co_return QString::fromUtf8(items[i].data(), static_cast<qsizetype>(items[i].size()));
+    co_return std::nullopt;
+}
 
 RepoState decide(int ahead, int behind, int files) {
     const bool quiet = ahead < 1 && files < 1;
@@ -69,8 +91,13 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
     co_await recoverInterruptedSync(folder, began);
     if (hasHalfDoneMarker(folder))
         co_return LocalStatus{RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
+    if (needsMissingGitLfs(folder))
+        co_return LocalStatus{RepoState::attention(GitSentences::needsGitLfs), std::nullopt, offline};
 
-    ShellResult listing = co_await check(statusArgs, folder, listingTimeout);
+    ShellResult listing = co_await check(statusArgs, folder, listingTimeout, Reach::localOnly, readAgainTrace());
+    // Not knowing is not "nothing here": a project must not read as empty because git was slow.
+    if (listing.timedOut)
+        co_return LocalStatus{RepoState::attention(GitSentences::checkTookTooLong), std::nullopt, offline};
     if (!listing.ok()) {
         // Nothing to offer then: no action of git's would work in it either.
         if (isOwnedByAnotherUser(listing))
@@ -78,6 +105,12 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
         co_return LocalStatus{RepoState::noUpstream(0), std::nullopt, offline};
     }
     const Porcelain listed = readPorcelain(listing.outBytes);
+    // Files read in full that turned out unchanged: their saved times are stale.
+    if (filesReadAgain(listing.err) > static_cast<long long>(listed.changedInWorkTree.size()))
+        co_await refreshIndexTimes(folder);
+    const std::optional<QString> unchecked = co_await uncheckedFilterOf(folder, listed.changedInWorkTree);
+    if (unchecked)
+        co_return LocalStatus{RepoState::attention(GitSentences::uncheckedFilter(*unchecked)), std::nullopt, offline};
     BranchShape shape;
     if (!listed.unmerged && unpublished(listed)) shape = co_await branchShape(folder, listed, githubDefault);
     LocalStatus answer = fromListing(listed, shape, offline);

@@ -80,6 +80,21 @@ std::optional<QString> firstRunnable(const QStringList &candidates) {
 
 std::optional<QString> gh() { return firstRunnable(ghCandidates()); }
 
+std::optional<QString> gitLfs() {
+    QStringList folders;
+    if (const auto confined = searchPathOverride()) {
+        folders = *confined;
+    } else {
+        folders << QStringLiteral("/usr/bin") << QStringLiteral("/usr/local/bin");
+        folders += qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    }
+    QStringList candidates;
+    for (const QString &folder : folders)
+        if (folder.startsWith(u'/'))
+            candidates << (folder.endsWith(u'/') ? folder : folder + u'/') + QStringLiteral("git-lfs");
+    return firstRunnable(candidates);
+}
+
 QCoro::Task<GitCheck> checkGit() {
     const QStringList args{QString("--version")};
     ShellResult result = co_await Shell::run(QString::fromLatin1(git), args, std::nullopt, {}, std::nullopt, 10);

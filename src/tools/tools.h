@@ -36,6 +36,11 @@ void confineProgramSearch();
 /// app runs is found at the next use.
 std::optional<QString> gh();
 
+/// Git LFS, which stores large files outside the repository: the folders of `searchPathVariable`
+/// when it is set, else the places packages install it and the folders of this process's PATH.
+/// Looked up afresh on every call.
+std::optional<QString> gitLfs();
+
 /// Where `gh` is looked for, in order: the folders of `searchPathVariable` when it is set, else
 /// `builtInGhCandidates` and then the folders of this process's PATH.
 QStringList ghCandidates();

@@ -9,6 +9,7 @@
 #include "kit/git_fixture.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
+#include "tools/git_actions.h"
 #include "tools/github_owner.h"
 #include "tools/shell.h"
 
@@ -245,7 +246,7 @@ TEST_F(BackupInterruption, InThePersonsOwnRepositoryTheStagingComesBackAfterTheE
         else
             EXPECT_NE(git(folder, {"status", "--porcelain"}), status) << "the ended run had staged everything";
         kit::writeFile(folder / "huge.bin", "");
-        fs::resize_file(folder / "huge.bin", Backup::maxFileBytes + 1);
+        fs::resize_file(folder / "huge.bin", Git::largestFileBytes + 1);
         store.set(&StoreFields::looseFolders, {row("My Project")});
         QCoro::waitFor(loose.backUp(row("My Project")));
         ASSERT_EQ(store.fields().looseFolders.size(), 1u);

@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 #include "kit/conflicts.h"
 #include "kit/git_fixture.h"
+#include "tools/git_actions.h"
 #include "tools/git_sentences.h"
 
 #include <QCoroTask>
@@ -139,8 +140,8 @@ TEST_F(BackupRun, OnlyIgnoredFilesAreNothingToBackUpAndLeaveNoTrace) {
 }
 
 TEST_F(BackupRun, AFileOfExactlyTheLimitGoes) {
-    sparse(folder / "big.bin", Backup::maxFileBytes);
-    EXPECT_EQ(Backup::maxFileBytes, 99'614'720);
+    sparse(folder / "big.bin", Git::largestFileBytes);
+    EXPECT_EQ(Git::largestFileBytes, 99'614'720);
     EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::success());
     EXPECT_EQ(tracked(), ".gitignore\nbig.bin");
 }
@@ -148,8 +149,8 @@ TEST_F(BackupRun, AFileOfExactlyTheLimitGoes) {
 TEST_F(BackupRun, AFileOneByteOverTheLimitIsRefusedNamingTheFirstInGitsOrder) {
     // Given two files over the limit, made in the other order, we expect the refusal to name the
     // first that git lists, and the folder exactly as it was.
-    sparse(folder / "b-big.bin", Backup::maxFileBytes + 1);
-    sparse(folder / "a" / "big.bin", Backup::maxFileBytes + 1);
+    sparse(folder / "b-big.bin", Git::largestFileBytes + 1);
+    sparse(folder / "a" / "big.bin", Git::largestFileBytes + 1);
     kit::writeFile(folder / "note.txt", "hello\n");
     const auto before = snapshot(folder);
 
@@ -159,7 +160,7 @@ TEST_F(BackupRun, AFileOneByteOverTheLimitIsRefusedNamingTheFirstInGitsOrder) {
 }
 
 TEST_F(BackupRun, AFileOverTheLimitWhoseNameIsNotUtf8IsRefusedToo) {
-    sparse(folder / "clip-\xff.mov", Backup::maxFileBytes + 1);
+    sparse(folder / "clip-\xff.mov", Git::largestFileBytes + 1);
     kit::writeFile(folder / "note.txt", "hello\n");
     const auto before = snapshot(folder);
 
@@ -312,7 +313,7 @@ TEST_F(BackupRun, LeftoversOfAnEndedRunAreRecognisedAndTakenAway) {
     kit::writeFile(folder / ".git" / "foldwright-backup", "{\"madeGit\": true, \"madeIgnore\": true}\n");
     kit::writeFile(folder / ".gitignore.foldwright-Ab12Cd", Backup::ignore.toStdString().substr(0, 20));
     kit::writeFile(folder / ".foldwright-git-Xy34Zw" / "foldwright-backup", "{}\n");
-    sparse(folder / "huge.bin", Backup::maxFileBytes + 1);
+    sparse(folder / "huge.bin", Git::largestFileBytes + 1);
 
     EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure(fileTooBig("huge.bin")));
     fs::remove(folder / "huge.bin");
@@ -326,7 +327,7 @@ TEST_F(BackupRun, AnIgnoreFileThatOnlyLooksLikeOursStays) {
     // Given an ignore file with our text but no mark saying a run wrote it, we expect it kept.
     kit::writeFile(folder / "note.txt", "hello\n");
     kit::writeFile(folder / ".gitignore", Backup::ignore.toStdString());
-    sparse(folder / "huge.bin", Backup::maxFileBytes + 1);
+    sparse(folder / "huge.bin", Git::largestFileBytes + 1);
     const auto before = snapshot(folder);
     EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure(fileTooBig("huge.bin")));
     EXPECT_EQ(snapshot(folder), before);
@@ -376,7 +377,7 @@ protected:
 };
 
 TEST_F(BackupExistingRepository, ARefusalPutsBackTheStagedChangesAndTakesOnlyTheMadeIgnoreFile) {
-    sparse(folder / "huge.bin", Backup::maxFileBytes + 1);
+    sparse(folder / "huge.bin", Git::largestFileBytes + 1);
     EXPECT_EQ(backUp(publisher.answering(Outcome::success())), Outcome::failure(fileTooBig("huge.bin")));
     EXPECT_TRUE(present(folder / ".git" / "HEAD"));
     EXPECT_FALSE(present(folder / ".gitignore"));

@@ -30,6 +30,14 @@
 
 namespace kit {
 
+/// The longest the main thread may keep its event loop from running. Sanitizers make the app's
+/// own code several times slower, so their build allows more.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds longestStall{250};
+#else
+inline constexpr std::chrono::milliseconds longestStall{50};
+#endif
+
 class StallWatch {
 public:
     explicit StallWatch(std::chrono::milliseconds interval = std::chrono::milliseconds(5));

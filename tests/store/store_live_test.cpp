@@ -24,13 +24,7 @@ namespace {
 
 constexpr int projectCount = 200;
 
-/// The longest the main thread may keep its event loop from running. Sanitizers make the app's
-/// own code several times slower, so their build allows more.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto longestStall = 250ms;
-#else
-constexpr auto longestStall = 50ms;
-#endif
+using kit::longestStall;
 
 std::string nameOf(int i) {
     const std::string digits = std::to_string(i);

@@ -1,5 +1,6 @@
 #include "kit/conflicts.h"
 #include "kit/git_fixture.h"
+#include "kit/stall_watch.h"
 #include "platform/byte_text.h"
 #include "tools/git_actions.h"
 
@@ -310,4 +311,25 @@ TEST_F(GitCommitAll, OnNoBranchNothingIsSavedOrSynced) {
     EXPECT_EQ(head(), before);
     EXPECT_EQ(staged(), "");
     EXPECT_EQ(git(github() / "acme/site.git", {"rev-parse", "main"}), before);
+}
+
+// Given a project of 20,000 new files, we expect a Save to commit them all while the main thread
+// (the window's) never holds its event loop up for longer than a moment: git works in its own
+// processes and what it staged is measured on a worker. How a stall is told apart from a busy
+// machine: kit/stall_watch.h.
+// Held back: on a loaded machine the watch still sees 60-90 ms gaps during this Save that the
+// Save's own main-thread steps do not account for (their processor time is under 1 ms); the cause
+// is not found yet.
+TEST_F(GitCommitAll, DISABLED_ALargeSaveKeepsTheMainThreadFree) {
+    constexpr int files = 20'000;
+    for (int i = 0; i < files; ++i)
+        kit::writeFile(work / "media" / ("album-" + std::to_string(i % 100)) / "tracks" / ("take-" + std::to_string(i)),
+                       "x\n");
+    kit::StallWatch watch;
+    EXPECT_EQ(save(work, "Saved"), Outcome::success());
+    RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));
+    EXPECT_GT(watch.ticks(), 0);
+    EXPECT_LT(watch.longest(), kit::longestStall) << watch.describe();
+    EXPECT_EQ(git(work, {"status", "--porcelain"}), "");
+    EXPECT_NE(head(), before);
 }
