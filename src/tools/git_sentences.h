@@ -89,11 +89,12 @@ inline QString notFollowing(const QString &branch) {
 }
 
 /// The branch follows `upstream`, a branch of a repository other than this project's GitHub
-/// one: Save would send the work there, and GitHub's own commits would never be counted.
+/// one (or of this computer's own): Save would send the work there, and GitHub's own commits
+/// would never be counted.
 inline QString followsOtherRepository(const QString &branch, const QString &upstream) {
     return QStringLiteral("This folder's ") + quoted(branch) + QStringLiteral(" follows ") + quoted(upstream) +
-           QStringLiteral(", which is not this project's GitHub repository, so nothing is sent or counted from "
-                          "there. Open this project in Claude to sort it out.");
+           QStringLiteral(", not a branch of this project's GitHub repository, so Save sends nothing and GitHub's "
+                          "changes aren't counted. Open this project in Claude to sort it out.");
 }
 
 /// `first` alone, or with how many more there are.
