@@ -70,6 +70,9 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     // this action waits for one already running.
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
     if (stale()) co_return;
+    // What a save had to leave out (another working copy inside, files outside a sparse
+    // checkout): the row says it once the work is sent.
+    QString leftOut;
 
     if (action == Action::download) {
         const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
@@ -111,6 +114,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
             store_.setState(RepoState::failed(saved.text()), key);
             co_return;
         } else {
+            leftOut = saved.note();
             const bool setUpstream = before.is<RepoState::NoUpstream>();
             const Outcome pushed = co_await Git::push(*folder, setUpstream);
             if (stale()) co_return;
@@ -128,11 +132,15 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
             store_.setState(RepoState::failed(synced.text()), key);
             co_return;
         }
+        leftOut = synced.note();
     }
 
     const LocalStatus status = co_await Git::status(*folder, false, project->defaultBranch);
     if (stale()) co_return;
     store_.apply(status, key);
+    // The check's own sentence, when it has one, says more.
+    if (!leftOut.isEmpty() && !status.state.is<RepoState::Attention>())
+        store_.setState(RepoState::attention(leftOut), key);
 }
 
 QCoro::Task<> ProjectActions::perform(ProjectGroup group) {

@@ -18,6 +18,22 @@ namespace {
 const QStringList changesArgs{"status", "--porcelain=v2", "-z", "--untracked-files=normal",
                               "--ignore-submodules=dirty"};
 
+/// The ".git/config" of the clone in `folder`. A clone made with its git folder elsewhere
+/// (`clone --separate-git-dir`) has a ".git" file that points to it; a linked worktree's git
+/// folder and a submodule's (whose work tree git finds through `core.worktree`) belong to
+/// another clone, so theirs do not count.
+std::filesystem::path configOf(const std::filesystem::path &folder) {
+    const std::filesystem::path dotGit = folder / ".git";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dotGit, ec)) return dotGit / "config";
+    const std::filesystem::path gitDir = gitDirectory(folder);
+    if (gitDir == dotGit || std::filesystem::exists(std::filesystem::symlink_status(gitDir / "commondir", ec)))
+        return dotGit / "config";
+    const RepositoryConfig config = readRepositoryConfig(gitDir);
+    if (!config.worktrees.empty() || config.damaged || config.forbidden) return dotGit / "config";
+    return gitDir / "config";
+}
+
 } // namespace
 
 QStringList credentialArgs() {
@@ -111,8 +127,9 @@ ConfigFile readConfig(const std::filesystem::path &folder) {
     ConfigFile config;
     // Not blocking, and no more than a configuration can be: a pipe or a device in the file's
     // place must neither stall a scan nor fill it.
-    SafeFiles::SmallFile file = SafeFiles::readSmallFile(folder / ".git" / "config", largestGitFile);
-    // No ".git", or a ".git" file (a linked worktree): not a clone this reader can name.
+    SafeFiles::SmallFile file = SafeFiles::readSmallFile(configOf(folder), largestGitFile);
+    // No ".git", or a ".git" file of a linked worktree or a submodule: not a clone this reader
+    // can name.
     if (file.status == SafeFiles::SmallFile::Status::missing) return config;
     if (file.status != SafeFiles::SmallFile::Status::read) {
         config.unreadable = true;

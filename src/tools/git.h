@@ -66,7 +66,9 @@ std::filesystem::path gitDirectory(const std::filesystem::path &folder);
 /// marker is in the git folder.
 bool hasHalfDoneMarker(const std::filesystem::path &folder);
 
-/// What `folder`'s ".git/config" holds, read directly (no git runs).
+/// What `folder`'s ".git/config" holds, read directly (no git runs); for a ".git" file, the
+/// config of the git folder it points to when that folder is the clone's own (not a linked
+/// worktree's or a submodule's).
 struct ConfigFile {
     /// The file as UTF-8 text; none when there is none, it could not be read or is not UTF-8.
     std::optional<QString> text;

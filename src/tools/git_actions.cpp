@@ -27,7 +27,10 @@ constexpr double identityTimeout = 10;
 // g++ 12 cannot take a braced list as an argument inside a coroutine; the fixed command lines
 // live here.
 const QStringList pullArgs{"pull", "--ff-only", "--quiet"};
-const QStringList addArgs{"add", "-A"};
+// git names what a sparse checkout left out all the same, without its hints.
+const QStringList addArgs{"-c", "advice.updateSparsePath=false", "add", "-A"};
+// Other working copies inside the folder come out as their folder with a "/" at the end.
+const QStringList newFilesArgs{"ls-files", "--others", "--exclude-standard", "-z"};
 const QStringList listChangesArgs{"status", "--porcelain=v2",           "--branch",
                                   "-z",     "--untracked-files=normal", "--ignore-submodules=dirty"};
 // Each staged path with the blob the commit will hold.
@@ -105,6 +108,50 @@ bool rebaseStopped(const std::filesystem::path &folder) {
     return std::filesystem::exists(gitDir / "rebase-apply", ec);
 }
 
+/// The listing (`status --porcelain=v2 -z`) names a new file or folder.
+bool listsNewEntries(const std::string &listing) {
+    for (const std::string &record : nulSeparated(listing))
+        if (record.rfind("? ", 0) == 0) return true;
+    return false;
+}
+
+/// Repositories inside the folder that its index does not hold yet: a linked worktree, a clone.
+/// `add -A` would stage each as a bare pointer to a commit, and none of its files.
+QCoro::Task<QStringList> otherWorkingCopies(std::filesystem::path folder, Shell::Environment env) {
+    QStringList copies;
+    const ShellResult listed = co_await query(newFilesArgs, folder, stepTimeout, env);
+    if (!listed.ok()) co_return copies;
+    for (const std::string &path : nulSeparated(listed.outBytes))
+        if (path.back() == '/') copies << ByteText::fromBytes(std::string_view(path).substr(0, path.size() - 1));
+    co_return copies;
+}
+
+/// The `add -A` arguments that leave `copies` out.
+QStringList addLeavingOut(const QStringList &copies) {
+    QStringList args = addArgs;
+    if (copies.isEmpty()) return args;
+    args << QString("--") << QString(".");
+    for (const QString &copy : copies)
+        args << QStringLiteral(":(exclude,literal)") + copy;
+    return args;
+}
+
+/// The new files `add -A` did not stage because they lie outside what a sparse checkout holds.
+/// git stages everything else, then exits with 1 and lists them after its header.
+QStringList outsideSparseCheckout(const ShellResult &added) {
+    QStringList paths;
+    if (added.status != 1) return paths;
+    bool listing = false;
+    for (const QString &line : added.err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"hint:")) break;
+        if (listing)
+            paths << line;
+        else if (line == u"updated in the index:")
+            listing = true;
+    }
+    return paths;
+}
+
 /// How git is kept to the project's own repository, or why it must not run there at all.
 struct Pinned {
     std::optional<QString> refused;
@@ -124,6 +171,10 @@ struct Followed {
     QString remoteRef;
     /// That branch is gone from the last fetch: GitHub deleted it.
     bool gone = false;
+    /// The remote it belongs to ("origin"; "." for a branch of this repository), and the
+    /// branch as git shortens it ("origin/main").
+    QString remote;
+    QString upstream;
 };
 
 QCoro::Task<Followed> followedBranch(std::filesystem::path folder, Shell::Environment env) {
@@ -132,13 +183,25 @@ QCoro::Task<Followed> followedBranch(std::filesystem::path folder, Shell::Enviro
     if (!head.ok()) co_return followed;
     followed.ref = head.trimmedOut();
     QStringList args;
-    args << QString("for-each-ref") << QString("--format=%(upstream:remoteref)%00%(upstream:track)") << followed.ref;
+    args << QString("for-each-ref")
+         << QString("--format=%(upstream:remoteref)%00%(upstream:track)%00%(upstream:remotename)%00%(upstream:short)")
+         << followed.ref;
     const ShellResult listed = co_await query(args, folder, identityTimeout, env);
     if (!listed.ok()) co_return followed;
     const QStringList parts = listed.trimmedOut().split(QChar(0));
     followed.remoteRef = parts.value(0);
     followed.gone = parts.value(1) == u"[gone]";
+    followed.remote = parts.value(2);
+    followed.upstream = parts.value(3);
     co_return followed;
+}
+
+/// Why the branch must not be pushed or pulled as it is set up: it follows a branch of another
+/// repository than the project's GitHub one, so git would send the work there.
+std::optional<QString> otherRepository(const Followed &followed, const std::filesystem::path &folder) {
+    if (followed.remote.isEmpty() || followed.remote == githubRemoteName(folder)) return std::nullopt;
+    return GitSentences::followsOtherRepository(followed.ref.mid(QStringLiteral("refs/heads/").size()),
+                                                followed.upstream);
 }
 
 /// The options that make `identity` the author of one command, only when git knows no e-mail
@@ -260,8 +323,14 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     // goes in a moment.
     const IndexLock lock = co_await awaitFreeIndex(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
-    ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
-    if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
+    // Another working copy inside this one is never saved as a pointer: it is left out, and said.
+    QStringList copies;
+    if (listsNewEntries(listed.outBytes)) copies = co_await otherWorkingCopies(folder, env);
+    ShellResult added = co_await run(addLeavingOut(copies), folder, stepTimeout, env);
+    // New files outside a sparse checkout are left out; what lies inside it is saved.
+    const QStringList outside = outsideSparseCheckout(added);
+    if (!added.ok() && outside.isEmpty())
+        co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
 
     // A submodule's pointer that is GitHub's to move, or that names work its GitHub lacks.
     const Outcome leftOut = co_await leaveOutPointers(folder, submodules, env);
@@ -269,7 +338,10 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
     ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
-    if (staged.ok() && nulSeparated(staged.outBytes).empty()) co_return nothingLeftToSave(submodules);
+    const bool nothingStaged = staged.ok() && nulSeparated(staged.outBytes).empty();
+    const bool leftSome = !copies.isEmpty() || !outside.isEmpty();
+    if (nothingStaged && leftSome) co_return Outcome::partly(GitSentences::leftOut(copies, outside, false));
+    if (nothingStaged) co_return nothingLeftToSave(submodules);
     const std::vector<StagedEntry> big = co_await QtConcurrent::run(overLimitOnDisk, folder, staged.outBytes);
     for (const StagedEntry &entry : big) {
         // A filter (Git LFS) may put a small pointer into the commit for a large file: GitHub
@@ -292,7 +364,8 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     QStringList commit = co_await identityArgs(folder, identity, env);
     commit << QString("commit") << QString("--quiet") << QString("-m") << message;
     ShellResult committed = co_await run(commit, folder, stepTimeout, env);
-    if (committed.ok()) co_return Outcome::success();
+    if (committed.ok())
+        co_return leftSome ? Outcome::partly(GitSentences::leftOut(copies, outside, true)) : Outcome::success();
     const QString why = co_await commitFailure(committed, folder, env);
     co_return Outcome::failure(why);
 }
@@ -304,6 +377,8 @@ QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
     // Never bring back a branch GitHub deleted, whether it is still followed or not, nor put a
     // second, unrelated branch beside GitHub's own.
     const Followed followed = co_await followedBranch(folder, pinned.environment);
+    if (const std::optional<QString> other = otherRepository(followed, folder))
+        co_return Outcome::failure(*other, Outcome::Kind::notPublishable);
     if (setUpstream || followed.gone) {
         ShellResult listed = co_await query(listChangesArgs, folder, 60, pinned.environment);
         if (listed.ok()) {
@@ -330,11 +405,15 @@ QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
 }
 
 QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::optional<Identity> identity) {
-    Outcome saved = co_await commitAll(folder, message, identity);
-    if (!saved.succeeded()) co_return saved;
     const Pinned pinned = pin(folder);
     if (pinned.refused) co_return Outcome::failure(*pinned.refused);
     const Shell::Environment &env = pinned.environment;
+    // Its fetch, rebase and push would all go to the other repository.
+    const Followed followed = co_await followedBranch(folder, env);
+    if (const std::optional<QString> other = otherRepository(followed, folder))
+        co_return Outcome::failure(*other, Outcome::Kind::notPublishable);
+    Outcome saved = co_await commitAll(folder, message, identity);
+    if (!saved.succeeded()) co_return saved;
 
     // GitHub's commits come first, unmarked: a sync ended while it fetches leaves nothing to undo.
     ShellResult fetched = co_await run(fetchArgs, folder, stepTimeout, env);
@@ -356,7 +435,10 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
         mark.release();
         Outcome pushed = co_await push(folder, false);
         Outcome along = co_await bringSubmodulesAlong(folder, env);
-        co_return pushed.succeeded() ? along : pushed;
+        if (!pushed.succeeded()) co_return pushed;
+        // What the save left out is still to be said.
+        if (along.succeeded() && !saved.note().isEmpty()) co_return saved;
+        co_return along;
     }
     const bool stopped = rebaseStopped(folder);
     if (stopped) {

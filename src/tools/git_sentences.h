@@ -99,6 +99,38 @@ inline QString notFollowing(const QString &branch) {
                           "them.");
 }
 
+/// The branch follows `upstream`, a branch of a repository other than this project's GitHub
+/// one (or of this computer's own): Save would send the work there, and GitHub's own commits
+/// would never be counted.
+inline QString followsOtherRepository(const QString &branch, const QString &upstream) {
+    return QStringLiteral("This folder's ") + quoted(branch) + QStringLiteral(" follows ") + quoted(upstream) +
+           QStringLiteral(", not a branch of this project's GitHub repository, so Save sends nothing and GitHub's "
+                          "changes aren't counted. Open this project in Claude to sort it out.");
+}
+
+/// `first` alone, or with how many more there are.
+inline QString firstOf(const QStringList &paths, const QString &more) {
+    const QString first = quoted(paths.value(0));
+    if (paths.size() < 2) return first;
+    return first + QStringLiteral(" and ") + QString::number(paths.size() - 1) + u' ' + more;
+}
+
+/// What a save could not take: other working copies inside the folder (git would keep only a
+/// bare pointer to each, none of their files) and new files outside the parts of the project a
+/// sparse checkout holds. `savedRest`: the other changes were saved.
+inline QString leftOut(const QStringList &otherCopies, const QStringList &outsideSparse, bool savedRest) {
+    QString text = savedRest ? QStringLiteral("Saved everything else.") : QStringLiteral("Nothing else to save.");
+    if (!otherCopies.isEmpty())
+        text += QStringLiteral(" Left out ") + firstOf(otherCopies, QStringLiteral("more")) +
+                QStringLiteral(": another working copy with git data of its own, which GitHub would get only a "
+                               "pointer to. Move it out of this project's folder.");
+    if (!outsideSparse.isEmpty())
+        text += QStringLiteral(" Left out ") + firstOf(outsideSparse, QStringLiteral("more files")) +
+                QStringLiteral(": outside the parts of this project this folder is set to hold (a sparse "
+                               "checkout). Open the project in Claude to sort it out.");
+    return text;
+}
+
 /// A staged file GitHub would refuse; `path` is relative to the project, as git lists it.
 inline QString tooBig(const QString &path) {
     return u'"' + path +

@@ -53,6 +53,12 @@ RepoState decide(int ahead, int behind, int files) {
 /// branch is gone.
 bool unpublished(const Porcelain &listed) { return listed.initial || !listed.hasUpstream || listed.upstreamGone(); }
 
+/// The branch follows a branch of another repository than the project's GitHub one (or of this
+/// one): its counts say nothing about GitHub, and a plain push would go there.
+bool followsOtherRepository(const Porcelain &listed, const QString &remote) {
+    return listed.hasUpstream && listed.upstream && !listed.upstream->startsWith(remote + u'/');
+}
+
 LocalStatus fromListing(const Porcelain &listed, const BranchShape &shape, bool offline) {
     if (listed.unmerged) return {RepoState::attention(GitSentences::halfDoneMerge), std::nullopt, offline};
     const std::optional<QString> branch = listed.initial ? std::nullopt : listed.branch;
@@ -111,6 +117,11 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
     const std::optional<QString> unchecked = co_await uncheckedFilterOf(folder, listed.changedInWorkTree);
     if (unchecked)
         co_return LocalStatus{RepoState::attention(GitSentences::uncheckedFilter(*unchecked)), std::nullopt, offline};
+    if (!listed.unmerged && listed.branch && !listed.detached &&
+        followsOtherRepository(listed, githubRemoteName(folder)))
+        co_return LocalStatus{
+            RepoState::attention(GitSentences::followsOtherRepository(*listed.branch, *listed.upstream)), listed.branch,
+            offline};
     BranchShape shape;
     if (!listed.unmerged && unpublished(listed)) shape = co_await branchShape(folder, listed, githubDefault);
     LocalStatus answer = fromListing(listed, shape, offline);

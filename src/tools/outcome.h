@@ -42,8 +42,10 @@ struct Outcome {
         Kind kind = Kind::other;
         bool operator==(const Failure &) const = default;
     };
-    /// The action completed, or there was nothing to do.
+    /// The action completed, or there was nothing to do. `note` says what it had to leave
+    /// as it was (files a save could not take); empty when it did everything.
     struct Success {
+        QString note;
         bool operator==(const Success &) const = default;
     };
 
@@ -51,6 +53,8 @@ struct Outcome {
     Value value = Success{};
 
     static Outcome success() { return {Success{}}; }
+    /// Completed, but `note` says what was left as it was.
+    static Outcome partly(QString note) { return {Success{std::move(note)}}; }
     static Outcome failure(QString text, Kind kind = Kind::other) { return {Failure{std::move(text), kind}}; }
 
     bool succeeded() const { return std::holds_alternative<Success>(value); }
@@ -58,6 +62,11 @@ struct Outcome {
     QString text() const {
         const Failure *failed = std::get_if<Failure>(&value);
         return failed ? failed->text : QString();
+    }
+    /// What a success left as it was; empty for a full success and for a failure.
+    QString note() const {
+        const Success *done = std::get_if<Success>(&value);
+        return done ? done->note : QString();
     }
     /// The failure's kind; absent for a success.
     std::optional<Kind> failureKind() const {

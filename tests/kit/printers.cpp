@@ -86,8 +86,12 @@ void PrintTo(const LocalStatus &status, std::ostream *out) {
 }
 
 void PrintTo(const Outcome &outcome, std::ostream *out) {
-    put(out,
-        outcome.succeeded() ? QStringLiteral("success") : QStringLiteral("failure(") + quoted(outcome.text()) + u')');
+    if (!outcome.succeeded())
+        put(out, QStringLiteral("failure(") + quoted(outcome.text()) + u')');
+    else if (!outcome.note().isEmpty())
+        put(out, QStringLiteral("partly(") + quoted(outcome.note()) + u')');
+    else
+        put(out, QStringLiteral("success"));
 }
 
 void PrintTo(const ShellResult &result, std::ostream *out) {

@@ -112,6 +112,27 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     EXPECT_EQ(lastCommitOnGitHub("site", "%an <%ae>"), "Test Person <test@example.com>");
 }
 
+TEST_F(Actions, SaveAndSyncSayWhatTheyLeftOutOnceTheRestIsSent) {
+    // Given a clone holding a linked worktree of itself and a new file, we expect the file on
+    // GitHub, no pointer to the worktree, and the row to say what was left out.
+    const fs::path work = cloned("site", "site");
+    git(work, {"worktree", "add", "-q", "-b", "other", "wt2"});
+    kit::writeFile(work / "notes.txt", "notes\n");
+    Wired wired(&claudeButton);
+    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    store.setProjects({row("site", RepoState::unsaved(2, 0))});
+
+    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    EXPECT_EQ(stateOf(store, "site"), RepoState::attention(GitSentences::leftOut({"wt2"}, {}, true)));
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+    EXPECT_EQ(git(work, {"ls-tree", "-r", "HEAD"}).find("wt2"), std::string::npos);
+
+    kit::writeFile(work / "more.txt", "more\n");
+    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
+    EXPECT_EQ(stateOf(store, "site"), RepoState::attention(GitSentences::leftOut({"wt2"}, {}, true)));
+    EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
+}
+
 TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     // Given a clone the scan found in a folder named with a tab, we expect Save to work there;
     // the same path taken from elsewhere (a project not on this computer) stays refused.

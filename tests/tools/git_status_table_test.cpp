@@ -178,14 +178,16 @@ const StatusRow rows[] = {
          t.commitHere("mine.txt");
          return t.work;
      },
-     on(RepoState::both(2, 0, 1), "fork-main")},
+     // Counted against the fork, and saved there, it would say nothing about GitHub.
+     on(RepoState::attention(GitSentences::followsOtherRepository("fork-main", "fork/main")), "fork-main")},
     {"UpstreamIsALocalBranch",
      [](StatusTable &t) {
          git(t.work, {"checkout", "-q", "-b", "topic", "--track", "main"});
          t.commitHere();
          return t.work;
      },
-     on(RepoState::unsaved(0, 1), "topic")},
+     // Save would only move this computer's own "main".
+     on(RepoState::attention(GitSentences::followsOtherRepository("topic", "main")), "topic")},
     {"BranchWithSlashesAndUpstream",
      [](StatusTable &t) {
          git(t.work, {"checkout", "-q", "-b", "feature/x"});
