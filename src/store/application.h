@@ -15,15 +15,21 @@
 #include "store/demo.h"
 #include "store/folder_locks.h"
 #include "store/github_sign_in.h"
+#include "store/list_choices.h"
 #include "store/loose_folders.h"
+#include "store/open_at_login.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/remote_repos.h"
+#include "store/start_up.h"
 #include "store/store.h"
 #include "store/updates.h"
 #include "update/releases.h"
 
-class Application final : private RefreshSteps {
+#include <functional>
+#include <optional>
+
+class Application final {
 public:
     /// What the services reach beyond the process through; each defaults to the system's.
     struct Outside {
@@ -33,8 +39,10 @@ public:
         GitProbes *probes = &GitProbes::system();
         /// The Claude-settings row's button; none: the service's own action.
         ClaudeActions *claudeActions = nullptr;
-        /// What start-up and the refresh hand to the other services; none: this application's.
-        RefreshSteps *steps = nullptr;
+        /// Brings Claude Code's Stop hook in line with the auto-save switch; none: the system's.
+        std::function<void(bool)> hook = {};
+        /// Who takes the refresh's hand-overs; none: this application's services.
+        std::optional<RefreshPartners> partners = std::nullopt;
     };
 
     /// Reads the settings; starts nothing (no timer, no child process, no hook change).
@@ -54,12 +62,16 @@ public:
     AutoSave &autoSave() { return autoSave_; }
     Demo &demo() { return demo_; }
 
-    /// The refresh, start-up and the choices of owner and projects folder.
+    /// The refresh and its 15-minute timer.
     RefreshCycle &refreshCycle() { return refreshCycle_; }
+    /// The app's start-up.
+    StartUp &startUp() { return startUp_; }
+    /// The choices of owner and projects folder.
+    ListChoices &choices() { return choices_; }
+    /// The "Open at Login" switch.
+    OpenAtLogin &openAtLogin() { return openAtLogin_; }
     /// What a project's buttons do.
     ProjectActions &actions() { return actions_; }
-    /// What start-up and the refresh hand to this application's services.
-    RefreshSteps &refreshSteps() { return *this; }
 
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
@@ -69,17 +81,6 @@ public:
     FolderLocks &folderLocks() { return folderLocks_; }
 
 private:
-    // The refresh's steps, handed to this application's services.
-    void listenForClaude() override;
-    std::optional<QString> hearClaude() override;
-    void installHook(bool enabled) override;
-    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override;
-    QCoro::Task<QStringList> linkClaude() override;
-    void replayWaitingTurns() override;
-    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override;
-    QCoro::Task<> autoSyncClaudeSettings() override;
-    QCoro::Task<> checkForUpdates(bool manual) override;
-
     Store store_;
     /// The owner's repositories as GitHub last listed them, shared by the refresh and the services
     /// that read them.
@@ -94,5 +95,8 @@ private:
     LooseFolders looseFolders_{store_, remote_};
     ClaudeSettings claudeSettings_;
     RefreshCycle refreshCycle_;
+    ListChoices choices_{store_, refreshCycle_};
+    OpenAtLogin openAtLogin_{store_};
+    StartUp startUp_{store_, openAtLogin_, autoSave_, refreshCycle_};
     ProjectActions actions_{store_, folderLocks_, refreshCycle_, claudeSettings_};
 };

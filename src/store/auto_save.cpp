@@ -3,6 +3,7 @@
 
 #include "store/auto_save.h"
 
+#include "claude/hook_installer.h"
 #include "platform/claude_turn.h"
 #include "platform/defaults.h"
 #include "platform/projects_folder.h"
@@ -52,9 +53,21 @@ QString shortTime(AutoSaveQueue::Time at) {
 
 } // namespace
 
-AutoSave::AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock)
+AutoSave::AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock, std::function<void(bool)> matchHook)
     : store_(store), folderLocks_(folderLocks), clock_(clock),
+      matchHook_(matchHook ? std::move(matchHook) : std::function<void(bool)>(&HookInstaller::set)),
       autoSaveQueue_(Defaults::number(quietKey).value_or(180), Defaults::number(maxWaitKey).value_or(900)) {}
+
+void AutoSave::startUp() {
+    listenForClaude();
+    matchHook_(store_.autoSave());
+}
+
+void AutoSave::setAutoSave(bool on) {
+    const bool changed = on != store_.autoSave();
+    store_.setAutoSave(on);
+    if (changed) matchHook_(on);
+}
 
 void AutoSave::listenForClaude() {
     store_.assertMainThread();

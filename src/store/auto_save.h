@@ -3,30 +3,39 @@
 // AutoSave: saves the projects Claude Code worked in. A finished turn notes the local projects it
 // worked in, and a 15-second tick, alive only while something is noted, commits and pushes each
 // one once Claude Code has been quiet in it long enough. Never pulls, never downloads; nothing
-// while the store's `autoSave` is off. Reports through the rows and `lastAutoSave`.
+// while the store's `autoSave` is off. Reports through the rows and `lastAutoSave`. Owns the
+// switch and Claude Code's Stop hook that follows it.
 
 #include "claude/auto_save_queue.h"
 #include "platform/claude_turn_listener.h"
 #include "platform/clock.h"
 #include "store/folder_locks.h"
+#include "store/refresh_partners.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Store;
 
-class AutoSave final : public QObject {
+class AutoSave final : public QObject, public ClaudeHearing {
     Q_OBJECT
 
 public:
     /// Reads the quiet time and the longest wait from the settings; starts nothing. A save takes
     /// its turn on the project's folder in `folderLocks`.
-    AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock);
+    /// `matchHook`: brings Claude Code's Stop hook in line with the switch; none: the system's.
+    AutoSave(Store &store, FolderLocks &folderLocks, Clock &clock, std::function<void(bool)> matchHook = {});
+
+    /// Start-up: listens for Claude Code's turns and matches the Stop hook to the switch.
+    void startUp();
+    /// The auto-save switch, kept in the settings file; the Stop hook follows a change of it at once.
+    void setAutoSave(bool on);
 
     /// Starts listening for finished Claude Code turns; each turn's folders reach
     /// `claudeFinishedTurn` on a later turn of the main loop. Once listening, nothing more.
@@ -34,7 +43,7 @@ public:
     /// Listens again when `listenForClaude` found no place to listen; why auto-save still can't
     /// hear Claude Code, for the notice. None when it can, while auto-save is off, and before
     /// `listenForClaude`.
-    std::optional<QString> hearClaude();
+    std::optional<QString> hearClaude() override;
     /// Notes the local projects that lie in, or hold, one of the turn's absolute folders, and
     /// starts the tick. Before the project list exists the folders wait in `waitingDirs`.
     void claudeFinishedTurn(const QStringList &dirs);
@@ -42,7 +51,7 @@ public:
     /// empty.
     QCoro::Task<> runDueAutoSaves();
     /// Hands the folders that waited for the project list to `claudeFinishedTurn`.
-    void replayWaitingTurns();
+    void replayWaitingTurns() override;
 
     /// The projects noted and when.
     const AutoSaveQueue &autoSaveQueue() const { return autoSaveQueue_; }
@@ -62,6 +71,7 @@ private:
     Store &store_;
     FolderLocks &folderLocks_;
     Clock &clock_;
+    std::function<void(bool)> matchHook_;
     AutoSaveQueue autoSaveQueue_;
     std::unique_ptr<QTimer> autoSaveTimer_;
     QStringList waitingDirs_;

@@ -151,6 +151,8 @@ QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
     if (remote_.claude) co_await performClaude(StoreAction::download);
 }
 
+void ClaudeSettings::setAutoSync(bool on) { store_.setAutoSyncClaude(on); }
+
 QCoro::Task<std::optional<RemoteRepo>> ClaudeSettings::findClaudeRemote(std::map<QString, RemoteRepo> remote) {
     std::optional<RemoteRepo> found = co_await ClaudeConfig::findRemote(std::move(remote));
     co_return found;

@@ -8,6 +8,7 @@
 // it and the refresh's own linking passes over the clone meanwhile.
 
 #include "store/folder_locks.h"
+#include "store/refresh_partners.h"
 #include "store/remote_repos.h"
 #include "store/store_action.h"
 #include "tools/github_models.h"
@@ -28,7 +29,7 @@ public:
     virtual QCoro::Task<> perform(StoreAction action) = 0;
 };
 
-class ClaudeSettings {
+class ClaudeSettings final : public ClaudeSettingsRefresh {
 public:
     /// `folderLocks`: where the clone's turns are taken. `remote`: the owner's repositories, read
     /// for the settings repository and read again after publishing it. `actions`: where the row's
@@ -46,15 +47,17 @@ public:
     QCoro::Task<> claudeSettingsAction(StoreAction action);
     /// After a refresh that reached GitHub, with automatic sync on: syncs a clone whose row needs
     /// an action, or sets this computer up when the settings repository is known. Never publishes.
-    QCoro::Task<> autoSyncClaudeSettings();
+    QCoro::Task<> autoSyncClaudeSettings() override;
+    /// Turns the automatic sync on or off; the choice is kept in the settings file.
+    void setAutoSync(bool on);
 
     /// The refresh, when GitHub's list came back: the settings repository among the owner's
     /// repositories (keyed by lower-cased name), or none.
-    static QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote);
+    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override;
     /// The refresh: links the Claude settings into place off the main thread; answers notes for
     /// the person. Passes over a clone that an action holds: that action links when its git work
     /// is done.
-    QCoro::Task<QStringList> linkClaude();
+    QCoro::Task<QStringList> linkClaude() override;
 
 private:
     Store &store_;

@@ -4,6 +4,7 @@
 #include "backup/backup_sentences.h"
 #include "backup/loose_scanner.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 #include "platform/safe_join.h"
 #include "store/store.h"
 #include "tools/github.h"
@@ -120,6 +121,13 @@ bool LooseFolders::mayBackUp(const QString &name) const {
     const auto row = firstNamed(now, name);
     return row != now.end() && !row->state.is<LooseFolder::State::Working>();
 }
+
+void LooseFolders::showInFinder(const LooseFolder &folder) {
+    if (const std::optional<fs::path> path = safeChild(store_.projectsFolder(), folder.name))
+        Desktop::current().revealFile(*path);
+}
+
+void LooseFolders::toggleSection() { store_.set(&StoreFields::showLoose, !store_.fields().showLoose); }
 
 QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString n = folder.name;

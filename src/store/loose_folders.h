@@ -8,6 +8,7 @@
 // that row's state again.
 
 #include "backup/loose_folder.h"
+#include "store/refresh_partners.h"
 #include "store/remote_repos.h"
 
 #include <QCoroTask>
@@ -19,7 +20,7 @@
 
 class Store;
 
-class LooseFolders final : public QObject {
+class LooseFolders final : public QObject, public LooseFolderListing {
     Q_OBJECT
 
 public:
@@ -29,9 +30,13 @@ public:
     /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
     /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
     /// running backup; a failure is cleared. Then measures, one at a time, the rows without a size.
-    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned);
+    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override;
     /// Hides the folder's name for good and takes its rows away.
     void hideLooseFolder(const LooseFolder &folder);
+    /// Shows the folder in the file manager; as with a backup, any name the scan found will do.
+    void showInFinder(const LooseFolder &folder);
+    /// Opens or closes the list's section.
+    void toggleSection();
     /// Backs the folder up as a new private repository of the owner. Nothing happens while its row
     /// is working; a refusal or failure shows on the row, a success takes the row away and asks
     /// for a refresh without fetching.

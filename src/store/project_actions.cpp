@@ -5,6 +5,7 @@
 #include "store/store.h"
 
 #include "platform/desktop.h"
+#include "platform/safe_join.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 
@@ -208,12 +209,20 @@ void ProjectActions::toggleExpanded(const ProjectGroup &group) {
     store_.set(&StoreFields::expandedGroups, std::move(ids));
 }
 
+void ProjectActions::toggleNotOnMac() { store_.set(&StoreFields::showNotOnMac, !store_.fields().showNotOnMac); }
+
 void ProjectActions::showInFinder(const Project &project) {
     if (const std::optional<std::filesystem::path> folder = store_.folderOf(project))
         Desktop::current().revealFile(*folder);
 }
 
 void ProjectActions::showInFinder(const ClaudeSettingsRow &row) { Desktop::current().revealFile(row.clone); }
+
+void ProjectActions::showInFinder(const ProjectGroup &group) {
+    // The top folder of paths a manifest may have brought from elsewhere.
+    if (const std::optional<std::filesystem::path> folder = safeJoin(store_.projectsFolder(), group.name))
+        Desktop::current().revealFile(*folder);
+}
 
 void ProjectActions::openOnGitHub(const Project &project) { openAddress(project.url); }
 

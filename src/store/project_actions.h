@@ -46,9 +46,14 @@ public:
     QCoro::Task<> recheck(ProjectGroup group);
     /// Shows or hides the group's parts.
     void toggleExpanded(const ProjectGroup &group);
+    /// Opens or closes the section of the projects not on this computer.
+    void toggleNotOnMac();
     /// Shows the project's folder (the settings clone) in the file manager.
     void showInFinder(const Project &project);
     void showInFinder(const ClaudeSettingsRow &row);
+    /// Shows the group's top folder in the file manager; nothing for a name from outside that
+    /// would lead out of the projects folder.
+    void showInFinder(const ProjectGroup &group);
     /// Opens the repository's page; only an https address is opened.
     void openOnGitHub(const Project &project);
     void openOnGitHub(const ClaudeSettingsRow &row);

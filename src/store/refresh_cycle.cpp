@@ -11,6 +11,7 @@
 #include "platform/error_text.h"
 #include "platform/projects_folder.h"
 #include "platform/thread_checks.h"
+#include "platform/timings.h"
 #include "store/scanner.h"
 #include "store/store.h"
 #include "tools/github.h"
@@ -129,14 +130,8 @@ private:
 };
 
 RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, GitProbes &probes,
-                           RefreshSteps &steps, QObject *parent)
-    : QObject(parent), store_(store), folderLocks_(folderLocks), remote_(remote), probes_(probes), steps_(steps),
-      hookFollows_(store.autoSave()) {
-    connect(&store_, &Store::changed, this, [this] {
-        if (store_.autoSave() == hookFollows_) return;
-        hookFollows_ = store_.autoSave();
-        steps_.installHook(hookFollows_);
-    });
+                           RefreshPartners partners, QObject *parent)
+    : QObject(parent), store_(store), folderLocks_(folderLocks), remote_(remote), probes_(probes), partners_(partners) {
     // The settings file's trouble shows at once; the next refreshes keep it in their notice.
     connect(&Defaults::shared(), &Defaults::File::troubleChanged, this,
             [this] { store_.set(&StoreFields::notice, noticeWith(noticeBase_)); });
@@ -151,6 +146,29 @@ std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) con
         if (extra) parts << *extra;
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
+}
+
+void RefreshCycle::forgetOwner() {
+    remote_.byName.clear();
+    remote_.archived.clear();
+    remote_.claude.reset();
+    namesLeftOut_.clear();
+    namesNote_.reset();
+    manifest.reset();
+}
+
+void RefreshCycle::forgetFolder() {
+    folderProblem_.reset();
+    namesNote_.reset();
+    noticeBase_.reset();
+    store_.set(&StoreFields::notice, noticeWith(std::nullopt));
+}
+
+void RefreshCycle::startTimer() {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(Timings::current().refreshInterval);
+    connect(timer_.get(), &QTimer::timeout, this, [this] { refresh(true); });
+    timer_->start();
 }
 
 void RefreshCycle::setLastNetworkCheck(std::optional<QDateTime> when) { lastNetworkCheck_ = std::move(when); }
@@ -246,9 +264,13 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         if (run.stale()) co_return;
         if (read) manifest = std::move(read);
 
-        std::optional<RemoteRepo> settingsRepo = co_await steps_.findClaudeRemote(remote_.byName);
-        if (run.stale()) co_return;
-        remote_.claude = std::move(settingsRepo);
+        if (partners_.claude) {
+            std::optional<RemoteRepo> settingsRepo = co_await partners_.claude->findClaudeRemote(remote_.byName);
+            if (run.stale()) co_return;
+            remote_.claude = std::move(settingsRepo);
+        } else {
+            remote_.claude.reset();
+        }
     }
 
     // Only now, after GitHub's list: a folder moved while the list was read is found where it is.
@@ -264,8 +286,11 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;
 
-    const QStringList notes = co_await steps_.linkClaude();
-    if (run.stale()) co_return;
+    QStringList notes;
+    if (partners_.claude) {
+        notes = co_await partners_.claude->linkClaude();
+        if (run.stale()) co_return;
+    }
     rebuild(scanned, findings.unreadable);
     namesNote_ = sameNamesNote(store_.projects(), namesLeftOut_, findings.spellingClashes);
 
@@ -274,23 +299,25 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
     noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
     if (!notes.isEmpty()) noticeBase_ = notes.join(u' ');
-    hearingProblem_ = steps_.hearClaude();
+    hearingProblem_ = partners_.hearing ? partners_.hearing->hearClaude() : std::nullopt;
     store_.set(&StoreFields::notice, noticeWith(noticeBase_));
 
-    steps_.replayWaitingTurns();
+    if (partners_.hearing) partners_.hearing->replayWaitingTurns();
 
     if (listCameBack) {
-        if (listsLooseFolders) {
+        if (listsLooseFolders && partners_.looseFolders) {
             const std::uint64_t generation = store_.generation();
             QTimer::singleShot(0, this, [this, generation, scanned] {
-                if (store_.generation() == generation) steps_.refreshLooseFolders(scanned);
+                if (store_.generation() == generation) partners_.looseFolders->refreshLooseFolders(scanned);
             });
         }
-        co_await steps_.autoSyncClaudeSettings();
-        if (run.stale()) co_return;
+        if (partners_.claude) {
+            co_await partners_.claude->autoSyncClaudeSettings();
+            if (run.stale()) co_return;
+        }
     }
 
-    co_await steps_.checkForUpdates(false);
+    if (partners_.updates) co_await partners_.updates->checkForUpdates(false);
 }
 
 QCoro::Task<> RefreshCycle::quickRefresh() {

@@ -1,15 +1,16 @@
 #pragma once
 
 // RefreshCycle: brings the list up to date (sign-in, owner, GitHub's list, the manifest, the scan,
-// the rebuild, the status checks), runs the app's start-up and the 15-minute timer, and takes the
-// person's choices of owner and projects folder, which start a new generation of the list.
+// the rebuild, the status checks) and keeps it so with the 15-minute timer. What it hands to the
+// services beside it (Claude settings, auto-save, loose folders, updates) goes to the partners it
+// was given by name.
 //
-//     RefreshCycle cycle(store, folderLocks, remote);
+//     RefreshCycle cycle(store, folderLocks, remote, GitProbes::system(), {.updates = &updates});
 //     cycle.requestRefresh(true); // runs on a later turn of the main loop
 
 #include "store/folder_locks.h"
 #include "store/git_probes.h"
-#include "store/refresh_steps.h"
+#include "store/refresh_partners.h"
 #include "store/remote_repos.h"
 #include "tools/manifest.h"
 
@@ -32,21 +33,13 @@ class RefreshCycle final : public QObject {
     Q_OBJECT
 
 public:
-    /// Starts nothing (no timer, no child process). `steps`: the other services' part in start-up
-    /// and the refresh. From now on a change of `autoSave` brings Claude Code's Stop hook in line.
-    /// `remote`: the owner's repositories, written when GitHub's list comes back.
+    /// Starts nothing (no timer, no child process). `remote`: the owner's repositories, written
+    /// when GitHub's list comes back. `partners`: who takes the refresh's hand-overs.
     RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, GitProbes &probes = GitProbes::system(),
-                 RefreshSteps &steps = RefreshSteps::none(), QObject *parent = nullptr);
+                 RefreshPartners partners = {}, QObject *parent = nullptr);
 
-    /// The app's start-up (never a command-line mode's): offers the login item once, reads its
-    /// state, starts listening for Claude Code turns, matches the hook to `autoSave`, starts a
-    /// first refresh and the 15-minute refresh timer.
-    void start();
-    /// Registers the login item once, from an `installed` copy only, and remembers the offer.
-    static void offerLoginItem(bool installed, const std::optional<QString> &executable);
-    /// Registers or unregisters the app as opened at login. A failure shows "Couldn't change
-    /// Open at Login: " and the reason in `notice`; `launchAtLogin` then shows the real state.
-    void setLaunchAtLogin(bool on);
+    /// Starts the 15-minute refresh timer.
+    void startTimer();
     /// Brings everything up to date: sign-in, owner, GitHub's list, the manifest, the scan, the
     /// list rebuild and the status checks (fetching only when `fetch` and GitHub answered). Does
     /// nothing while another refresh runs or in demo mode. Always ends with `refreshing` false.
@@ -58,13 +51,11 @@ public:
     /// seconds ago, else a full refresh; nothing while signed out, refreshing or in demo mode.
     QCoro::Task<> quickRefresh();
 
-    /// Makes `login` the owner and forgets everything of the former one, then refreshes.
-    void chooseOwner(const QString &login);
-    /// Forgets the owner, so that the next refresh asks for one.
-    void changeOwner();
-    /// Makes the folder the person picked the projects folder; a refused one shows why and
-    /// changes nothing.
-    void useProjectsFolder(const std::filesystem::path &picked);
+    /// Another owner was chosen: forgets GitHub's list, the manifest and what was said of them.
+    void forgetOwner();
+    /// Another projects folder was chosen: forgets what was said of the former one, and the
+    /// notice keeps only what still holds.
+    void forgetFolder();
 
     /// Replaces `projects` from the owner's repositories, the scan (project key → relative path)
     /// and the manifest; rows keep their states where they still apply. A project found nowhere
@@ -85,7 +76,7 @@ public:
     /// When GitHub's repository list last came back.
     const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
     void setLastNetworkCheck(std::optional<QDateTime> when);
-    /// The 15-minute refresh timer, once `start` made it.
+    /// The 15-minute refresh timer, once `startTimer` made it.
     const QTimer *refreshTimer() const { return timer_.get(); }
 
     /// The shared manifest as last read (or written).
@@ -109,9 +100,7 @@ private:
     FolderLocks &folderLocks_;
     RemoteRepos &remote_;
     GitProbes &probes_;
-    RefreshSteps &steps_;
-    /// The `autoSave` value the Stop hook was last matched to.
-    bool hookFollows_;
+    RefreshPartners partners_;
     /// When GitHub's repository list last came back.
     std::optional<QDateTime> lastNetworkCheck_;
     /// The refresh timer.

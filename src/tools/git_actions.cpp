@@ -9,6 +9,7 @@
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
 #include "tools/git_stale_lock.h"
+#include "tools/git_submodules.h"
 #include "tools/git_sync_mark.h"
 
 #include <QCoroFuture>
@@ -222,7 +223,10 @@ QCoro::Task<Outcome> pull(std::filesystem::path folder) {
     const IndexLock lock = co_await awaitFreeIndex(folder, began);
     Q_UNUSED(lock); // one still held makes git say so
     ShellResult pulled = co_await run(pullArgs, folder, stepTimeout, pinned.environment);
-    if (pulled.ok()) co_return Outcome::success();
+    if (pulled.ok()) {
+        Outcome along = co_await bringSubmodulesAlong(folder, pinned.environment);
+        co_return along;
+    }
     if (pulled.err.contains(u"would be overwritten")) co_return Outcome::failure(GitSentences::pullWouldOverwrite);
     co_return Outcome::failure(failureText(pulled));
 }
@@ -246,6 +250,7 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     // A commit on no branch is lost from sight once a branch is checked out again.
     if (changes.detached) co_return Outcome::failure(GitSentences::notOnBranch, Outcome::Kind::notOnBranch);
     if (changes.entries == 0) co_return Outcome::success();
+    const std::vector<Submodule> submodules = co_await submodulesOf(folder);
 
     // A lock that a killed git left would fail every save from now on; one a live git holds
     // goes in a moment.
@@ -254,8 +259,13 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
     ShellResult added = co_await run(addArgs, folder, stepTimeout, env);
     if (!added.ok()) co_return Outcome::failure(added.timedOut ? GitSentences::saveTookTooLong : failureText(added));
 
+    // A submodule's pointer that is GitHub's to move, or that names work its GitHub lacks.
+    const Outcome leftOut = co_await leaveOutPointers(folder, submodules, env);
+    if (!leftOut.succeeded()) co_return leftOut;
+
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
     ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
+    if (staged.ok() && nulSeparated(staged.outBytes).empty()) co_return nothingLeftToSave(submodules);
     for (const std::string &path : nulSeparated(staged.outBytes)) {
         if (!isTooBig(folder / path)) continue;
         // Unstage everything again; the files themselves stay as they are.
@@ -285,6 +295,9 @@ QCoro::Task<Outcome> push(std::filesystem::path folder, bool setUpstream) {
             if (shape.refusal) co_return Outcome::failure(*shape.refusal, Outcome::Kind::notPublishable);
         }
     }
+    // A fresh download could not fetch a submodule commit its GitHub lacks.
+    const QStringList lacking = co_await pointersGitHubLacks(folder);
+    if (!lacking.isEmpty()) co_return Outcome::failure(GitSentences::pointerNotSent(lacking));
     QStringList args;
     if (setUpstream) {
         args = pushUpstreamArgs;
@@ -326,7 +339,8 @@ QCoro::Task<Outcome> sync(std::filesystem::path folder, QString message, std::op
     if (rebased.ok()) {
         mark.release();
         Outcome pushed = co_await push(folder, false);
-        co_return pushed;
+        Outcome along = co_await bringSubmodulesAlong(folder, env);
+        co_return pushed.succeeded() ? along : pushed;
     }
     const bool stopped = rebaseStopped(folder);
     if (stopped) {

@@ -19,6 +19,7 @@ void readHeader(std::string_view header, Porcelain &status) {
     const std::string_view value = space == std::string_view::npos ? std::string_view() : header.substr(space + 1);
     if (name == "branch.oid") {
         status.initial = value == "(initial)";
+        if (!status.initial) status.head = std::string(value);
     } else if (name == "branch.head") {
         status.detached = value == "(detached)";
         if (!status.detached) status.branch = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));

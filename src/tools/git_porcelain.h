@@ -15,6 +15,8 @@ namespace Git {
 struct Porcelain {
     /// The branch has no commit yet ("# branch.oid (initial)").
     bool initial = false;
+    /// The checked-out commit ("# branch.oid <id>"); empty when there is none yet.
+    std::string head;
     /// No branch is checked out ("# branch.head (detached)").
     bool detached = false;
     /// The checked-out branch; absent when detached or when git printed no branch header.

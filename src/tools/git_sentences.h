@@ -4,6 +4,7 @@
 // (written for people who do not know git); where none fits, git's own line is shown instead.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -93,6 +94,64 @@ inline QString tooBig(const QString &path) {
            QStringLiteral(
                "\" is over GitHub's 100 MB limit. Nothing was saved. Move it out of the project or open it in "
                "Claude.");
+}
+
+/// Submodule paths between double quotes: "lib", "lib" and "docs", "a", "b" and "c".
+inline QString quotedList(const QStringList &names) {
+    QStringList quotedNames;
+    for (const QString &name : names)
+        quotedNames << quoted(name);
+    if (quotedNames.size() < 2) return quotedNames.value(0);
+    const QString last = quotedNames.takeLast();
+    return quotedNames.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+/// `count` changed files inside submodules, which Save does not save.
+inline QString changesInside(int count, const QStringList &places) {
+    const bool one = places.size() == 1;
+    return QString::number(count) + (count == 1 ? QStringLiteral(" changed file") : QStringLiteral(" changed files")) +
+           QStringLiteral(" inside ") + quotedList(places) +
+           (one ? QStringLiteral(", a separate project inside this one")
+                : QStringLiteral(", separate projects inside "
+                                 "this one")) +
+           QStringLiteral(": Save doesn't save there. Open ") + (one ? quotedList(places) : QStringLiteral("them")) +
+           QStringLiteral(" in Claude to save them.");
+}
+
+/// Submodules with changes of their own were not brought to the version the project now names.
+inline QString leftBehindWithChanges(const QStringList &places) {
+    const bool one = places.size() == 1;
+    return quotedList(places) +
+           (one ? QStringLiteral(" has changes of its own, so it was left as it was")
+                : QStringLiteral(" have changes of their own, so they were left as they were")) +
+           QStringLiteral(", not brought to the version this project now uses. Open ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" in Claude to save or set aside those changes; then Pull brings ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" along.");
+}
+
+/// Submodules moved to commits their own GitHub repositories lack: saving here would name work
+/// nobody else can download.
+inline QString notOnItsGitHub(const QStringList &places) {
+    const bool one = places.size() == 1;
+    return quotedList(places) +
+           (one ? QStringLiteral(" has new work that isn't on its GitHub repository yet")
+                : QStringLiteral(" have new work that isn't on their GitHub repositories yet")) +
+           QStringLiteral(
+               ", so Save leaves it out here: this project would name work nobody else can download. Open ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" in Claude to send that work to GitHub first.");
+}
+
+/// Commits about to be sent name submodule work its own GitHub repository lacks.
+inline QString pointerNotSent(const QStringList &places) {
+    const bool one = places.size() == 1;
+    return QStringLiteral("This project names new work in ") + quotedList(places) +
+           (one ? QStringLiteral(" that isn't on its GitHub repository yet")
+                : QStringLiteral(" that isn't on their GitHub repositories yet")) +
+           QStringLiteral(", so nothing was sent: nobody else could download it. Open ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" in Claude to send that work to GitHub first, then Save again.");
 }
 
 } // namespace GitSentences

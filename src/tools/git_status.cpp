@@ -6,6 +6,7 @@
 #include "tools/git_remote.h"
 #include "tools/git_repository.h"
 #include "tools/git_sentences.h"
+#include "tools/git_submodules.h"
 #include "tools/git_sync_recovery.h"
 
 namespace Git {
@@ -79,7 +80,12 @@ QCoro::Task<LocalStatus> status(std::filesystem::path folder, bool fetch, std::o
     const Porcelain listed = readPorcelain(listing.outBytes);
     BranchShape shape;
     if (!listed.unmerged && unpublished(listed)) shape = co_await branchShape(folder, listed, githubDefault);
-    co_return fromListing(listed, shape, offline);
+    LocalStatus answer = fromListing(listed, shape, offline);
+    if (answer.state.needsAction() || answer.state.is<RepoState::UpToDate>()) {
+        const std::vector<Submodule> submodules = co_await submodulesOf(folder);
+        answer.state = withSubmodules(answer.state, submodules);
+    }
+    co_return answer;
 }
 
 } // namespace Git

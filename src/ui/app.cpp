@@ -107,7 +107,7 @@ int run(int argc, char **argv, AppInstance &instance) {
                      [&appearance] { WindowStyle::apply(appearance.theme()); });
 
     Application &application = Application::shared();
-    Store &store = application.store();
+    const Store &store = application.store();
     auto view = std::make_unique<ContentView>(application);
     std::unique_ptr<QSystemTrayIcon> tray;
     std::function<void()> showUp;
@@ -166,7 +166,7 @@ int run(int argc, char **argv, AppInstance &instance) {
                              "settings portal cannot be listened to.\n");
 
     // Once, after the app has started: start-up work and the first refresh.
-    QTimer::singleShot(0, &store, [&application] { application.refreshCycle().start(); });
+    QTimer::singleShot(0, &store, [&application] { application.startUp().start(); });
     const int code = QApplication::exec();
     tray.reset();
     view.reset();

@@ -498,7 +498,7 @@ QWidget *ContentView::signInCard() {
 
 void ContentView::chooseProjectsFolder() {
     if (const std::optional<std::filesystem::path> picked = ProjectsFolder::pick(Desktop::current()))
-        app_.refreshCycle().useProjectsFolder(*picked);
+        app_.choices().useProjectsFolder(*picked);
 }
 
 QWidget *ContentView::ownerChooser() {
@@ -533,7 +533,7 @@ QWidget *ContentView::ownerChooser() {
         button->setObjectName(QStringLiteral("account"));
         button->setSymbol(account.isPersonal ? QStringLiteral("person.crop.circle") : QStringLiteral("building.2"));
         const QString login = account.login;
-        connect(button, &QAbstractButton::clicked, this, [this, login] { app_.refreshCycle().chooseOwner(login); });
+        connect(button, &QAbstractButton::clicked, this, [this, login] { app_.choices().chooseOwner(login); });
         stack->addWidget(button);
     }
     QWidget *result = card(QStringLiteral("building.2"), ownerTitle, ownerBody, actions);
@@ -551,8 +551,10 @@ QWidget *ContentView::spinnerArea() {
 }
 
 void ContentView::fillGearMenu(QMenu &menu) {
-    Store *store = &store_;
+    const Store *store = &store_;
     Updates *updates = &app_.updates();
+    AutoSave *autoSaving = &app_.autoSave();
+    ClaudeSettings *claude = &app_.claudeSettings();
     // Only the installed app can be started by Claude Code's hook; a copy run from elsewhere says
     // so instead of offering a switch that would do nothing.
     const bool installed = store->fields().installed;
@@ -562,18 +564,18 @@ void ContentView::fillGearMenu(QMenu &menu) {
     autoSave->setCheckable(true);
     autoSave->setChecked(installed && store->autoSave());
     autoSave->setEnabled(installed);
-    connect(autoSave, &QAction::triggered, this, [store] { store->setAutoSave(!store->autoSave()); });
+    connect(autoSave, &QAction::triggered, this, [store, autoSaving] { autoSaving->setAutoSave(!store->autoSave()); });
 
     QAction *autoSync = menu.addAction(QStringLiteral("Sync Claude settings automatically"));
     autoSync->setCheckable(true);
     autoSync->setChecked(store->autoSyncClaude());
-    connect(autoSync, &QAction::triggered, this, [store] { store->setAutoSyncClaude(!store->autoSyncClaude()); });
+    connect(autoSync, &QAction::triggered, this, [store, claude] { claude->setAutoSync(!store->autoSyncClaude()); });
 
     QAction *login = menu.addAction(QStringLiteral("Open at login"));
     login->setCheckable(true);
     login->setChecked(store->fields().launchAtLogin);
     connect(login, &QAction::triggered, this, [this, store, login] {
-        app_.refreshCycle().setLaunchAtLogin(!store->fields().launchAtLogin);
+        app_.openAtLogin().setLaunchAtLogin(!store->fields().launchAtLogin);
         // The check shows what the login item really is now, not what was asked for.
         login->setChecked(store->fields().launchAtLogin);
     });
@@ -583,7 +585,7 @@ void ContentView::fillGearMenu(QMenu &menu) {
     if (!org.isEmpty()) {
         QAction *owner =
             menu.addAction(menuText(QStringLiteral("GitHub organization: ") + org + QStringLiteral(" (change…)")));
-        connect(owner, &QAction::triggered, this, [this] { app_.refreshCycle().changeOwner(); });
+        connect(owner, &QAction::triggered, this, [this] { app_.choices().changeOwner(); });
     }
     QAction *folder = menu.addAction(menuText(QStringLiteral("Local projects folder: ") + store_.projectsFolderName() +
                                               QStringLiteral(" (change…)")));

@@ -113,7 +113,7 @@ private:
     QWidget *spinnerArea();
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     double listHeight_ = 120;
     double listMaxHeight_ = 520;
     int heightLimit_ = 0;

@@ -41,7 +41,7 @@ private:
     void arrange();
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     SymbolLabel *login_;
     Spinner *spinner_;
     TextLabel *updating_;

@@ -1,7 +1,5 @@
 #include "ui/group_row.h"
 
-#include "platform/desktop.h"
-#include "platform/safe_join.h"
 #include "store/application.h"
 #include "store/store.h"
 #include "ui/disclosure.h"
@@ -64,10 +62,8 @@ GroupRow::GroupRow(Application &app, ProjectGroup group, QWidget *parent)
     connect(action_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().perform(group_)); });
 
     QMenu *entries = head_->menu();
-    showInFinder_ = entries->addAction(QStringLiteral("Show in File Manager"), this, [this] {
-        // The group's name comes from paths others wrote: only a folder inside the projects folder.
-        if (const auto folder = safeJoin(store_.projectsFolder(), group_.name)) Desktop::current().revealFile(*folder);
-    });
+    showInFinder_ = entries->addAction(QStringLiteral("Show in File Manager"), this,
+                                       [this] { app_.actions().showInFinder(group_); });
     checkAgain_ =
         entries->addAction(QStringLiteral("Check again"), this, [this] { startTask(app_.actions().recheck(group_)); });
     toggle_ = entries->addAction(QString(), this, [this] { app_.actions().toggleExpanded(group_); });

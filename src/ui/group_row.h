@@ -52,7 +52,7 @@ private:
     void syncParts();
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     ProjectGroup group_;
     RowFrame *head_;
     PlainButton *expand_;

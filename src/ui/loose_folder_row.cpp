@@ -1,7 +1,5 @@
 #include "ui/loose_folder_row.h"
 
-#include "platform/desktop.h"
-#include "platform/safe_join.h"
 #include "store/application.h"
 #include "store/loose_folders.h"
 #include "store/store.h"
@@ -32,10 +30,8 @@ LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *pa
     connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(app_.looseFolders().backUp(folder_)); });
 
     QMenu *entries = menu();
-    entries->addAction(QStringLiteral("Show in File Manager"), this, [this] {
-        // The name was found on disk by a scan: only a folder inside the projects folder.
-        if (const auto path = safeJoin(store_.projectsFolder(), folder_.name)) Desktop::current().revealFile(*path);
-    });
+    entries->addAction(QStringLiteral("Show in File Manager"), this,
+                       [this] { app_.looseFolders().showInFinder(folder_); });
     entries->addAction(QStringLiteral("Hide from this list"), this,
                        [this] { app_.looseFolders().hideLooseFolder(folder_); });
 

@@ -33,7 +33,7 @@ private:
     void refresh();
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     LooseFolder folder_;
     TextLabel *name_;
     TextLabel *status_;

@@ -51,12 +51,12 @@ ProjectListView::ProjectListView(Application &app, QWidget *parent)
 
     connect(notOnMacHeader_, &QAbstractButton::clicked, this, [this] {
         animateNext_ = true;
-        store_.set(&StoreFields::showNotOnMac, !store_.fields().showNotOnMac);
+        app_.actions().toggleNotOnMac();
         animateNext_ = false;
     });
     connect(looseHeader_, &QAbstractButton::clicked, this, [this] {
         animateNext_ = true;
-        store_.set(&StoreFields::showLoose, !store_.fields().showLoose);
+        app_.looseFolders().toggleSection();
         animateNext_ = false;
     });
     // A section that finished closing lets its rows go.

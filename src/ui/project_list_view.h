@@ -60,7 +60,7 @@ private:
     void measure();
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     SymbolLabel *notice_;
     TextLabel *hint_;
     QWidget *localArea_;

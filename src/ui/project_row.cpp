@@ -50,7 +50,7 @@ ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> tit
     });
     claudeDivider_ = entries->addSeparator();
     syncAutomatically_ = entries->addAction(QStringLiteral("Sync automatically"), this,
-                                            [this] { store_.setAutoSyncClaude(!store_.autoSyncClaude()); });
+                                            [this] { app_.claudeSettings().setAutoSync(!store_.autoSyncClaude()); });
     syncAutomatically_->setCheckable(true);
 
     connect(&store_, &Store::changed, this, [this] {

@@ -49,7 +49,7 @@ private:
     QString key() const;
 
     Application &app_;
-    Store &store_;
+    const Store &store_;
     Shown shown_;
     std::optional<QString> titleOverride_;
     TextLabel *title_;

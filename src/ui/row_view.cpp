@@ -6,8 +6,7 @@
 
 #include <QVBoxLayout>
 
-RowView::RowView(Application &app, StoreRow row, QWidget *parent)
-    : QWidget(parent), app_(app), store_(app.store()), row_(std::move(row)) {
+RowView::RowView(Application &app, StoreRow row, QWidget *parent) : QWidget(parent), app_(app), row_(std::move(row)) {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -10,7 +10,6 @@
 class GroupRow;
 class ProjectRow;
 class Application;
-class Store;
 
 class RowView : public QWidget {
     Q_OBJECT
@@ -29,7 +28,6 @@ private:
     void present(const StoreRow &row);
 
     Application &app_;
-    Store &store_;
     StoreRow row_;
     ProjectRow *project_ = nullptr;
     GroupRow *group_ = nullptr;

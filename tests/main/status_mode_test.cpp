@@ -370,7 +370,7 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
     cloneHere("site", docs() / "site");
     kit::writeFile(docs() / "Sketches" / "idea.txt", "an idea\n");
     /// Counts the loose-folder listings the refresh itself asks for.
-    class Counted final : public RefreshSteps {
+    class Counted final : public LooseFolderListing {
     public:
         QCoro::Task<> refreshLooseFolders(std::map<QString, QString>) override {
             ++runs;
@@ -379,7 +379,7 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
         int runs = 0;
     };
     Counted counted;
-    Application app(Application::Outside{.steps = &counted});
+    Application app(Application::Outside{.partners = RefreshPartners{.looseFolders = &counted}});
 
     const QString text = QCoro::waitFor(::StatusMode::produce(app, true));
     for (int i = 0; i < 5; ++i)

@@ -34,7 +34,7 @@ TEST_F(Application_, ItsStoreReachesItsOwnServices) {
         wasRefreshing = store.fields().refreshing;
     });
 
-    QCoro::waitFor(app.refreshSteps().checkForUpdates(false));
+    QCoro::waitFor(app.updates().checkForUpdates(false));
     EXPECT_EQ(releases.reads, 1);
     EXPECT_EQ(store.fields().update, releases.newest);
 

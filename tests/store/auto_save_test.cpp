@@ -179,7 +179,7 @@ TEST_F(AutoSave_, TurnsBeforeTheProjectListWaitForItAndCountFromTheReplay) {
 
     store->setProjects({row("site", RepoState::unsaved(1, 0))});
     after(600s);
-    app->refreshSteps().replayWaitingTurns(); // as the refresh does once the list is built
+    app->autoSave().replayWaitingTurns(); // as the refresh does once the list is built
     EXPECT_TRUE(autoSave->waitingDirs().isEmpty());
     EXPECT_EQ(autoSave->autoSaveQueue().keys(), QStringList{"site"});
     EXPECT_NE(autoSave->autoSaveTimer(), nullptr);
@@ -467,8 +467,8 @@ TEST_F(AutoSave_, ATurnPostedByTheHookReachesTheQueueThroughTheSocket) {
     // sends it to note the project of its folder.
     cloned("site", "Clients/site");
     store->setProjects({row("Clients/site")});
-    app->refreshSteps().listenForClaude();
-    app->refreshSteps().listenForClaude(); // once is enough; a second call changes nothing
+    app->autoSave().listenForClaude();
+    app->autoSave().listenForClaude(); // once is enough; a second call changes nothing
 
     ASSERT_TRUE(
         ClaudeTurn::post({(documents / "Clients/site/src").string(), "relative"}, ClaudeTurn::socketPath(), 2s));
@@ -487,23 +487,23 @@ TEST_F(AutoSave_, SomethingElseWhereTheAppListensIsSaidUntilItIsGone) {
     fs::create_directory(ClaudeTurn::folder());
     fs::permissions(ClaudeTurn::folder(), fs::perms::owner_all, fs::perm_options::replace);
     kit::writeFile(ClaudeTurn::socketPath(), "not ours\n");
-    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt) << "not listening yet: nothing to say";
+    EXPECT_EQ(app->autoSave().hearClaude(), std::nullopt) << "not listening yet: nothing to say";
 
-    app->refreshSteps().listenForClaude();
+    app->autoSave().listenForClaude();
 
     const QString said =
         "Auto-save can't hear Claude Code: something else is at " +
         QString::fromStdString(ClaudeTurn::socketPath().string()) +
         ", where Foldwright listens for it. Remove it, and Foldwright listens again at its next check.";
-    EXPECT_EQ(app->refreshSteps().hearClaude(), said);
+    EXPECT_EQ(app->autoSave().hearClaude(), said);
     EXPECT_EQ(kit::readFile(ClaudeTurn::socketPath()), "not ours\n");
     store->setAutoSave(false);
-    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt) << "auto-save off: nothing to hear";
+    EXPECT_EQ(app->autoSave().hearClaude(), std::nullopt) << "auto-save off: nothing to hear";
     store->setAutoSave(true);
-    EXPECT_EQ(app->refreshSteps().hearClaude(), said);
+    EXPECT_EQ(app->autoSave().hearClaude(), said);
 
     fs::remove(ClaudeTurn::socketPath());
-    EXPECT_EQ(app->refreshSteps().hearClaude(), std::nullopt);
+    EXPECT_EQ(app->autoSave().hearClaude(), std::nullopt);
     ASSERT_TRUE(ClaudeTurn::post({in("site").toStdString()}, ClaudeTurn::socketPath(), 2s));
     EXPECT_TRUE(kit::waitUntil([&] { return !autoSave->autoSaveQueue().isEmpty(); }));
 }

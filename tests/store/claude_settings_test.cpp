@@ -56,20 +56,6 @@ bool isLinkTo(const fs::path &link, const fs::path &target) {
     return fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec) == target;
 }
 
-/// The refresh's Claude steps, and no others.
-class ClaudeSteps final : public RefreshSteps {
-public:
-    explicit ClaudeSteps(ClaudeSettings &claude) : claude_(claude) {}
-    QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
-        return ClaudeSettings::findClaudeRemote(std::move(remote));
-    }
-    QCoro::Task<QStringList> linkClaude() override { return claude_.linkClaude(); }
-    QCoro::Task<> autoSyncClaudeSettings() override { return claude_.autoSyncClaudeSettings(); }
-
-private:
-    ClaudeSettings &claude_;
-};
-
 /// Waits for the folder's turn, then runs `work` while holding it.
 QCoro::Task<> takeTurn(FolderLocks &locks, fs::path folder, std::function<void()> work) {
     FolderLocks::Guard turn = co_await locks.acquire(std::move(folder));
@@ -174,8 +160,7 @@ TEST_F(ClaudeRow, ASecondComputerJoinsAtTheNextRefreshOnlyWithAutomaticSyncOn) {
     Store store;
     RemoteRepos listedThere;
     ClaudeSettings claude(store, locks, listedThere);
-    ClaudeSteps steps(claude);
-    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), {.claude = &claude});
     store.setAutoSyncClaude(false);
     QCoro::waitFor(cycle.refresh(true));
     ASSERT_TRUE(listedThere.claude.has_value());
@@ -382,7 +367,7 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
 
     QCoro::waitFor(app.actions().perform(Store::Action::save, Store::claudeKey));
-    QCoro::waitFor(app.refreshSteps().autoSyncClaudeSettings());
+    QCoro::waitFor(app.claudeSettings().autoSyncClaudeSettings());
 
     EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
     EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
@@ -426,8 +411,7 @@ TEST_P(CutOffByAnEarlierVersion, IsMadeAgainAtTheNextRefreshesAndNothingOfThisCo
     Store store;
     RemoteRepos listedThere;
     ClaudeSettings claude(store, locks, listedThere);
-    ClaudeSteps steps(claude);
-    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, listedThere, GitProbes::system(), {.claude = &claude});
     QCoro::waitFor(cycle.refresh(true));
     QCoro::waitFor(cycle.refresh(true));
 

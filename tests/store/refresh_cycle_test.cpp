@@ -2,11 +2,15 @@
 
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
+#include "platform/claude_turn.h"
 #include "platform/defaults.h"
 #include "platform/login_item.h"
 #include "platform/projects_folder.h"
+#include "store/application.h"
 #include "store/claude_settings.h"
+#include "store/list_choices.h"
 #include "store/loose_folders.h"
+#include "store/open_at_login.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
@@ -390,7 +394,7 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     cloneHere("acme", "blog", docs() / "blog");
 
     /// Moves the project as the refresh learns where the Claude settings live, after GitHub's list.
-    class MovedMeanwhile final : public RefreshSteps {
+    class MovedMeanwhile final : public ClaudeSettingsRefresh {
     public:
         explicit MovedMeanwhile(fs::path docs) : docs_(std::move(docs)) {}
         QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
@@ -398,6 +402,8 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
             fs::rename(docs_ / "blog", docs_ / "Work" / "blog");
             co_return std::nullopt;
         }
+        QCoro::Task<QStringList> linkClaude() override { co_return QStringList(); }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
 
     private:
         fs::path docs_;
@@ -406,7 +412,7 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), steps);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &steps});
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_NE(find(store, "blog"), nullptr);
@@ -480,7 +486,10 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     cloneHere("acme", "blog", docs() / "blog");
 
     /// Notes each step as the refresh takes it.
-    class Logged final : public RefreshSteps {
+    class Logged final : public ClaudeSettingsRefresh,
+                         public ClaudeHearing,
+                         public LooseFolderListing,
+                         public UpdateCheck {
     public:
         QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo> remote) override {
             steps << "find";
@@ -493,6 +502,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
             steps << "link";
             co_return QStringList{"One note.", "Another."};
         }
+        std::optional<QString> hearClaude() override { return std::nullopt; }
         void replayWaitingTurns() override { steps << "replay"; }
         QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
             steps << "loose";
@@ -514,7 +524,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), log);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {&log, &log, &log, &log});
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
@@ -538,18 +548,22 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     /// Linking that throws.
-    class Throwing final : public RefreshSteps {
+    class Throwing final : public ClaudeSettingsRefresh {
     public:
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
+            co_return std::nullopt;
+        }
         QCoro::Task<QStringList> linkClaude() override {
             throw std::runtime_error("boom");
             co_return QStringList();
         }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
     };
     Throwing throwing;
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), throwing);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &throwing});
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.fields().refreshing);
 }
@@ -601,11 +615,12 @@ TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::needsOwner, true);
 
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_FALSE(store.fields().needsOwner) << "the chooser does not come back";
     settle(store);
@@ -634,9 +649,10 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     EXPECT_TRUE(keys(store).empty()) << "the old list was dropped";
     settle(store);
@@ -665,9 +681,10 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     QCoro::waitFor(running);
     settle(store);
 
@@ -689,10 +706,11 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
 
-    cycle.useProjectsFolder(home() / "Code");
+    choices.useProjectsFolder(home() / "Code");
     QCoro::waitFor(running);
     settle(store);
 
@@ -744,6 +762,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::demo, true); // only the choices themselves here
     remote.byName = {{"x", RemoteRepo{}}};
     cycle.manifest = GitHub::ManifestFile{};
@@ -753,12 +772,12 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.set(&StoreFields::needsOwner, true);
 
-    cycle.changeOwner();
+    choices.changeOwner();
     EXPECT_EQ(GitHub::org(), "");
     EXPECT_FALSE(remote.byName.empty()) << "kept until the next choice";
 
     const auto before = store.generation();
-    cycle.chooseOwner("acme");
+    choices.chooseOwner("acme");
     EXPECT_EQ(GitHub::org(), "acme");
     EXPECT_GT(store.generation(), before);
     EXPECT_FALSE(store.fields().needsOwner);
@@ -770,7 +789,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     EXPECT_TRUE(store.fields().looseFolders.empty());
 
     store.set(&StoreFields::demo, false);
-    cycle.changeOwner();
+    choices.changeOwner();
     settle(store);
     EXPECT_TRUE(store.fields().needsOwner) << "the refresh after it asks for an owner";
     EXPECT_EQ(store.fields().accounts.size(), 2u);
@@ -781,68 +800,59 @@ TEST_F(Refresh, ChoosingTheProjectsFolder) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     store.set(&StoreFields::demo, true);
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
 
-    cycle.useProjectsFolder(home() / ".claude" / "x");
+    choices.useProjectsFolder(home() / ".claude" / "x");
     const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
     EXPECT_EQ(store.fields().notice, refusal);
     EXPECT_EQ(store.fields().flash, refusal);
     EXPECT_EQ(store.projects().size(), 1u);
 
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());
     EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Projects");
 
-    cycle.useProjectsFolder(home() / "Projects" / ".." / "Documents");
+    choices.useProjectsFolder(home() / "Projects" / ".." / "Documents");
     EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
     EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Documents");
 }
 
 TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    /// Counts the start-up steps.
-    class Counted final : public RefreshSteps {
-    public:
-        void listenForClaude() override { ++listened; }
-        void installHook(bool enabled) override { hook.push_back(enabled); }
-        int listened = 0;
-        std::vector<bool> hook;
-    };
-    Counted counted;
-    int &listened = counted.listened;
-    std::vector<bool> &hook = counted.hook;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), counted);
-    store.setAutoSave(false);
+    std::vector<bool> hook;
+    Application app(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); },
+                                         .partners = RefreshPartners{}});
+    Store &store = app.store();
+    app.autoSave().setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
     hook.clear();
 
     EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
-    cycle.start();
+    app.startUp().start();
     EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
     EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_EQ(listened, 1);
+    EXPECT_TRUE(fs::exists(ClaudeTurn::socketPath())) << "listening for Claude Code's turns";
     EXPECT_EQ(hook, std::vector<bool>{false});
-    ASSERT_NE(cycle.refreshTimer(), nullptr);
-    EXPECT_EQ(cycle.refreshTimer()->interval(), 900 * 1000);
-    EXPECT_TRUE(cycle.refreshTimer()->isActive());
+    const QTimer *timer = app.refreshCycle().refreshTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 900 * 1000);
+    EXPECT_TRUE(timer->isActive());
     EXPECT_FALSE(store.fields().refreshing) << "the first refresh starts on a later turn";
     settle(store);
     EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
 
-    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_TRUE(LoginItem::isEnabled());
     EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
     fs::remove(LoginItem::file());
-    RefreshCycle::offerLoginItem(true, QString("/opt/Foldwright.app/bin/foldwright"));
+    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
     EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
 }
 
@@ -851,12 +861,13 @@ TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    OpenAtLogin login(store);
     store.set(&StoreFields::notice, QString("earlier"));
-    cycle.setLaunchAtLogin(true);
+    login.setLaunchAtLogin(true);
     EXPECT_TRUE(store.fields().launchAtLogin);
     EXPECT_TRUE(fs::exists(LoginItem::file()));
     EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
-    cycle.setLaunchAtLogin(false);
+    login.setLaunchAtLogin(false);
     EXPECT_FALSE(store.fields().launchAtLogin);
     EXPECT_FALSE(fs::exists(LoginItem::file()));
 }
@@ -867,8 +878,9 @@ TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    OpenAtLogin login(store);
     store.set(&StoreFields::launchAtLogin, true);
-    cycle.setLaunchAtLogin(true);
+    login.setLaunchAtLogin(true);
     ASSERT_TRUE(store.fields().notice.has_value());
     EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
         << store.fields().notice->toStdString();
@@ -900,12 +912,13 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
 TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     // Given auto-save that can't hear Claude Code, we expect each refresh to ask again and its
     // notice to say so after its other sentences; once it hears, the sentence is gone.
-    class Deaf final : public RefreshSteps {
+    class Deaf final : public ClaudeHearing {
     public:
         std::optional<QString> hearClaude() override {
             ++asked;
             return problem;
         }
+        void replayWaitingTurns() override {}
         std::optional<QString> problem = QString("Auto-save can't hear Claude Code.");
         int asked = 0;
     };
@@ -916,7 +929,7 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), deaf);
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.hearing = &deaf});
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
@@ -969,7 +982,8 @@ TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    cycle.chooseOwner("acme");
+    ListChoices choices(store, cycle);
+    choices.chooseOwner("acme");
     settle(store);
     EXPECT_FALSE(store.fields().needsOwner);
     EXPECT_EQ(GitHub::org(), "acme");
@@ -1033,6 +1047,7 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);
@@ -1040,7 +1055,7 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
 
     const fs::path oddFolder = oddHome / "Proj\xe9kte";
     cloneHere("acme", "blog", oddFolder / "blog");
-    cycle.useProjectsFolder(oddFolder);
+    choices.useProjectsFolder(oddFolder);
     // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
     EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
     settle(store);
@@ -1127,6 +1142,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
@@ -1135,7 +1151,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -1161,6 +1177,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
@@ -1168,7 +1185,7 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     ClaudeSettings claude(store, locks, remote);
     ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
-    cycle.chooseOwner("beta");
+    choices.chooseOwner("beta");
     settle(store);
     const std::vector<Project> newList = store.projects();
     ASSERT_NE(find(store, "site"), nullptr);
@@ -1197,6 +1214,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
     QCoro::waitFor(cycle.refresh(false));
     std::optional<ProjectGroup> web;
     for (const Store::Row &row : store.notOnMacRows())
@@ -1209,7 +1227,7 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
     fs::create_directories(home() / "Projects");
-    cycle.useProjectsFolder(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
     settle(store);
     release();
     QCoro::waitFor(downloads);

@@ -2,6 +2,7 @@
 
 #include "claude/claude_config.h"
 #include "kit/temp_home.h"
+#include "store/list_choices.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
@@ -105,6 +106,7 @@ protected:
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle{store, locks, remote, probes};
+    ListChoices choices{store, cycle};
 };
 
 const LocalStatus fresh{RepoState::upToDate(), QString("main"), false};
@@ -224,7 +226,7 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
 
     fs::create_directories(home() / "Code");
     store.set(&StoreFields::demo, true); // keeps the refresh the choice asks for out of this test
-    cycle.useProjectsFolder(home() / "Code");
+    choices.useProjectsFolder(home() / "Code");
     EXPECT_TRUE(store.projects().empty());
     store.setProjects({local("p1")}); // a project of the same name in the new folder
 

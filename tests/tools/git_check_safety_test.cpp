@@ -6,6 +6,7 @@
 #include "kit/git_fixture.h"
 #include "kit/web_server.h"
 #include "tools/git.h"
+#include "tools/git_sentences.h"
 #include "tools/shell.h"
 
 #include <QCoroFuture>
@@ -250,7 +251,8 @@ const SafetyRow rows[] = {
          kit::writeFile(t.work / "part/new.txt", "inside\n");
          return std::string("inner");
      },
-     fetched(RepoState::upToDate()), "status"},
+     // Looked at inside too, with the part's own programs off.
+     fetched(RepoState::attention(GitSentences::changesInside(1, {"part"}))), "status"},
 };
 
 } // namespace

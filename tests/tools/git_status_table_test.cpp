@@ -288,7 +288,8 @@ const StatusRow mends[] = {
          return t.work;
      },
      on(RepoState::upToDate(), "main")},
-    // Changes inside a submodule belong to its own repository: Save could never commit them.
+    // Changes inside a submodule belong to its own repository: Save cannot commit them, so the
+    // row counts them and says where they are.
     {"SubmoduleWithChangesOfItsOwn",
      [](StatusTable &t) {
          t.addSubmodule();
@@ -296,11 +297,20 @@ const StatusRow mends[] = {
          kit::writeFile(t.work / "part/new.txt", "new inside\n");
          return t.work;
      },
-     on(RepoState::upToDate(), "main")},
-    {"SubmoduleOnAnotherCommit",
+     on(RepoState::attention(GitSentences::changesInside(2, {"part"})), "main")},
+    // A commit the submodule's GitHub lacks: saving the pointer would send what nobody can fetch.
+    {"SubmoduleOnAnUnpublishedCommit",
      [](StatusTable &t) {
          t.addSubmodule();
          t.commitFile(t.work / "part", "inside.txt", "x\n");
+         return t.work;
+     },
+     on(RepoState::attention(GitSentences::notOnItsGitHub({"part"})), "main")},
+    {"SubmoduleOnAPublishedCommit",
+     [](StatusTable &t) {
+         t.addSubmodule();
+         t.commitFile(t.work / "part", "inside.txt", "x\n");
+         git(t.work / "part", {"push", "-q"});
          return t.work;
      },
      on(RepoState::unsaved(1, 0), "main")},

@@ -863,12 +863,12 @@ TEST_F(LaunchWindow, TheWindowShownAtLaunchLeavesTheOneRefreshToStartUp) {
     github.addRepo("acme", "site", {.files = {{"README.md", "# site\n"}}});
     GitHub::setOwner(QString("acme"));
     kit::FakeDesktop desktop;
-    RefreshSteps quiet; // no Claude Code listener, no hook change
-    Application app(Application::Outside{.steps = &quiet});
+    // No hook change, and the refresh hands nothing on.
+    Application app(Application::Outside{.hook = [](bool) {}, .partners = RefreshPartners{}});
     Store &store = app.store();
     ContentView window(app);
     window.show();
-    app.refreshCycle().start();
+    app.startUp().start();
 
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return store.fields().lastChecked.has_value() && !store.fields().refreshing; }, 120000));

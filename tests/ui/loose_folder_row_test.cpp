@@ -1,3 +1,4 @@
+#include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
 #include "rows_kit.h"
 #include "store/application.h"
@@ -44,6 +45,24 @@ TEST_P(LooseFolderRow_, StatusLineAndControlByState) {
 }
 
 using State = LooseFolder::State;
+
+class LooseFolderRowMenu : public kit::TempHome {};
+
+TEST_F(LooseFolderRowMenu, ALooseFolderWhoseNameHoldsAControlCharacterShowsInTheFileManager) {
+    // Given a folder the scan found whose name holds a tab and a newline (names a backup takes),
+    // we expect "Show in File Manager" to reveal it; a name leading out of the folder reveals nothing.
+    kit::FakeDesktop desktop;
+    const std::filesystem::path documents = home() / "Documents";
+    std::filesystem::create_directories(documents / "Old\tscans\n");
+    Application app;
+    LooseFolderRow row(app, LooseFolder{"Old\tscans\n", false, 4, State::idle()});
+    menuEntry(row.menu(), "Show in File Manager")->trigger();
+    EXPECT_EQ(desktop.revealed, std::vector<std::filesystem::path>({documents / "Old\tscans\n"}));
+
+    LooseFolderRow outside(app, LooseFolder{"..", false, 4, State::idle()});
+    menuEntry(outside.menu(), "Show in File Manager")->trigger();
+    EXPECT_EQ(desktop.revealed.size(), 1u);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EveryState, LooseFolderRow_,
