@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ void measure(const fs::path &root, int count) {
     auto timeScan = [&] {
         QElapsedTimer clock;
         clock.start();
-        const Scanner::Findings findings = Scanner::scanFolder(folder, 4);
+        // On a thread of its own, as the app scans (never on the main thread).
+        const Scanner::Findings findings =
+            std::async(std::launch::async, [&] { return Scanner::scanFolder(folder, 4); }).get();
         const double ms = clock.nsecsElapsed() / 1e6;
         if (findings.found.size() != static_cast<std::size_t>(count)) {
             std::fprintf(stderr, "found %zu clones, not %d\n", findings.found.size(), count);

@@ -5,6 +5,7 @@
 #include "backup/backup_sentences.h"
 #include "platform/byte_text.h"
 #include "platform/safe_files.h"
+#include "platform/thread_checks.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 #include "tools/git_porcelain.h"
@@ -366,6 +367,7 @@ std::optional<QString> sizeRefusal(const fs::path &folder, const std::vector<std
 }
 
 std::optional<QString> unfinishedPublish(const fs::path &folder) {
+    FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
     const std::optional<BackupMarker::Mark> mark = BackupMarker::read(folder);
     if (!mark) return std::nullopt;
     return mark->publishTo;

@@ -7,13 +7,20 @@
 #include "tools/plain_text.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <functional>
 #include <utility>
 
 namespace StatusMode {
+namespace {
+
+std::map<QString, QString> scanProjects(std::filesystem::path folder) { return Scanner::scan(folder); }
+
+} // namespace
 
 QString looseLines(const Store &store) {
     QString text;
@@ -34,9 +41,14 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
     const bool lists = std::exchange(cycle.listsLooseFolders, false);
     co_await cycle.refresh(fetch);
     cycle.listsLooseFolders = lists;
-    // From a scan of their own; it has no other use here.
-    std::map<QString, QString> scanned = Scanner::scan(store->projectsFolder());
-    co_await app.looseFolders().refreshLooseFolders(scanned);
+    // The refresh's own scan, or, when it stopped before one (signed out, no owner, no git), a
+    // scan here: once either way, and off the main thread.
+    std::map<QString, QString> scanned;
+    if (cycle.lastScan())
+        scanned = *cycle.lastScan();
+    else
+        scanned = co_await QtConcurrent::run(&scanProjects, store->projectsFolder());
+    co_await app.looseFolders().refreshLooseFolders(std::move(scanned));
     co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -448,5 +449,25 @@ bool set(const QString &key, double value) { return shared().set(key, value); }
 bool set(const QString &key, const QStringList &value) { return shared().set(key, value); }
 bool setLocation(const QString &key, const fs::path &value) { return shared().setLocation(key, value); }
 bool remove(const QString &key) { return shared().remove(key); }
+
+namespace {
+
+/// One thread: the writes land in the order they were asked for.
+QThreadPool &writer() {
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void setSoon(const QString &key, bool value) {
+    writer().start([key, value] { set(key, value); });
+}
+
+void finishWrites() { writer().waitForDone(); }
 
 } // namespace Defaults

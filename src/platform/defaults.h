@@ -122,4 +122,11 @@ bool set(const QString &key, const QStringList &value);
 bool setLocation(const QString &key, const std::filesystem::path &value);
 bool remove(const QString &key);
 
+/// `set` for the main thread: the write (which ends with an fsync) runs on a worker thread, one
+/// after another in the order asked, so the window never waits for the disk. Reads of the file
+/// see the value once it is written.
+void setSoon(const QString &key, bool value);
+/// Waits for the writes `setSoon` started. The app waits for them before it ends.
+void finishWrites();
+
 } // namespace Defaults

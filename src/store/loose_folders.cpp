@@ -116,6 +116,12 @@ void LooseFolders::hideLooseFolder(const LooseFolder &folder) {
     removeRows(name);
 }
 
+bool LooseFolders::mayBackUp(const QString &name) const {
+    const std::vector<LooseFolder> &now = store_.fields().looseFolders;
+    const auto row = firstNamed(now, name);
+    return row != now.end() && !row->state.is<LooseFolder::State::Working>();
+}
+
 void LooseFolders::showInFinder(const LooseFolder &folder) {
     if (const std::optional<fs::path> path = safeChild(store_.projectsFolder(), folder.name))
         Desktop::current().revealFile(*path);
@@ -125,11 +131,8 @@ void LooseFolders::toggleSection() { store_.set(&StoreFields::showLoose, !store_
 
 QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString n = folder.name;
-    {
-        const std::vector<LooseFolder> &now = store_.fields().looseFolders;
-        const auto row = firstNamed(now, n);
-        if (row == now.end() || row->state.is<LooseFolder::State::Working>()) co_return;
-    }
+    if (!mayBackUp(n)) co_return;
+    const std::uint64_t asked = store_.generation();
 
     // The repository name holds only a-z, 0-9, ".", "_" and "-", and starts with neither "-" nor
     // ".": fit for a command line as it is.
@@ -149,7 +152,9 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
         // GitHub holds the name: only a backup of this folder that was ended after it made the
         // repository there may carry on, by pushing to it.
         std::optional<QString> unfinished;
-        if (path) unfinished = Backup::unfinishedPublish(*path);
+        if (path) unfinished = co_await QtConcurrent::run(&Backup::unfinishedPublish, *path);
+        // Meanwhile another owner or projects folder, or a second click that got further.
+        if (store_.generation() != asked || !mayBackUp(n)) co_return;
         if (!unfinished || unfinished->compare(owner + u'/' + name, Qt::CaseInsensitive) != 0) {
             setRowState(n, LooseFolder::State::failed(BackupSentences::alreadyOnGitHub(name)));
             co_return;

@@ -55,6 +55,8 @@ signals:
     void refreshRequested(bool fetch);
 
 private:
+    /// Whether a row named `name` is listed and no backup of it runs.
+    bool mayBackUp(const QString &name) const;
     /// Sets the state of the first row named `name`, if there still is one.
     void setRowState(const QString &name, LooseFolder::State state);
     /// Takes every row named `name` away.

@@ -10,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/error_text.h"
 #include "platform/projects_folder.h"
+#include "platform/thread_checks.h"
 #include "platform/timings.h"
 #include "store/scanner.h"
 #include "store/store.h"
@@ -183,7 +184,7 @@ void RefreshCycle::finishRefresh(bool stamp) {
 }
 
 void RefreshCycle::requestRefresh(bool fetch) {
-    Q_ASSERT(QThread::currentThread() == thread());
+    FOLDWRIGHT_ASSERT(QThread::currentThread() == thread());
     if (store_.fields().refreshing) {
         pendingRefresh_ = pendingRefresh_.value_or(false) || fetch;
         return;
@@ -203,6 +204,7 @@ void RefreshCycle::startOrQueueRefresh(bool fetch) {
 QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (store_.fields().refreshing || store_.fields().demo) co_return;
     Run run(*this, true);
+    lastScan_.reset();
 
     // The two checks are asked side by side; their answers are taken in order.
     QCoro::Task<Tools::GitCheck> gitCheck = probes_.checkGit();
@@ -279,6 +281,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (run.stale()) co_return;
     folderProblem_ = folderProblem(folder, findings);
     const std::map<QString, QString> &scanned = findings.found;
+    lastScan_ = scanned;
 
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;

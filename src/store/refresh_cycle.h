@@ -71,6 +71,8 @@ public:
     /// nothing before a manifest was read once.
     QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
 
+    /// What the last refresh's scan found (project key → path), once it got that far.
+    const std::optional<std::map<QString, QString>> &lastScan() const { return lastScan_; }
     /// When GitHub's repository list last came back.
     const std::optional<QDateTime> &lastNetworkCheck() const { return lastNetworkCheck_; }
     void setLastNetworkCheck(std::optional<QDateTime> when);
@@ -105,6 +107,8 @@ private:
     std::unique_ptr<QTimer> timer_;
     /// A refresh asked for while one ran: whether it fetches.
     std::optional<bool> pendingRefresh_;
+    /// The last refresh's scan; none while it has not got that far.
+    std::optional<std::map<QString, QString>> lastScan_;
     /// Why the last scan could not look inside the projects folder, for the notice.
     std::optional<QString> folderProblem_;
     /// Why auto-save can't hear Claude Code, as the last refresh found, for the notice.

@@ -1,6 +1,7 @@
 #include "store/scanner.h"
 
 #include "platform/byte_text.h"
+#include "platform/thread_checks.h"
 #include "tools/git.h"
 #include "tools/git_remote.h"
 #include "tools/github_owner.h"
@@ -99,6 +100,7 @@ const std::set<QString> &skipNames() {
 }
 
 Findings scanFolder(const fs::path &root, int maxDepth) {
+    FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
     const QString owner = GitHub::org();
     Walk walk{owner, maxDepth, {}};
     walk.visit(root, QString(), 0);

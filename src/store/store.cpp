@@ -3,6 +3,7 @@
 #include "platform/computer_name.h"
 #include "platform/defaults.h"
 #include "platform/projects_folder.h"
+#include "platform/thread_checks.h"
 #include "platform/timings.h"
 #include "tools/github_owner.h"
 
@@ -39,7 +40,7 @@ void Store::showFlash(const QString &text) {
     });
 }
 
-void Store::assertMainThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
+void Store::assertMainThread() const { FOLDWRIGHT_ASSERT(QThread::currentThread() == thread()); }
 
 void Store::setProjects(std::vector<Project> projects) {
     editProjects([&projects](std::vector<Project> &list) { list = std::move(projects); });
@@ -54,13 +55,13 @@ void Store::setAutoSyncClaude(bool on) {
     assertMainThread();
     autoSyncClaude_ = on;
     emit changed();
-    Defaults::set(autoSyncClaudeKey, on);
+    Defaults::setSoon(autoSyncClaudeKey, on);
 }
 void Store::setAutoSave(bool on) {
     assertMainThread();
     autoSave_ = on;
     emit changed();
-    Defaults::set(autoSaveKey, on);
+    Defaults::setSoon(autoSaveKey, on);
 }
 
 std::optional<Git::Identity> Store::identity() const {

@@ -127,10 +127,10 @@ public:
         ++projectsRevision_;
         emit changed();
     }
-    /// Published, and also stored in the settings file.
+    /// Published at once, and stored in the settings file off the main thread.
     bool autoSyncClaude() const { return autoSyncClaude_; }
     void setAutoSyncClaude(bool on);
-    /// Published, and also stored in the settings file.
+    /// Published at once, and stored in the settings file off the main thread.
     bool autoSave() const { return autoSave_; }
     void setAutoSave(bool on);
 

@@ -1,6 +1,7 @@
 #include "tools/git_actions.h"
 
 #include "platform/byte_text.h"
+#include "platform/thread_checks.h"
 #include "tools/git.h"
 #include "tools/git_branch_shape.h"
 #include "tools/git_check_config.h"
@@ -247,30 +248,49 @@ QCoro::Task<Outcome> downloadInPlace(QString url, QString branch, std::filesyste
     co_return Outcome::success();
 }
 
-} // namespace
+/// Where a download goes and how.
+struct Target {
+    enum class How { otherProject, inPlace, clone };
+    std::filesystem::path folder;
+    How how;
+};
 
-QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to) {
+/// Makes `to` absolute and its parent folders, and tells how a download goes there: beside the
+/// files a folder already holds, or as a clone into an empty or missing one. Blocking.
+Target prepareTarget(std::filesystem::path to) {
+    FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
     if (!to.has_filename()) to = to.parent_path();
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(to, ec);
     if (!ec) to = full;
-    const std::filesystem::path parent = to.parent_path();
-    std::filesystem::create_directories(parent, ec);
+    std::filesystem::create_directories(to.parent_path(), ec);
 
     const bool exists = std::filesystem::exists(to, ec);
-    const std::vector<std::filesystem::path> entries = entriesBesidesDsStore(to);
-    if (exists && !entries.empty()) {
+    if (exists && !entriesBesidesDsStore(to).empty()) {
         if (std::filesystem::exists(std::filesystem::symlink_status(to / ".git", ec)))
-            co_return Outcome::failure(GitSentences::alreadyOtherProject);
-        Outcome inPlace = co_await downloadInPlace(url, defaultBranch.value_or(QString("main")), to);
-        co_return inPlace;
+            return {to, Target::How::otherProject};
+        return {to, Target::How::inPlace};
     }
-
     // git refuses to clone into a folder that holds anything, and Finder's file is all there is.
     std::filesystem::remove(to / ".DS_Store", ec);
+    return {to, Target::How::clone};
+}
+
+} // namespace
+
+QCoro::Task<Outcome> download(QString url, std::optional<QString> defaultBranch, std::filesystem::path to) {
+    const Target target = co_await QtConcurrent::run(prepareTarget, std::move(to));
+    switch (target.how) {
+    case Target::How::otherProject: co_return Outcome::failure(GitSentences::alreadyOtherProject);
+    case Target::How::inPlace: {
+        Outcome inPlace = co_await downloadInPlace(url, defaultBranch.value_or(QString("main")), target.folder);
+        co_return inPlace;
+    }
+    case Target::How::clone: break;
+    }
     QStringList clone;
-    clone << QString("clone") << QString("--quiet") << QString("--") << url << ByteText::fromPath(to);
-    ShellResult cloned = co_await run(clone, parent, downloadTimeout);
+    clone << QString("clone") << QString("--quiet") << QString("--") << url << ByteText::fromPath(target.folder);
+    ShellResult cloned = co_await run(clone, target.folder.parent_path(), downloadTimeout);
     if (!cloned.ok()) co_return Outcome::failure(cloned.message());
     co_return Outcome::success();
 }

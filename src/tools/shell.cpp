@@ -1,6 +1,7 @@
 #include "tools/shell.h"
 
 #include "platform/byte_text.h"
+#include "platform/thread_checks.h"
 #include "platform/timings.h"
 #include "tools/child_process.h"
 
@@ -145,6 +146,7 @@ QString outputLimitText(const QString &executable, std::size_t limit) {
 ShellResult runBlocking(const QString &executable, const QStringList &args,
                         const std::optional<std::filesystem::path> &cwd, const Environment &env,
                         const std::optional<QString> &input, double timeoutSeconds, std::size_t outputLimit) {
+    FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
     ChildProcess::Spawned child = ChildProcess::spawn(executable, args, cwd, env, ChildProcess::Input::Pipe);
     if (child.error != 0) return launchFailure(child.error);
     const pid_t pid = child.pid;

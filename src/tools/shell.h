@@ -60,7 +60,7 @@ QCoro::Task<ShellResult> run(QString executable, QStringList args,
                              std::size_t outputLimit = defaultOutputLimit);
 
 /// The blocking form of `run`, for worker threads and the hook process; never for the main
-/// thread of the app. `env` is the complete environment (see `environment`).
+/// thread of the app (a thread check says so). `env` is the complete environment (see `environment`).
 ShellResult runBlocking(const QString &executable, const QStringList &args,
                         const std::optional<std::filesystem::path> &cwd, const Environment &env,
                         const std::optional<QString> &input, double timeoutSeconds,

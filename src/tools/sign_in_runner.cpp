@@ -1,5 +1,6 @@
 #include "tools/sign_in_runner.h"
 
+#include "platform/thread_checks.h"
 #include "tools/child_process.h"
 #include "tools/github.h"
 #include "tools/shell.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -63,6 +65,26 @@ SignInRunner::Ending endingOf(bool reaped, int status, bool stopSent, const QStr
     if ((reaped && WIFSIGNALED(status) && stopSent) || lastLine.contains(QStringLiteral("signal")))
         return SignInRunner::Ending::stopped;
     return SignInRunner::Ending::failed;
+}
+
+/// Gives the stopped `gh` processes `grace` to end, together, then kills the groups of those
+/// still there; reaps each. Blocking.
+void endWithin(const std::vector<pid_t> &stopped, std::chrono::steady_clock::duration grace) {
+    FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (const pid_t pid : stopped) {
+        for (;;) {
+            const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+            if (reaped == pid || (reaped < 0 && errno != EINTR)) break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-pid, SIGKILL);
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
 }
 
 void closeFd(int &fd) {
@@ -263,28 +285,18 @@ void SignInRunner::removeEnded() {
 }
 
 void SignInRunner::shutdown() {
+    std::vector<pid_t> stopped;
     for (auto &run : runs_) {
         run->wantsCode = false;
         run->wantsFinish = false;
-        if (!run->ended && !run->termSent) ::kill(-run->pid, SIGTERM);
-        run->termSent = true;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + quitGrace;
-    for (auto &run : runs_) {
         if (run->ended) continue;
-        for (;;) {
-            const pid_t reaped = ::waitpid(run->pid, nullptr, WNOHANG);
-            if (reaped == run->pid || (reaped < 0 && errno != EINTR)) break;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::kill(-run->pid, SIGKILL);
-                while (::waitpid(run->pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        run->ended = true;
+        if (!run->termSent) ::kill(-run->pid, SIGTERM);
+        run->termSent = true;
+        stopped.push_back(run->pid);
     }
     runs_.clear();
     current_ = 0;
+    // The grace runs out on a worker of Qt's global pool, which the application object waits
+    // for as it goes: quitting does not hold the window, and gh still ends before the app does.
+    if (!stopped.empty()) QThreadPool::globalInstance()->start([stopped] { endWithin(stopped, quitGrace); });
 }

@@ -21,7 +21,7 @@
 //
 // Starting a new run stops the previous `gh`. Every `gh` of the runner is ended when the
 // application quits (for a runner made after the application object) and when the runner is
-// destroyed. Nothing the process prints is logged.
+// destroyed; neither waits for it on the caller's thread. Nothing the process prints is logged.
 
 #include <QString>
 
@@ -58,7 +58,8 @@ public:
     /// Asks the running `gh`, if any, to end. Its finish is still reported, as stopped.
     void cancel();
 
-    /// Ends every `gh` of this runner now, reporting nothing more. Runs when the app quits.
+    /// Stops every `gh` of this runner, reporting nothing more, and returns at once: a worker
+    /// gives them their grace, kills what is left and reaps them. Runs when the app quits.
     void shutdown();
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include "platform/app_instance.h"
+#include "platform/defaults.h"
 #include "platform/display_session.h"
 #include "store/application.h"
 #include "ui/app_icon.h"
@@ -169,6 +170,8 @@ int run(int argc, char **argv, AppInstance &instance) {
     const int code = QApplication::exec();
     tray.reset();
     view.reset();
+    // A switch flipped just before quitting is in the settings file at the next start.
+    Defaults::finishWrites();
     Desktop::install(nullptr);
     return code;
 }

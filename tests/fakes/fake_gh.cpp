@@ -31,6 +31,7 @@
 //   login.json     the steps of `auth login`, a JSON array run in order:
 //                    {"out": text} / {"err": text}  written at once, unbuffered
 //                    {"sleep": S}   {"token": t} (sign in)   {"exit": N}
+//                    {"ignoreStop": true}  from here on SIGTERM does nothing
 //                  Without it: the code 1A2B-3C4D on standard error, a short wait, signed in with
 //                  token "gho_fake_signed_in", exit 0.
 //   calls.jsonl    written by the fake: one JSON object per call, in order:
@@ -283,6 +284,7 @@ int login() {
     for (const auto &step : steps) {
         if (step.contains("out")) writeAll(STDOUT_FILENO, step["out"].get<std::string>());
         if (step.contains("err")) writeAll(STDERR_FILENO, step["err"].get<std::string>());
+        if (step.contains("ignoreStop")) std::signal(SIGTERM, SIG_IGN);
         if (step.contains("sleep")) sleepFor(step["sleep"].get<double>());
         if (step.contains("token")) writeFile(stateFolder() / "token", step["token"].get<std::string>() + "\n");
         if (step.contains("exit")) return step["exit"].get<int>();

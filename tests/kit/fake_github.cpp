@@ -1,5 +1,6 @@
 #include "kit/fake_github.h"
 
+#include "kit/git_fixture.h"
 #include "kit/temp_home.h"
 #include "tools/shell.h"
 
@@ -16,7 +17,7 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 ShellResult gitAt(const std::filesystem::path &bare, QStringList args, const Shell::Environment &env = {},
                   const std::optional<QString> &input = std::nullopt) {
     args.prepend(q("--git-dir=" + bare.string()));
-    return Shell::runBlocking(QStringLiteral("/usr/bin/git"), args, std::nullopt, Shell::environment(env), input, 60);
+    return kit::runBlocking(QStringLiteral("/usr/bin/git"), args, std::nullopt, Shell::environment(env), input, 60);
 }
 
 std::string must(const ShellResult &r, const char *what) {

@@ -1,14 +1,21 @@
 #include "kit/git_fixture.h"
 
+#include "kit/wait.h"
 #include "platform/byte_text.h"
 #include "tools/shell.h"
 
 namespace kit {
 
+ShellResult runBlocking(const QString &program, const QStringList &args,
+                        const std::optional<std::filesystem::path> &cwd, const QMap<QString, QString> &env,
+                        const std::optional<QString> &input, double timeoutSeconds) {
+    return aside([&] { return Shell::runBlocking(program, args, cwd, env, input, timeoutSeconds); });
+}
+
 ShellResult runNow(const QString &program, const QStringList &args, const std::filesystem::path &cwd) {
     std::optional<std::filesystem::path> dir;
     if (!cwd.empty()) dir = cwd;
-    return Shell::runBlocking(program, args, dir, Shell::environment(), std::nullopt, 60);
+    return runBlocking(program, args, dir, Shell::environment(), std::nullopt, 60);
 }
 
 std::string git(const std::filesystem::path &cwd, const QStringList &args) {

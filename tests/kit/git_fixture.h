@@ -6,10 +6,16 @@
 #include "kit/temp_home.h"
 #include "tools/shell_result.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace kit {
 
+/// `Shell::runBlocking` for a test's own work: on a thread of its own, as the app's main thread
+/// never waits for a child itself (a thread check holds it to that, the test's thread too).
+ShellResult runBlocking(const QString &program, const QStringList &args,
+                        const std::optional<std::filesystem::path> &cwd, const QMap<QString, QString> &env,
+                        const std::optional<QString> &input, double timeoutSeconds);
 /// Runs a program synchronously with the app's child environment.
 ShellResult runNow(const QString &program, const QStringList &args, const std::filesystem::path &cwd = {});
 /// Runs git in `cwd`; a failure fails the test. Answers the trimmed output.

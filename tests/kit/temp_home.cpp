@@ -1,5 +1,6 @@
 #include "kit/temp_home.h"
 
+#include "platform/defaults.h"
 #include "tools/tools.h"
 
 #include <cstdint>
@@ -147,6 +148,8 @@ void TempHome::changeTimings(const std::function<void(Timings &)> &change) {
 }
 
 void TempHome::TearDown() {
+    // A settings write still on its way belongs in this home, not in the next test's.
+    Defaults::finishWrites();
     Timings::replace(Timings{});
     for (auto &[name, value] : saved_) {
         if (value)

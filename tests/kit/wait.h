@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
 namespace kit {
 
@@ -25,5 +26,9 @@ void afterTimersOf(std::chrono::milliseconds duration);
 /// Runs every call and event posted to the event loop so far: the work started "on a later turn
 /// of the main loop".
 void runPosted();
+
+/// Runs `work` on a thread of its own and answers its result: blocking work a test does itself,
+/// which the thread checks keep off the main thread as they keep the app's.
+template <class Work> auto aside(Work work) { return std::async(std::launch::async, std::move(work)).get(); }
 
 } // namespace kit

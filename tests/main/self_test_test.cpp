@@ -113,8 +113,8 @@ TEST_F(SelfTestMode, PassesEveryCheckAndCleansUp) {
     const fs::path gitConfig = std::getenv("GIT_CONFIG_GLOBAL");
     const QByteArray gitConfigBefore = fileHash(gitConfig);
 
-    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXE), QStringList{"--selftest"}, home(),
-                                                  Shell::environment(), std::nullopt, 200);
+    const ShellResult result = kit::runBlocking(QString(FOLDWRIGHT_EXE), QStringList{"--selftest"}, home(),
+                                                Shell::environment(), std::nullopt, 200);
 
     EXPECT_EQ(result.status, 0) << result.out.toStdString() << result.err.toStdString();
     const QString dash = QString::fromUtf8(" \u2014 ");
@@ -205,8 +205,8 @@ TEST_F(SelfTestMode, FailedChecksStillEndInTheSummaryAndExitOne) {
     kit::writeFile(root() / "not-a-folder", "");
     setEnv("TMPDIR", (root() / "not-a-folder").string());
 
-    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXE), QStringList{"--selftest"}, home(),
-                                                  Shell::environment(), std::nullopt, 200);
+    const ShellResult result = kit::runBlocking(QString(FOLDWRIGHT_EXE), QStringList{"--selftest"}, home(),
+                                                Shell::environment(), std::nullopt, 200);
 
     EXPECT_EQ(result.status, 1) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith("FAIL  new project shows as not on GitHub")) << result.out.toStdString();

@@ -31,7 +31,7 @@ protected:
     ShellResult status(const QStringList &options = {}, const Shell::Environment &extra = {}) {
         QStringList args{"--status"};
         args << options;
-        return Shell::runBlocking(QString(FOLDWRIGHT_EXE), args, home(), Shell::environment(extra), std::nullopt, 120);
+        return kit::runBlocking(QString(FOLDWRIGHT_EXE), args, home(), Shell::environment(extra), std::nullopt, 120);
     }
 
     /// The settings row's line: its path is this test's home, cut to 30 characters.

@@ -960,7 +960,7 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(docs())));
+    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(docs()); })));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);
@@ -1021,7 +1021,7 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(Scanner::scan(store.projectsFolder())));
+    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(store.projectsFolder()); })));
 
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);

@@ -1,5 +1,6 @@
 #include "kit/file_access.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "platform/safe_join.h"
 #include "store/scanner.h"
 #include "tools/github_owner.h"
@@ -66,14 +67,14 @@ TEST_F(Scanner_, FindsTheOwnersClonesInATree) {
         {"site", "site"},   {"site-docs", "site/docs"}, {"web", "Clients/web"},    {"trail", "trail"},
         {"upper", "upper"}, {"ssh-form", "ssh"},        {"four", "l1/l2/l3/four"}, {"dupe", "dupe"},
     };
-    EXPECT_EQ(Scanner::scan(root), expected);
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), expected);
 }
 
 TEST_F(Scanner_, TheRootIsNoCloneAndDepthCountsFromIt) {
     makeClone(root, acme("root"));
     makeClone(root / "a" / "b", acme("two"));
-    EXPECT_EQ(Scanner::scan(root), (std::map<QString, QString>{{"two", "a/b"}}));
-    EXPECT_EQ(Scanner::scan(root, 1), (std::map<QString, QString>{}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), (std::map<QString, QString>{{"two", "a/b"}}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, 1); }), (std::map<QString, QString>{}));
 }
 
 TEST_F(Scanner_, OfTwoClonesAtEqualDepthTheFirstMetStays) {
@@ -84,7 +85,7 @@ TEST_F(Scanner_, OfTwoClonesAtEqualDepthTheFirstMetStays) {
         first = QString::fromStdString(entry.path().filename().string());
         break;
     }
-    EXPECT_EQ(Scanner::scan(root), (std::map<QString, QString>{{"same", first + "/same"}}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), (std::map<QString, QString>{{"same", first + "/same"}}));
 }
 
 TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
@@ -93,7 +94,7 @@ TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
     const std::string latin1 = "Entw\xfcrfe";
     makeClone(root / latin1 / "site", acme("site"));
     fs::create_directories(root / "Entw\xef\xbf\xbdrfe" / "site");
-    const std::map<QString, QString> found = Scanner::scan(root);
+    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(root); });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(safeJoinFound(root, found.at("site")), root / latin1 / "site");
 }
@@ -101,7 +102,7 @@ TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
 TEST_F(Scanner_, NoOwnerNoClones) {
     makeClone(root / "site", acme("site"));
     GitHub::setOwner(std::nullopt);
-    EXPECT_TRUE(Scanner::scan(root).empty());
+    EXPECT_TRUE(kit::aside([&] { return Scanner::scan(root).empty(); }));
 }
 
 struct AddressCase {
@@ -210,7 +211,7 @@ TEST_F(Scanner_, GitDataThatCannotBeReadIsToldApartFromNoGitData) {
     makeClone(root / "a" / "deeper", acme("deeper"));
     fs::create_directories(root / "a" / "deeper" / "inner" / ".git" / "config");
 
-    const Scanner::Findings findings = Scanner::scanFolder(root);
+    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(root); });
     EXPECT_EQ(findings.found, (std::map<QString, QString>{{"tabbed", "tab\there"}, {"deeper", "a/deeper"}}));
     std::vector<QString> unreadable = findings.unreadable;
     std::sort(unreadable.begin(), unreadable.end());
@@ -234,7 +235,7 @@ TEST_P(ScanRoot, SaysWhyTheFolderCannotBeListedUnlessItIsSimplyNotThere) {
     makeClone(root / "site", acme("site"));
     const fs::path folder = home() / "Projects";
     c.make(folder);
-    const Scanner::Findings findings = Scanner::scanFolder(folder);
+    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(folder); });
     EXPECT_EQ(findings.rootError, c.error);
     EXPECT_TRUE(findings.found.empty());
     std::error_code ec;

@@ -102,14 +102,17 @@ TEST_F(Store_, TheTwoSwitchesAreStoredAtEveryAssignment) {
     Store store;
     store.setAutoSave(false);
     store.setAutoSyncClaude(false);
+    Defaults::finishWrites();
     EXPECT_EQ(Defaults::boolean("autoSave"), false);
     EXPECT_EQ(Defaults::boolean("autoSyncClaude"), false);
     EXPECT_FALSE(Store().autoSave()) << "a new store reads what the last one stored";
 
     Defaults::remove("autoSave");
     store.setAutoSave(false);
+    Defaults::finishWrites();
     EXPECT_EQ(Defaults::boolean("autoSave"), false) << "an equal value is written again";
     store.setAutoSave(true);
+    Defaults::finishWrites();
     EXPECT_EQ(Defaults::boolean("autoSave"), true);
 }
 
@@ -189,6 +192,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
               "Foldwright uses its standard settings until you change one; your file stays as it is.");
 
     store.setAutoSyncClaude(false);
+    Defaults::finishWrites();
+    kit::runPosted(); // the writer's word on the set-aside file
 
     const std::string date = QDate::currentDate().toString(Qt::ISODate).toStdString();
     const std::filesystem::path aside = Defaults::file().parent_path() / ("defaults.json.unreadable-" + date);
@@ -201,6 +206,7 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
                                      date + "."));
 
     store.setAutoSave(true);
+    Defaults::finishWrites();
     EXPECT_EQ(kit::readFile(aside), broken) << "set aside once, never touched again";
 }
 

@@ -84,8 +84,8 @@ protected:
     ShellResult rebaseAsSync(const std::string &token, const QStringList &args) {
         Shell::Environment action;
         action.insert("GIT_REFLOG_ACTION", Git::syncReflogAction(token));
-        return Shell::runBlocking("/usr/bin/git", QStringList{"rebase"} + args, work, Shell::environment(action),
-                                  std::nullopt, 60);
+        return kit::runBlocking("/usr/bin/git", QStringList{"rebase"} + args, work, Shell::environment(action),
+                                std::nullopt, 60);
     }
 
     fs::path work;

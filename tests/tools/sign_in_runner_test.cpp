@@ -231,7 +231,7 @@ TEST_F(SignIn, DestroyingTheRunnerEndsGhSilently) {
     ASSERT_TRUE(kit::waitUntil([&] { return !events.codes.empty(); }));
     const pid_t pid = pidOf(0);
     runner.reset();
-    EXPECT_TRUE(gone(pid));
+    EXPECT_TRUE(kit::waitUntil([&] { return gone(pid); }));
     kit::runPosted();
     EXPECT_TRUE(events.finishes.empty());
 }
@@ -245,7 +245,25 @@ TEST_F(SignIn, QuittingTheAppEndsGh) {
     const pid_t pid = pidOf(0);
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    EXPECT_TRUE(gone(pid));
+    EXPECT_TRUE(kit::waitUntil([&] { return gone(pid); }));
+    EXPECT_TRUE(events.finishes.empty());
+}
+
+TEST_F(SignIn, QuittingDoesNotWaitForAGhThatIgnoresTheStopAndItIsKilledAfterItsGrace) {
+    // Given a gh that ignores SIGTERM, we expect quitting to come back at once, with gh still
+    // there (its grace runs out on a worker, not on the main thread), and gh killed after it.
+    json steps = waiting("ABCD-1234");
+    steps.insert(steps.begin(), {{"ignoreStop", true}});
+    github.setLoginScript(steps);
+    SignInRunner runner;
+    Events events;
+    startInto(runner, events);
+    ASSERT_TRUE(kit::waitUntil([&] { return !events.codes.empty(); }));
+    const pid_t pid = pidOf(0);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(gone(pid)) << "quitting waited for gh";
+    EXPECT_TRUE(kit::waitUntil([&] { return gone(pid); }));
     EXPECT_TRUE(events.finishes.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "kit/fake_releases.h"
 #include "kit/temp_home.h"
 #include "kit/wait.h"
+#include "platform/defaults.h"
 #include "platform/install_location.h"
 #include "platform/projects_folder.h"
 #include "store/application.h"
@@ -30,11 +31,13 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -776,12 +779,41 @@ TEST_F(GearMenu, TogglesWriteTheOppositeValue) {
     const bool autoSync = store->autoSyncClaude();
     entry("Sync Claude settings automatically")->trigger();
     EXPECT_EQ(store->autoSyncClaude(), !autoSync);
+    Defaults::finishWrites();
     EXPECT_EQ(Store().autoSyncClaude(), !autoSync) << "kept in the settings file";
 
     EXPECT_FALSE(store->fields().launchAtLogin);
     QAction *login = entry("Open at login");
     login->trigger();
     EXPECT_EQ(login->isChecked(), store->fields().launchAtLogin) << "the check shows the login item's real state";
+}
+
+TEST_F(GearMenu, AToggleShowsAtOnceAndTheSettingsFileIsWrittenOffTheMainThread) {
+    // Given a settings file that cannot be written (a folder where its new copy goes), we expect
+    // the switch to show its new state at once, and the failed write to be told from the thread
+    // that wrote: not the main one, which a write and its fsync would hold.
+    const std::filesystem::path file = Defaults::file();
+    std::filesystem::create_directories(file.parent_path() /
+                                        ("." + file.filename().string() + "." + std::to_string(::getpid()) + ".tmp"));
+    QObject context;
+    int told = 0;
+    bool toldOnMain = false;
+    QObject::connect(
+        &Defaults::shared(), &Defaults::File::troubleChanged, &context,
+        [&] {
+            ++told;
+            toldOnMain = toldOnMain || QThread::currentThread() == qApp->thread();
+        },
+        Qt::DirectConnection);
+
+    const bool autoSave = store->autoSave();
+    entry("Auto-save work done with Claude")->trigger();
+    EXPECT_EQ(store->autoSave(), !autoSave);
+    EXPECT_EQ(entry("Auto-save work done with Claude")->isChecked(), !autoSave);
+    Defaults::finishWrites();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(toldOnMain);
+    EXPECT_TRUE(Defaults::shared().trouble().writeFailure);
 }
 
 TEST_F(GearMenu, AutoSaveFromACopyThatIsNotInstalledSaysItNeedsTheInstalledApp) {

@@ -104,8 +104,8 @@ TEST(SnapshotOptions, DemoModifiersNeedTheDemoAndOnlyTheFirstGroupOpens) {
 
 TEST_F(SnapshotRun, APictureThatCannotBeWrittenIsAFailure) {
     const QString path = QString::fromStdString((root() / "no-such-folder" / "window.png").string());
-    const ShellResult result = Shell::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path, "--demo"},
-                                                  home(), Shell::environment(), std::nullopt, 120);
+    const ShellResult result = kit::runBlocking(QString(FOLDWRIGHT_EXECUTABLE), {"--snapshot", path, "--demo"}, home(),
+                                                Shell::environment(), std::nullopt, 120);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains("could not write the picture to " + path)) << result.err.toStdString();
     EXPECT_FALSE(fs::exists(root() / "no-such-folder"));
