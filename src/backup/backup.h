@@ -1,8 +1,8 @@
 #pragma once
 
 // Backup: turns a loose folder into a repository, commits everything that is not ignored and
-// hands the folder to a publish step the caller supplies (the store creates a private repository
-// on GitHub; the self-test pushes to a local bare repository).
+// hands the folder to a publish step the caller supplies (a loose folder's backup creates a private
+// repository on GitHub; the self-test pushes to a local bare repository).
 //
 //     Outcome done = co_await Backup::run(folder, "First backup to GitHub from Desk", identity,
 //                                         [](std::filesystem::path f) { return publishSomewhere(f); });
@@ -44,7 +44,7 @@ using Publish = std::function<QCoro::Task<Outcome>(std::filesystem::path folder)
 QCoro::Task<Outcome> run(std::filesystem::path folder, QString message, std::optional<Git::Identity> identity,
                          Publish publish);
 
-/// The store's publish step: creates `owner`/`name` as a private repository on GitHub from the
+/// A loose folder's publish step: creates `owner`/`name` as a private repository on GitHub from the
 /// committed folder, which gets it as "origin", and pushes to it, within `timeoutSeconds`. When
 /// an ended run of the same folder had begun to publish there and GitHub holds the repository
 /// (`onGitHub`, or GitHub says the name is taken), it pushes to that repository instead. Both

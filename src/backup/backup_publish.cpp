@@ -1,4 +1,4 @@
-// The store's publish step of a backup: a new private repository on GitHub, or, for a backup that
+// A loose folder's publish step: a new private repository on GitHub, or, for a backup that
 // carries on an ended one, the repository that run had already made there.
 
 #include "backup/backup.h"

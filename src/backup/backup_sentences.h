@@ -33,7 +33,7 @@ inline QString cannotPrepare(const QString &reason) {
            QStringLiteral("). Nothing was changed.");
 }
 
-// The store's refusals, before anything runs.
+// A loose folder's backup refused before anything runs.
 inline const QString nameUnusable = QStringLiteral("This folder's name can't be used on GitHub.");
 inline QString alreadyOnGitHub(const QString &name) {
     return QStringLiteral("A project called \"") + name +

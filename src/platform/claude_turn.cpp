@@ -1,5 +1,7 @@
 #include "platform/claude_turn.h"
 
+#include "platform/byte_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -101,7 +103,7 @@ QStringList decode(std::string_view message) {
     QStringList list;
     for (const auto &dir : *dirs) {
         if (!dir.is_string()) return {};
-        list << QString::fromStdString(dir.get<std::string>());
+        list << ByteText::fromBytes(dir.get<std::string>());
     }
     return list;
 }

@@ -3,17 +3,16 @@
 #include "platform/byte_text.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "platform/standard_path.h"
 #include "platform/user_folders.h"
-
-#include <QDir>
 
 namespace ProjectsFolder {
 namespace {
 
 const QString settingKey = QStringLiteral("projectsFolder");
 
-/// "." and ".." resolved, no doubled or trailing "/"; every byte kept.
-QString standardized(const std::filesystem::path &path) { return QDir::cleanPath(ByteText::fromPath(path)); }
+/// The path's standard form as text, every byte kept.
+QString standardized(const std::filesystem::path &path) { return ByteText::fromPath(standardPath(path)); }
 
 /// The folder the settings name; none when they name none.
 std::optional<std::filesystem::path> stored() {
@@ -63,7 +62,7 @@ void set(const std::optional<std::filesystem::path> &folder) {
     if (!folder)
         Defaults::remove(settingKey);
     else
-        Defaults::setLocation(settingKey, ByteText::toPath(standardized(*folder)));
+        Defaults::setLocation(settingKey, standardPath(*folder));
 }
 
 std::optional<QString> settingProblem() {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Timings: the app's fixed waits, in one place. The app always runs with the values below; a
-// test puts shorter ones in place (`Timings::replace`) to take a timer's road without waiting it
-// out, and puts the defaults back when it ends.
+// Timings: the app's timers that a test must be able to shorten. Other waits stay beside the work
+// they bound (a child's time-out beside its command, scaled here by `childTimeoutScale`). The app
+// always runs with the values below; a test puts shorter ones in place (`Timings::replace`) to
+// take a timer's road without waiting it out, and puts the defaults back when it ends.
 //
 //     QTimer::singleShot(Timings::current().flash, Qt::PreciseTimer, this, [this] { ... });
 //

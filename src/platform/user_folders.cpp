@@ -1,5 +1,7 @@
 #include "platform/user_folders.h"
 
+#include "platform/standard_path.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -15,14 +17,6 @@ namespace UserFolders {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// No "." or ".." parts and no trailing "/".
-fs::path standardized(const fs::path &path) {
-    std::string text = path.lexically_normal().native();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return fs::path(text);
-}
 
 fs::path userDirsFile() {
     const char *config = std::getenv("XDG_CONFIG_HOME");
@@ -121,8 +115,8 @@ fs::path documentsIn(std::string_view text, const fs::path &homeFolder) {
         folder = fs::path(*value);
     else
         return {};
-    folder = standardized(folder);
-    if (folder == standardized(homeFolder)) return {};
+    folder = standardPath(folder);
+    if (folder == standardPath(homeFolder)) return {};
     return folder;
 }
 

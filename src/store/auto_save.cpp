@@ -4,15 +4,17 @@
 #include "store/auto_save.h"
 
 #include "claude/hook_installer.h"
+#include "platform/byte_text.h"
 #include "platform/claude_turn.h"
 #include "platform/defaults.h"
 #include "platform/projects_folder.h"
+#include "platform/standard_path.h"
 #include "platform/timings.h"
 #include "store/store.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -36,8 +38,8 @@ QStringList absoluteFolders(const QStringList &dirs) {
     return absolute;
 }
 
-/// "." and ".." resolved, trailing slashes gone; symbolic links stay as they are.
-QString standardized(const QString &path) { return QDir::cleanPath(path); }
+/// The folder's standard form as text; symbolic links stay as they are.
+QString standardized(const std::filesystem::path &folder) { return ByteText::fromPath(standardPath(folder)); }
 
 /// The project folder is the turn's folder, lies inside it, or holds it.
 bool sameTree(const QString &project, const QString &turn) {
@@ -119,14 +121,14 @@ void AutoSave::claudeFinishedTurn(const QStringList &dirs) {
 
     QStringList folders;
     for (const QString &turn : turns)
-        folders << standardized(turn);
+        folders << standardized(ByteText::toPath(turn));
     const AutoSaveQueue::Time now = clock_.now();
 
     for (const Project &project : store_.projects()) {
         if (!project.isLocal || project.state.is<RepoState::NotOnMac>()) continue;
         const std::optional<std::filesystem::path> dir = store_.folderOf(project);
         if (!dir) continue;
-        const QString folder = standardized(QString::fromStdString(dir->string()));
+        const QString folder = standardized(*dir);
         if (std::any_of(folders.begin(), folders.end(), [&](const QString &turn) { return sameTree(folder, turn); }))
             autoSaveQueue_.note(project.key, now);
     }

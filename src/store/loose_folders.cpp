@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/safe_join.h"
+#include "store/project.h"
 #include "store/store.h"
 #include "tools/github.h"
 
@@ -23,12 +24,6 @@ const QString hiddenKey = QStringLiteral("hiddenLooseFolders");
 
 std::vector<LooseFolder>::const_iterator firstNamed(const std::vector<LooseFolder> &list, const QString &name) {
     return std::find_if(list.begin(), list.end(), [&](const LooseFolder &f) { return f.name == name; });
-}
-
-/// The top folder a project path lies in: the path up to its first "/".
-QString topFolder(const QString &relativePath) {
-    const qsizetype slash = relativePath.indexOf(u'/');
-    return slash < 0 ? relativePath : relativePath.left(slash);
 }
 
 } // namespace
@@ -70,7 +65,7 @@ void LooseFolders::removeRows(const QString &name) {
 QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scanned) {
     std::set<QString> covered;
     for (const auto &[key, path] : scanned)
-        covered.insert(topFolder(path));
+        covered.insert(Project::topFolder(path));
     const std::set<QString> hidden = hiddenLooseFolders();
     const fs::path folder = store_.projectsFolder();
     // Once the owner or the projects folder changed, what was found belongs to a list that is gone.

@@ -38,7 +38,7 @@ StoreAction bulkAction(const RepoState &state) {
 ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude)
     : store_(store), folderLocks_(folderLocks), refresh_(refresh), claude_(claude) {}
 
-QCoro::Task<> ProjectActions::perform(Action action, QString key) {
+QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
     if (key == Store::claudeKey) {
         const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
         if (!settings || settings->state.is<RepoState::Working>()) co_return;
@@ -74,7 +74,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
     // checkout): the row says it once the work is sent.
     QString leftOut;
 
-    if (action == Action::download) {
+    if (action == StoreAction::download) {
         const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
         if (stale()) co_return;
         if (!downloaded.succeeded()) {
@@ -94,7 +94,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
             if (stale()) co_return;
         }
         store_.setState(RepoState::checking(), key);
-    } else if (action == Action::pull) {
+    } else if (action == StoreAction::pull) {
         const Outcome pulled = co_await Git::pull(*folder);
         if (stale()) co_return;
         store_.setState(RepoState::checking(), key);
@@ -102,7 +102,7 @@ QCoro::Task<> ProjectActions::perform(Action action, QString key) {
             store_.setState(RepoState::failed(pulled.text()), key);
             co_return;
         }
-    } else if (action == Action::save) {
+    } else if (action == StoreAction::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
         if (stale()) co_return;
         if (saved.waitsForPerson()) {
@@ -151,7 +151,7 @@ QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
         // Its state now, not when the button was pressed.
         const std::optional<Project> current = findProject(store_.projects(), target.key);
         if (!current) continue;
-        const std::optional<Action> action = current->primaryAction();
+        const std::optional<StoreAction> action = current->primaryAction();
         if (!action) continue;
         co_await perform(*action, target.key);
     }

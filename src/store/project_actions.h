@@ -24,8 +24,6 @@ class Store;
 
 class ProjectActions {
 public:
-    using Action = StoreAction;
-
     /// `refresh` records where a download put its project; `claude` takes the Claude-settings
     /// row's button.
     ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude);
@@ -34,7 +32,7 @@ public:
 
     /// One action on one project, or on the Claude-settings row by `Store::claudeKey`. Nothing
     /// happens for an unknown key or a row another action owns.
-    QCoro::Task<> perform(Action action, QString key);
+    QCoro::Task<> perform(StoreAction action, QString key);
     /// A group's button: every part when none is here (downloads), else the local parts that need
     /// an action; one at a time.
     QCoro::Task<> perform(ProjectGroup group);

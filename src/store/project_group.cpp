@@ -27,7 +27,7 @@ std::vector<Project> ProjectGroup::needing() const {
 
 std::optional<Project> ProjectGroup::problem() const {
     for (const Project &p : children)
-        if (p.isLocal && (p.state.is<RepoState::Attention>() || p.state.is<RepoState::Failed>())) return p;
+        if (p.isLocal && p.state.inTrouble()) return p;
     return std::nullopt;
 }
 

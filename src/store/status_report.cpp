@@ -1,5 +1,6 @@
 #include "store/status_report.h"
 
+#include "platform/byte_text.h"
 #include "store/store.h"
 #include "tools/github_owner.h"
 #include "tools/plain_text.h"
@@ -48,8 +49,7 @@ QString StatusReport::report() const {
         lines << line;
     };
     if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings())
-        row(true, QString::fromStdString(settings->clone.string()), settings->repoName, settings->state,
-            settings->branch);
+        row(true, ByteText::fromPath(settings->clone), settings->repoName, settings->state, settings->branch);
     for (const Project &p : store_.projects())
         row(p.isLocal, p.relativePath, p.repoName, p.state, p.branch);
 

@@ -42,7 +42,6 @@ class Store final : public QObject {
 public:
     using Auth = StoreAuth;
     using Row = StoreRow;
-    using Action = StoreAction;
 
     /// The key of the Claude-settings row: `apply`, `setState` and the project actions reach it by
     /// this key.

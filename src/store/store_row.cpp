@@ -18,11 +18,8 @@ bool StoreRow::needsAction() const {
 }
 
 bool StoreRow::isUrgent() const {
-    const auto troubled = [](const RepoState &state) {
-        return state.is<RepoState::Attention>() || state.is<RepoState::Failed>() || state.needsAction();
-    };
-    if (const Project *p = asSingle()) return troubled(p->state);
-    if (const ClaudeSettingsRow *c = asClaudeSettings()) return troubled(c->state);
+    if (const Project *p = asSingle()) return p->state.isUrgent();
+    if (const ClaudeSettingsRow *c = asClaudeSettings()) return c->state.isUrgent();
     const ProjectGroup *g = asGroup();
     return g->problem().has_value() || !g->needing().empty();
 }

@@ -5,14 +5,6 @@
 
 #include <set>
 
-namespace {
-
-bool isTrouble(const RepoState &state) {
-    return state.is<RepoState::Attention>() || state.is<RepoState::Failed>() || state.needsAction();
-}
-
-} // namespace
-
 void Store::updateRowLists() const {
     if (rowLists_.revision == projectsRevision_) return;
     RowLists lists;
@@ -27,9 +19,9 @@ void Store::updateRowLists() const {
     }
 
     for (const Project &p : localProjects)
-        if (isTrouble(p.state)) lists.local.push_back(p);
+        if (p.state.isUrgent()) lists.local.push_back(p);
     for (const Project &p : localProjects)
-        if (!isTrouble(p.state)) lists.local.push_back(p);
+        if (!p.state.isUrgent()) lists.local.push_back(p);
 
     std::vector<Project> grouped = localProjects;
     std::vector<Project> elsewhere;

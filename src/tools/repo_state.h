@@ -81,7 +81,12 @@ struct RepoState {
     template <class Case> const Case *as() const { return std::get_if<Case>(&value); }
 
     /// True for behind, unsaved, both and noUpstream: the states with an action button.
-    bool needsAction() const { return value.index() <= 3; }
+    bool needsAction() const { return is<Behind>() || is<Unsaved>() || is<Both>() || is<NoUpstream>(); }
+    /// True for attention and failed: something went wrong or waits for a person, and the row
+    /// shows its sentence in red.
+    bool inTrouble() const { return is<Attention>() || is<Failed>(); }
+    /// In trouble or needing an action: such a row is listed first.
+    bool isUrgent() const { return inTrouble() || needsAction(); }
 
     /// The report's form: behind(2), unsaved(files: 3, commits: 0), attention("…"), upToDate.
     QString plainText() const;

@@ -5,9 +5,9 @@
 // missing, then by sign-in state a spinner, the sign-in card, the owner chooser or the scrolling
 // project list, and the footer at the bottom.
 //
-// Everything shown is worked out from the store again whenever it changes; controls call the
-// application's operations. Its only values of its own are the project list's measured height and
-// the greatest height the list may take.
+// Everything shown is worked out from the store again whenever it changes; the window only reads
+// it, and controls call the application's services. Its only values of its own are the project list's measured height
+// and the greatest height the list may take.
 //
 // The window is always exactly as high as its laid-out content at its width: whenever anything
 // inside asks for another size (a card comes or goes, a sentence wraps, the list grows), the
@@ -63,7 +63,6 @@ public:
     void redraw();
     /// Fills `menu` with the gear menu's entries as of now.
     void fillGearMenu(QMenu &menu);
-    QMenu *gearMenu() const { return gearMenu_; }
 
     double listHeight() const { return listHeight_; }
     /// The list area's greatest height in points.
@@ -81,7 +80,7 @@ public:
     /// inside it.
     void setFramed(bool framed);
 
-    /// Whether showing the window runs the store's quick refresh: for the tray's popup, which
+    /// Whether showing the window runs a quick refresh: for the tray's popup, which
     /// opens again and again. The window shown at launch (or for a snapshot) is filled by the
     /// refresh that launch (or the snapshot) runs anyway, so it starts none of its own.
     void setQuickRefreshOnShow(bool on) { quickRefreshOnShow_ = on; }

@@ -26,7 +26,8 @@ LooseFolderRow::LooseFolderRow(Application &app, LooseFolder folder, QWidget *pa
     backUp_->setTint(NamedColor::orange);
     backUp_->setToolTip(QStringLiteral("Make a private GitHub repo for this folder and save it there"));
 
-    // The store sets the row working and then its outcome; the row changes nothing itself.
+    // The loose folders' service sets the row working and then its outcome; the row changes nothing
+    // itself.
     connect(backUp_, &QAbstractButton::clicked, this, [this] { startTask(app_.looseFolders().backUp(folder_)); });
 
     QMenu *entries = menu();

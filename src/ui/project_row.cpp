@@ -97,7 +97,7 @@ void ProjectRow::refresh() {
                               [&](const ClaudeSettingsRow &r) { return subtitle(r, shownAutoSync_); }},
                    shown_);
     if (subtitle_->text() != sentence) subtitle_->setText(sentence);
-    subtitle_->setTone(isProblem(state) ? Tone::named(NamedColor::red) : Tone::secondary());
+    subtitle_->setTone(state.inTrouble() ? Tone::named(NamedColor::red) : Tone::secondary());
     describe(title, sentence);
 
     // The one control: a spinner while work runs, "Try again" after a failure with nothing else

@@ -18,8 +18,6 @@ NamedColor color(const RepoState &state) {
     return std::visit(Visitor{}, state.value);
 }
 
-bool isProblem(const RepoState &state) { return state.is<RepoState::Attention>() || state.is<RepoState::Failed>(); }
-
 NamedColor color(const ProjectGroup &group) {
     if (group.busy()) return NamedColor::dimmed;
     if (group.problem()) return NamedColor::red;

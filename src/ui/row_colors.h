@@ -9,6 +9,4 @@
 #include "ui/theme.h"
 
 NamedColor color(const RepoState &state);
-/// True for attention and failed: the row shows its sentence in red.
-bool isProblem(const RepoState &state);
 NamedColor color(const ProjectGroup &group);

@@ -13,7 +13,6 @@ public:
     explicit Spinner(QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
-    bool isSpinning() const { return timer_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

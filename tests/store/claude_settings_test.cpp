@@ -91,7 +91,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+        QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -125,7 +125,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -196,7 +196,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -211,7 +211,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -220,7 +220,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -236,7 +236,7 @@ TEST_F(ClaudeRow, APublishThatHangsIsStoppedAndSaysSo) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
     EXPECT_EQ(rowState(store), RepoState::failed("The GitHub tool took too long and was stopped."));
 }
 
@@ -244,7 +244,7 @@ TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(Store::Action::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -260,7 +260,7 @@ struct AutoCase {
     bool setUp;
     bool remoteKnown;
     std::optional<RepoState> row; // none: no settings row
-    std::optional<Store::Action> expected;
+    std::optional<StoreAction> expected;
 };
 
 class AutoSync : public ClaudeRow, public ::testing::WithParamInterface<AutoCase> {};
@@ -272,7 +272,7 @@ public:
         asked.push_back(action);
         co_return;
     }
-    std::vector<Store::Action> asked;
+    std::vector<StoreAction> asked;
 };
 
 TEST_P(AutoSync, ActsOnlyWhenDue) {
@@ -291,7 +291,7 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
 
     QCoro::waitFor(claude.autoSyncClaudeSettings());
 
-    std::vector<Store::Action> expected;
+    std::vector<StoreAction> expected;
     if (c.expected) expected.push_back(*c.expected);
     EXPECT_EQ(recorder.asked, expected);
 }
@@ -299,13 +299,13 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AutoSync,
     ::testing::Values(AutoCase{"OffNeverActs", false, true, true, RepoState::unsaved(1, 0), std::nullopt},
-                      AutoCase{"UnsavedClone", true, true, true, RepoState::unsaved(1, 0), Store::Action::sync},
-                      AutoCase{"BehindClone", true, true, false, RepoState::behind(2), Store::Action::sync},
-                      AutoCase{"NoUpstreamClone", true, true, false, RepoState::noUpstream(1), Store::Action::sync},
+                      AutoCase{"UnsavedClone", true, true, true, RepoState::unsaved(1, 0), StoreAction::sync},
+                      AutoCase{"BehindClone", true, true, false, RepoState::behind(2), StoreAction::sync},
+                      AutoCase{"NoUpstreamClone", true, true, false, RepoState::noUpstream(1), StoreAction::sync},
                       AutoCase{"UpToDateClone", true, true, true, RepoState::upToDate(), std::nullopt},
                       AutoCase{"FailedClone", true, true, true, RepoState::failed("No."), std::nullopt},
                       AutoCase{"JoinsAKnownRepository", true, false, true, RepoState::notOnMac(),
-                               Store::Action::download},
+                               StoreAction::download},
                       AutoCase{"NeverPublishesAFirstComputer", true, false, false, RepoState::notOnMac(), std::nullopt},
                       AutoCase{"OffNeverJoins", false, false, true, RepoState::notOnMac(), std::nullopt},
                       AutoCase{"NoRow", true, true, true, std::nullopt, std::nullopt}),
@@ -316,7 +316,7 @@ TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     ClaudeSettings claude(store, locks, remote);
     prepare(store, syncing);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(claude.claudeSettingsAction(Store::Action::download));
+    QCoro::waitFor(claude.claudeSettingsAction(StoreAction::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
     EXPECT_TRUE(hub.calls().empty());
@@ -366,10 +366,10 @@ TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiv
     Application app(Application::Outside{.claudeActions = &recorder});
     app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
 
-    QCoro::waitFor(app.actions().perform(Store::Action::save, Store::claudeKey));
+    QCoro::waitFor(app.actions().perform(StoreAction::save, Store::claudeKey));
     QCoro::waitFor(app.claudeSettings().autoSyncClaudeSettings());
 
-    EXPECT_EQ(recorder.asked, (std::vector<Store::Action>{Store::Action::save, Store::Action::sync}));
+    EXPECT_EQ(recorder.asked, (std::vector<StoreAction>{StoreAction::save, StoreAction::sync}));
     EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
 }
 

@@ -110,6 +110,19 @@ TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     EXPECT_EQ(watch.lists[1], (std::vector<LooseFolder>{expected[0], row("Photos")}));
 }
 
+TEST_F(Loose, AProjectPathWithALeadingSlashCoversItsTopFolderAsTheRowsDo) {
+    // Given projects at "/web/app" and "site//", we expect web and site covered, as the list
+    // groups them under those top folders, and only Notes listed.
+    for (const char *name : {"web/app", "site", "Notes"})
+        kit::writeFile(documents / name / "a.txt", "a");
+    Store store;
+    LooseFolders loose(store, remote);
+
+    QCoro::waitFor(loose.refreshLooseFolders({{"app", "/web/app"}, {"site", "site//"}}));
+
+    EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("Notes", measured(documents / "Notes"))}));
+}
+
 TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone) {
     for (const char *name : {"Failed", "Running", "Unmeasured"})
         kit::writeFile(documents / name / "a.txt", "a");

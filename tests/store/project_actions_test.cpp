@@ -49,7 +49,7 @@ public:
         asked.push_back(action);
         co_return;
     }
-    std::vector<Store::Action> asked;
+    std::vector<StoreAction> asked;
 };
 
 /// A store and the services a project's buttons reach, wired as the application wires them.
@@ -102,7 +102,7 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::save, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(), RepoState::upToDate()}));
@@ -122,13 +122,13 @@ TEST_F(Actions, SaveAndSyncSayWhatTheyLeftOutOnceTheRestIsSent) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(2, 0))});
 
-    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::save, "site"));
     EXPECT_EQ(stateOf(store, "site"), RepoState::attention(GitSentences::leftOut({"wt2"}, {}, true)));
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     EXPECT_EQ(git(work, {"ls-tree", "-r", "HEAD"}).find("wt2"), std::string::npos);
 
     kit::writeFile(work / "more.txt", "more\n");
-    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::sync, "site"));
     EXPECT_EQ(stateOf(store, "site"), RepoState::attention(GitSentences::leftOut({"wt2"}, {}, true)));
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
 }
@@ -144,7 +144,7 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
-    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::save, "site"));
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
     site.isLocal = false;
@@ -159,7 +159,7 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
-    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::save, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(find(store, "site")->branch, "feature");
@@ -177,7 +177,7 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(actions.perform(Store::Action::save, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::save, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::unsaved(1, 0), saving, RepoState::checking(),
                                                             RepoState::failed("GitHub has newer changes. Use Sync.")}));
@@ -195,7 +195,7 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
-    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::sync, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::both(1, 1, 0), RepoState::working("Syncing…"), RepoState::checking(),
@@ -211,7 +211,7 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     EXPECT_EQ(kit::readFile(work / "README.md"), "mine\n");
 }
 
-class ActionsOnNoBranch : public Actions, public ::testing::WithParamInterface<Store::Action> {};
+class ActionsOnNoBranch : public Actions, public ::testing::WithParamInterface<StoreAction> {};
 
 TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
     // Given a row that still offers its button although the clone's HEAD is detached now, we
@@ -232,9 +232,9 @@ TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
     EXPECT_EQ(onGitHub("site"), here);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, ActionsOnNoBranch, ::testing::Values(Store::Action::save, Store::Action::sync),
+INSTANTIATE_TEST_SUITE_P(Buttons, ActionsOnNoBranch, ::testing::Values(StoreAction::save, StoreAction::sync),
                          [](const auto &info) {
-                             return std::string(info.param == Store::Action::save ? "Save" : "Sync");
+                             return std::string(info.param == StoreAction::save ? "Save" : "Sync");
                          });
 
 TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
@@ -245,7 +245,7 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::sync, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::upToDate());
     EXPECT_EQ(onGitHub("site"), git(work, {"rev-parse", "HEAD"}));
@@ -260,7 +260,7 @@ TEST_F(Actions, PullBringsTheProjectUpToDate) {
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
-    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::pull, "site"));
 
     EXPECT_EQ(watch.states("site"),
               (std::vector<RepoState>{RepoState::behind(2), RepoState::working("Pulling from GitHub…"),
@@ -276,7 +276,7 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
-    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::pull, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::pullWouldOverwrite));
 }
@@ -291,8 +291,8 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
-    QCoro::Task<> first = actions.perform(Store::Action::save, "site");
-    QCoro::Task<> second = actions.perform(Store::Action::save, "site");
+    QCoro::Task<> first = actions.perform(StoreAction::save, "site");
+    QCoro::Task<> second = actions.perform(StoreAction::save, "site");
     QCoro::waitFor(second);
     EXPECT_EQ(stateOf(store, "site"), saving) << "the second press returned at once";
     QCoro::waitFor(first);
@@ -314,7 +314,7 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 
     FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
     kit::writeFile(work / ".git/index.lock", "");
-    QCoro::Task<> save = actions.perform(Store::Action::save, "site");
+    QCoro::Task<> save = actions.perform(StoreAction::save, "site");
     EXPECT_EQ(stateOf(store, "site"), saving);
 
     fs::remove(work / ".git/index.lock");
@@ -330,8 +330,8 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
     Wired wired(&claudeButton);
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
-    QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
-    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::sync});
+    QCoro::waitFor(actions.perform(StoreAction::sync, Store::claudeKey));
+    EXPECT_EQ(claudeButton.asked, std::vector<StoreAction>{StoreAction::sync});
     EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
 }
 
@@ -341,8 +341,8 @@ TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
-    QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
-    QCoro::waitFor(actions.perform(Store::Action::pull, "gone"));
+    QCoro::waitFor(actions.perform(StoreAction::pull, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::pull, "gone"));
     EXPECT_EQ(changes, 0);
 }
 
@@ -381,7 +381,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     store.setProjects({site});
     Watch watch(store);
 
-    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::download, "site"));
 
     EXPECT_EQ(watch.states("site"), (std::vector<RepoState>{RepoState::notOnMac(), RepoState::working("Downloading…"),
                                                             RepoState::checking(), RepoState::upToDate()}));
@@ -406,7 +406,7 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 
-    QCoro::Task<> download = actions.perform(Store::Action::download, "site");
+    QCoro::Task<> download = actions.perform(StoreAction::download, "site");
     store.setProjects({});
     QCoro::waitFor(download);
 
@@ -423,7 +423,7 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({notHere("site")});
 
-    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"), RepoState::failed(GitSentences::alreadyOtherProject));
     EXPECT_FALSE(find(store, "site")->isLocal);
@@ -444,7 +444,7 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
-    QCoro::waitFor(actions.perform(Store::Action::download, "site"));
+    QCoro::waitFor(actions.perform(StoreAction::download, "site"));
 
     EXPECT_EQ(stateOf(store, "site"),
               RepoState::failed("This project's folder is outside your projects folder. Nothing was done."));
@@ -521,7 +521,7 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     QCoro::waitFor(all);
 
     EXPECT_FALSE(store.fields().bulkRunning);
-    EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::save});
+    EXPECT_EQ(claudeButton.asked, std::vector<StoreAction>{StoreAction::save});
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());

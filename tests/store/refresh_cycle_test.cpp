@@ -1124,7 +1124,7 @@ protected:
     }
     /// Starts a Download of `key` and waits until git holds it in the hook.
     QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
-        QCoro::Task<> task = actions.perform(Store::Action::download, key);
+        QCoro::Task<> task = actions.perform(StoreAction::download, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
         return task;
     }

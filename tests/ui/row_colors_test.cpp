@@ -13,7 +13,7 @@ class StateColor : public ::testing::TestWithParam<StateColorCase> {};
 
 TEST_P(StateColor, ColourAndProblemFlag) {
     EXPECT_EQ(color(GetParam().state), GetParam().color);
-    EXPECT_EQ(isProblem(GetParam().state), GetParam().isProblem);
+    EXPECT_EQ(GetParam().state.inTrouble(), GetParam().isProblem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
