@@ -38,9 +38,9 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
     // The loose folders are listed and measured once, below, whatever the refresh ends in; the
     // refresh's own rescan of them would measure every folder a second time.
     RefreshCycle &cycle = app.refreshCycle();
-    const bool lists = std::exchange(cycle.listsLooseFolders, false);
+    cycle.setListsLooseFolders(false);
     co_await cycle.refresh(fetch);
-    cycle.listsLooseFolders = lists;
+    cycle.setListsLooseFolders(true);
     // The refresh's own scan, or, when it stopped before one (signed out, no owner, no git), a
     // scan here: once either way, and off the main thread.
     std::map<QString, QString> scanned;

@@ -154,7 +154,7 @@ void RefreshCycle::forgetOwner() {
     remote_.claude.reset();
     namesLeftOut_.clear();
     namesNote_.reset();
-    manifest.reset();
+    manifest_.reset();
 }
 
 void RefreshCycle::forgetFolder() {
@@ -262,7 +262,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
         std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();
         if (run.stale()) co_return;
-        if (read) manifest = std::move(read);
+        if (read) manifest_ = std::move(read);
 
         if (partners_.claude) {
             std::optional<RemoteRepo> settingsRepo = co_await partners_.claude->findClaudeRemote(remote_.byName);
@@ -305,7 +305,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     if (partners_.hearing) partners_.hearing->replayWaitingTurns();
 
     if (listCameBack) {
-        if (listsLooseFolders && partners_.looseFolders) {
+        if (listsLooseFolders_ && partners_.looseFolders) {
             const std::uint64_t generation = store_.generation();
             QTimer::singleShot(0, this, [this, generation, scanned] {
                 if (store_.generation() == generation) partners_.looseFolders->refreshLooseFolders(scanned);
@@ -334,13 +334,13 @@ QCoro::Task<> RefreshCycle::quickRefresh() {
 }
 
 QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locations) {
-    if (!manifest) co_return;
+    if (!manifest_) co_return;
     std::map<QString, QString> fresh;
     for (const auto &[key, path] : locations)
-        if (remote_.byName.count(key) && !manifest->manifest.projects.count(key)) fresh.emplace(key, path);
+        if (remote_.byName.count(key) && !manifest_->manifest.projects.count(key)) fresh.emplace(key, path);
     if (fresh.empty()) co_return;
 
-    GitHub::ManifestFile copy = *manifest;
+    GitHub::ManifestFile copy = *manifest_;
     QStringList keys;
     for (const auto &[key, path] : fresh) {
         copy.manifest.projects[key] = path;
@@ -354,5 +354,5 @@ QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locati
     if (!stored || store_.generation() != generation) co_return; // offered again by the next refresh
     std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest();
     if (store_.generation() != generation) co_return;
-    manifest = reread ? *reread : copy;
+    manifest_ = reread ? *reread : copy;
 }

@@ -80,10 +80,12 @@ public:
     const QTimer *refreshTimer() const { return timer_.get(); }
 
     /// The shared manifest as last read (or written).
-    std::optional<GitHub::ManifestFile> manifest;
-    /// Whether a refresh that reached GitHub lists the loose folders after it; `--status` lists
-    /// them itself, once.
-    bool listsLooseFolders = true;
+    const std::optional<GitHub::ManifestFile> &manifest() const { return manifest_; }
+    /// Takes `file` as the manifest last read, as a refresh that read it would.
+    void setManifest(std::optional<GitHub::ManifestFile> file) { manifest_ = std::move(file); }
+    /// Whether a refresh that reached GitHub lists the loose folders after it (the default);
+    /// `--status` lists them itself, once.
+    void setListsLooseFolders(bool on) { listsLooseFolders_ = on; }
 
 private:
     /// Clears `refreshing` however a refresh ends.
@@ -103,6 +105,9 @@ private:
     RefreshPartners partners_;
     /// When GitHub's repository list last came back.
     std::optional<QDateTime> lastNetworkCheck_;
+    /// The shared manifest as last read (or written).
+    std::optional<GitHub::ManifestFile> manifest_;
+    bool listsLooseFolders_ = true;
     /// The refresh timer.
     std::unique_ptr<QTimer> timer_;
     /// A refresh asked for while one ran: whether it fetches.

@@ -145,10 +145,10 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
             row.relativePath = o->relativePath; // where the action under way works
         } else {
             std::optional<QString> &recorded = unplaced[rows.size()];
-            if (manifest) {
-                auto entry = manifest->manifest.projects.find(name);
+            if (manifest_) {
+                auto entry = manifest_->manifest.projects.find(name);
                 // A path that would lead outside the projects folder is never used.
-                if (entry != manifest->manifest.projects.end() && safeJoin(folder, entry->second))
+                if (entry != manifest_->manifest.projects.end() && safeJoin(folder, entry->second))
                     recorded = entry->second;
             }
         }

@@ -6,8 +6,8 @@
 // project list, and the footer at the bottom.
 //
 // Everything shown is worked out from the store again whenever it changes; the window only reads
-// it, and controls call the application's services. Its only values of its own are the project list's measured height
-// and the greatest height the list may take.
+// it, and controls call the application's services. Its only values of its own are the project
+// list's measured height and the greatest height the list may take.
 //
 // The window is always exactly as high as its laid-out content at its width: whenever anything
 // inside asks for another size (a card comes or goes, a sentence wraps, the list grows), the

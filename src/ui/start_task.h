@@ -1,6 +1,6 @@
 #pragma once
 
-// A click that starts a store operation returns at once; the operation runs on by itself on the
+// A click that starts a service's operation returns at once; the operation runs on by itself on the
 // main thread.
 
 #include <QCoroTask>

@@ -373,8 +373,8 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
     Wired wired(&claudeButton);
     auto &[store, locks, remote, cycle, claude, actions] = wired;
-    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
-    ASSERT_TRUE(cycle.manifest);
+    cycle.setManifest(QCoro::waitFor(GitHub::readManifest()));
+    ASSERT_TRUE(cycle.manifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
     Project site = notHere("Work/site");
     site.defaultBranch = "main";
@@ -394,7 +394,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
               (std::map<QString, QString>{{"notes", "notes"}, {"site", "Work/site"}}));
     EXPECT_EQ(git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"}),
               ("Add site (from " + store.macName() + ")").toStdString());
-    EXPECT_EQ(cycle.manifest->manifest.projects.at("site"), "Work/site");
+    EXPECT_EQ(cycle.manifest()->manifest.projects.at("site"), "Work/site");
 }
 
 TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
@@ -402,7 +402,7 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
     Wired wired(&claudeButton);
     auto &[store, locks, remote, cycle, claude, actions] = wired;
-    cycle.manifest = QCoro::waitFor(GitHub::readManifest());
+    cycle.setManifest(QCoro::waitFor(GitHub::readManifest()));
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 
@@ -411,7 +411,7 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     QCoro::waitFor(download);
 
     EXPECT_TRUE(store.projects().empty());
-    EXPECT_TRUE(cycle.manifest->manifest.projects.empty());
+    EXPECT_TRUE(cycle.manifest()->manifest.projects.empty());
     EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), 1);
 }
 

@@ -318,8 +318,8 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
               "    \"site\": \"Work/site\"\n  },\n  \"version\": 1\n}");
     const std::string message = kit::git(github.repoPath("acme", "foldwright-sync"), {"log", "-1", "--format=%s"});
     EXPECT_EQ(message, "Add blog, site (from " + store.macName().toStdString() + ")");
-    ASSERT_TRUE(cycle.manifest.has_value());
-    EXPECT_EQ(cycle.manifest->manifest.projects.size(), 3u);
+    ASSERT_TRUE(cycle.manifest().has_value());
+    EXPECT_EQ(cycle.manifest()->manifest.projects.size(), 3u);
 
     const int writes = callsStartingWith({"api", "-X", "PUT"});
     QCoro::waitFor(cycle.refresh(false));
@@ -469,13 +469,13 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     EXPECT_EQ(store.fields().notice, std::nullopt);
     EXPECT_EQ(store.projects()[0].state, RepoState::behind(1));
     const auto listed = remote.byName;
-    const auto manifest = cycle.manifest;
+    const auto manifest = cycle.manifest();
 
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
     QCoro::waitFor(cycle.refresh(true));
     EXPECT_EQ(store.fields().notice, offline);
     EXPECT_EQ(remote.byName, listed) << "what the last answer said stays";
-    EXPECT_EQ(cycle.manifest, manifest);
+    EXPECT_EQ(cycle.manifest(), manifest);
 }
 
 TEST_F(Refresh, HooksRunInTheirPlaces) {
@@ -690,7 +690,7 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
 
     EXPECT_EQ(github.file("old", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"legacy\": \"legacy\"\n  },\n  \"version\": 1\n}");
-    EXPECT_FALSE(cycle.manifest.has_value());
+    EXPECT_FALSE(cycle.manifest().has_value());
     EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("alice"));
 }
 
@@ -765,7 +765,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     ListChoices choices(store, cycle);
     store.set(&StoreFields::demo, true); // only the choices themselves here
     remote.byName = {{"x", RemoteRepo{}}};
-    cycle.manifest = GitHub::ManifestFile{};
+    cycle.setManifest(GitHub::ManifestFile{});
     remote.claude = RemoteRepo{};
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -782,7 +782,7 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     EXPECT_GT(store.generation(), before);
     EXPECT_FALSE(store.fields().needsOwner);
     EXPECT_TRUE(remote.byName.empty());
-    EXPECT_FALSE(cycle.manifest.has_value());
+    EXPECT_FALSE(cycle.manifest().has_value());
     EXPECT_FALSE(remote.claude.has_value());
     EXPECT_TRUE(store.projects().empty());
     EXPECT_FALSE(store.claudeSettings().has_value());

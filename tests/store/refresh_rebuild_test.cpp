@@ -70,7 +70,7 @@ TEST_P(RebuildRow, KeepsWhatStillHolds) {
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
     remote.byName = {{"site", repo("Site")}};
-    if (c.manifestPath) cycle.manifest = GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"};
+    if (c.manifestPath) cycle.setManifest(GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"});
     if (c.old) store.setProjects({*c.old});
     std::map<QString, QString> scan;
     if (c.scanned) scan["site"] = *c.scanned;
@@ -303,7 +303,7 @@ TEST_P(RebuildFolders, NoTwoRowsShareAFolder) {
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
     remote.byName = {{"a", repo("a")}, {"b", repo("b")}, {"c", repo("c")}};
-    cycle.manifest = GitHub::ManifestFile{Manifest{1, c.recorded}, "abc"};
+    cycle.setManifest(GitHub::ManifestFile{Manifest{1, c.recorded}, "abc"});
     if (c.old) store.setProjects({*c.old});
 
     cycle.rebuild(c.scanned);
