@@ -23,6 +23,7 @@
 #include <QtConcurrent>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -85,6 +86,21 @@ std::optional<QString> sameNamesNote(const std::vector<Project> &projects,
     return sentences.join(u' ');
 }
 
+/// Of the `unlisted` project keys (clones whose repository GitHub's list lacks), those GitHub
+/// answers for under another of the owner's names that is `listed` (renamed on GitHub): old key →
+/// new key. One it cannot find (removed) or cannot be asked about (offline) is left out.
+QCoro::Task<std::map<QString, QString>> renamedClones(std::vector<QString> unlisted, std::set<QString> listed,
+                                                      QString owner) {
+    std::map<QString, QString> renamed;
+    for (const QString &key : unlisted) {
+        const std::optional<RepoAddress> now = co_await GitHub::currentAddress(key);
+        if (!now || now->owner.toLower() != owner.toLower()) continue; // another owner's now
+        const QString newKey = now->name.toLower();
+        if (newKey != key && listed.count(newKey)) renamed.emplace(key, newKey);
+    }
+    co_return renamed;
+}
+
 /// What the person must know about the settings file in this run (it cannot be used, was set
 /// aside because it could not be read, or a change could not be saved; it names a projects folder
 /// that is not used); none when all is well.
@@ -142,7 +158,8 @@ RefreshCycle::RefreshCycle(Store &store, FolderLocks &folderLocks, RemoteRepos &
 std::optional<QString> RefreshCycle::noticeWith(std::optional<QString> base) const {
     QStringList parts;
     if (base) parts << *base;
-    for (const std::optional<QString> &extra : {namesNote_, folderProblem_, hearingProblem_, settingsNote()})
+    for (const std::optional<QString> &extra :
+         {namesNote_, renamedNote_, folderProblem_, hearingProblem_, settingsNote()})
         if (extra) parts << *extra;
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(u' ');
@@ -152,14 +169,17 @@ void RefreshCycle::forgetOwner() {
     remote_.byName.clear();
     remote_.archived.clear();
     remote_.claude.reset();
+    remote_.renamed.clear();
     namesLeftOut_.clear();
     namesNote_.reset();
+    renamedNote_.reset();
     manifest_.reset();
 }
 
 void RefreshCycle::forgetFolder() {
     folderProblem_.reset();
     namesNote_.reset();
+    renamedNote_.reset();
     noticeBase_.reset();
     store_.set(&StoreFields::notice, noticeWith(std::nullopt));
 }
@@ -282,6 +302,20 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     folderProblem_ = folderProblem(folder, findings);
     const std::map<QString, QString> &scanned = findings.found;
     lastScan_ = scanned;
+
+    if (listCameBack) {
+        // Clones GitHub's list lacks: renamed on GitHub, or removed. Only GitHub can tell which.
+        std::vector<QString> unlisted;
+        for (const auto &[key, path] : scanned)
+            if (!remote_.byName.count(key) && !remote_.archived.count(key)) unlisted.push_back(key);
+        std::set<QString> listed;
+        for (const auto &[key, repo] : remote_.byName)
+            listed.insert(key);
+        std::map<QString, QString> renamed =
+            co_await renamedClones(std::move(unlisted), std::move(listed), GitHub::org());
+        if (run.stale()) co_return;
+        remote_.renamed = std::move(renamed);
+    }
 
     co_await recordNewLocations(scanned);
     if (run.stale()) co_return;

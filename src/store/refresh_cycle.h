@@ -58,7 +58,8 @@ public:
     void forgetFolder();
 
     /// Replaces `projects` from the owner's repositories, the scan (project key → relative path)
-    /// and the manifest; rows keep their states where they still apply. A project found nowhere
+    /// and the manifest; rows keep their states where they still apply. A clone whose repository
+    /// GitHub renamed (`RemoteRepos::renamed`) is the project of the new name. A project found nowhere
     /// else whose name is that of an `unreadable` folder (one whose git data cannot be read) is
     /// shown there, on this computer, for its status check to say what is wrong.
     void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
@@ -123,6 +124,8 @@ private:
     std::vector<std::pair<QString, QString>> namesLeftOut_;
     /// Why the last refresh left out a repository or a clone of one, for the notice.
     std::optional<QString> namesNote_;
+    /// Which folders the last rebuild showed under their repository's new name, for the notice.
+    std::optional<QString> renamedNote_;
     /// The notice the last refresh worked out before the folder's and the settings' sentences.
     std::optional<QString> noticeBase_;
 };

@@ -27,6 +27,21 @@ QString missingSentence(const QString &name) {
                           "Claude to point it at the right repository.");
 }
 
+/// For a clone whose repository GitHub renamed to a name whose project is in another folder here.
+QString renamedElsewhereSentence(const QString &name, const QString &newName, const QString &newFolder) {
+    return QStringLiteral("This folder's GitHub repository \"") + name + QStringLiteral("\" is now called \"") +
+           newName + QStringLiteral("\", which is already in the folder ") + newFolder +
+           QStringLiteral(", so nothing is sent from this one. Your files here are safe. Open it in Claude to bring "
+                          "its changes across.");
+}
+
+/// For a clone shown under its repository's new name.
+QString renamedSentence(const QString &name, const QString &newName, const QString &folder) {
+    return QStringLiteral("The GitHub repository \"") + name + QStringLiteral("\" is now called \"") + newName +
+           QStringLiteral("\"; its folder ") + folder + QStringLiteral(" is shown as ") + newName +
+           QStringLiteral(", and GitHub still forwards the old address.");
+}
+
 /// The shallowest of the `unreadable` folders whose own name is `key` in any letter case (the
 /// first met of equal depth): the likely home of that project, though its git data cannot say.
 std::optional<QString> unreadableFolderNamed(const std::vector<QString> &unreadable, const QString &key) {
@@ -82,18 +97,35 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
 
     const std::map<QString, RemoteRepo> &remote = remote_.byName;
     const std::optional<RemoteRepo> &claudeRemote = remote_.claude;
+
+    // A clone whose repository GitHub renamed is the new name's project, in the clone's folder:
+    // a download of the new name would make a second copy beside the person's work. The clone's
+    // address stays as it is, since GitHub forwards it. A clone of the new name here keeps that
+    // project, and an action under way elsewhere keeps its row.
+    std::map<QString, QString> here = scanned;
+    std::map<QString, QString> renamedFrom; // new key → old key
+    for (const auto &[oldKey, newKey] : remote_.renamed) {
+        auto at = scanned.find(oldKey);
+        if (at == scanned.end() || remote.count(oldKey) || !remote.count(newKey) || here.count(newKey)) continue;
+        const Project *o = oldRow(newKey);
+        if (o && o->state.is<RepoState::Working>() && o->relativePath != at->second) continue;
+        here.emplace(newKey, at->second);
+        here.erase(oldKey);
+        renamedFrom.emplace(newKey, oldKey);
+    }
+
     std::vector<QString> names;
     if (!remote.empty())
         for (const auto &[key, repo] : remote)
             names.push_back(key);
     else
-        for (const auto &[key, path] : scanned)
+        for (const auto &[key, path] : here)
             names.push_back(key);
     // A clone of the owner's that GitHub's list lacks is still shown: its repository was
     // renamed or removed, and the folder may hold work nowhere else.
     std::set<QString> missing;
     if (!remote.empty())
-        for (const auto &[key, path] : scanned)
+        for (const auto &[key, path] : here)
             if (!remote.count(key) && !remote_.archived.count(key) && missing.insert(key).second) names.push_back(key);
     std::erase_if(names, [&claudeRemote](const QString &name) {
         if (GitHub::bookkeepingRepos().contains(name)) return true;
@@ -128,8 +160,8 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
     for (const QString &name : names) {
         auto repoAt = remote.find(name);
         const RemoteRepo *repo = repoAt == remote.end() ? nullptr : &repoAt->second;
-        auto pathAt = scanned.find(name);
-        std::optional<QString> path = pathAt == scanned.end() ? std::nullopt : std::optional<QString>(pathAt->second);
+        auto pathAt = here.find(name);
+        std::optional<QString> path = pathAt == here.end() ? std::nullopt : std::optional<QString>(pathAt->second);
         if (!path) path = unreadableFolderNamed(unreadable, name);
         const Project *o = oldRow(name);
         const bool owned = o && o->state.is<RepoState::Working>();
@@ -155,7 +187,12 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         row.isLocal = path.has_value();
         row.branch = o ? o->branch : std::nullopt;
         row.missingOnGitHub = missing.count(name) > 0;
-        if (row.missingOnGitHub && !owned)
+        auto renamedTo = remote_.renamed.find(name);
+        auto newAt = renamedTo == remote_.renamed.end() ? remote.end() : remote.find(renamedTo->second);
+        auto newHere = newAt == remote.end() ? here.end() : here.find(newAt->first);
+        if (row.missingOnGitHub && !owned && newHere != here.end())
+            row.state = RepoState::attention(renamedElsewhereSentence(name, newAt->second.name, newHere->second));
+        else if (row.missingOnGitHub && !owned)
             row.state = RepoState::attention(missingSentence(name));
         else if (owned)
             row.state = o->state; // only the action that set `working` changes it
@@ -168,6 +205,12 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         rows.push_back(std::move(row));
     }
     placeElsewhere(rows, unplaced);
+
+    QStringList renamedNotes;
+    for (const Project &row : rows)
+        if (auto from = renamedFrom.find(row.key); from != renamedFrom.end() && row.isLocal)
+            renamedNotes << renamedSentence(from->second, row.repoName, row.relativePath);
+    renamedNote_ = renamedNotes.isEmpty() ? std::nullopt : std::optional<QString>(renamedNotes.join(u' '));
 
     std::stable_sort(rows.begin(), rows.end(), [](const Project &a, const Project &b) {
         return FinderOrder::less(a.relativePath, b.relativePath);

@@ -19,6 +19,10 @@ struct RemoteRepos {
     /// The archived ones, by lower-cased name: GitHub still has them, so a clone of one is not
     /// a repository GitHub lost.
     std::set<QString> archived;
+    /// Clones' repositories that the list lacks but GitHub answers for under another name it
+    /// lists (renamed on GitHub): the name the clone's address uses → the listed one, both
+    /// lower-cased.
+    std::map<QString, QString> renamed;
     /// The Claude-settings repository among them.
     std::optional<RemoteRepo> claude;
 };

@@ -187,6 +187,22 @@ QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos() {
     co_return decodeRepos(QByteArray::fromStdString(result.outBytes), maxRepos);
 }
 
+bool isValidRepoName(const QString &name) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]{1,100}")));
+    return name != u"." && name != u".." && pattern.match(name).hasMatch();
+}
+
+QCoro::Task<std::optional<RepoAddress>> currentAddress(QString name) {
+    const QString owner = org();
+    // The name comes from a clone's address: it must not reach the API path as anything else.
+    if (owner.isEmpty() || !isValidRepoName(name)) co_return std::nullopt;
+    const QStringList args{QStringLiteral("api"), QStringLiteral("repos/") + owner + u'/' + name};
+    const ShellResult result = co_await gh(args, std::nullopt, Shell::Environment(), 30);
+    if (!result.ok()) co_return std::nullopt;
+    co_return decodeAddress(QByteArray::fromStdString(result.outBytes));
+}
+
 QCoro::Task<ShellResult> createRepository(QString owner, QString name, std::optional<QString> description,
                                           std::filesystem::path source, double timeoutSeconds) {
     QStringList args;

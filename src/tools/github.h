@@ -84,6 +84,16 @@ QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
 /// entries does not decode.
 QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
 
+/// True for a text GitHub could have as a repository name: letters, digits, ".", "-" and "_", at
+/// most 100 characters, neither "." nor "..". Nothing that could change an API path.
+bool isValidRepoName(const QString &name);
+
+/// Where the owner's repository `name` is now: GitHub answers an old address with the repository
+/// it was renamed (or transferred) to. No value when `name` is not a valid name (no process
+/// starts), there is no owner, the call fails (no such repository, offline) or the answer does
+/// not decode.
+QCoro::Task<std::optional<RepoAddress>> currentAddress(QString name);
+
 /// The repositories of `list` that are not archived, by lower-cased name; of two names that
 /// differ only in case, the first in the list wins.
 std::map<QString, RemoteRepo> activeByName(const std::vector<RemoteRepo> &list);

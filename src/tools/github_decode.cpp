@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <limits>
 
@@ -69,6 +71,16 @@ std::optional<GitHubUser> decodeUser(const QByteArray &bytes) {
     const auto name = optionalText(object, "name");
     if (!login || !id || !name) return std::nullopt;
     return GitHubUser{*login, *id, *name};
+}
+
+std::optional<RepoAddress> decodeAddress(const QByteArray &bytes) {
+    const json object = parse(bytes);
+    if (!object.is_object()) return std::nullopt;
+    const auto fullName = requiredText(object, "full_name");
+    if (!fullName) return std::nullopt;
+    const QStringList parts = fullName->split(u'/');
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty()) return std::nullopt;
+    return RepoAddress{parts[0], parts[1]};
 }
 
 std::optional<std::vector<RemoteRepo>> decodeRepos(const QByteArray &bytes, std::size_t limit) {

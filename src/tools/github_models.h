@@ -26,6 +26,13 @@ struct RemoteRepo {
     bool operator==(const RemoteRepo &) const = default;
 };
 
+/// Where a repository is on GitHub, as GitHub spells its owner and name.
+struct RepoAddress {
+    QString owner;
+    QString name;
+    bool operator==(const RepoAddress &) const = default;
+};
+
 /// The signed-in person, as `gh api user` prints it.
 struct GitHubUser {
     QString login;

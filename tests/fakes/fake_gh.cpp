@@ -43,7 +43,11 @@
 //
 // A repository is a bare git repository; its "description" file is its description, and the git
 // configuration keys fakegh.private and fakegh.archived (true/false) its visibility and archive
-// state. Its default branch is what HEAD names; an empty repository has none.
+// state. Its default branch is what HEAD names; an empty repository has none. A symbolic link
+// <owner>/<old>.git → <new>.git (or ../<other owner>/<new>.git) is a renamed (or transferred)
+// repository: git reaches it under both names, as GitHub forwards the old address; `repo list`
+// names only the new one, `api repos/O/<old>` answers for the new one, and `repo create` may take
+// the old name again (which ends the forwarding).
 //
 // Commands
 //   --version

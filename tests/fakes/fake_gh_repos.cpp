@@ -140,8 +140,10 @@ Reply repoList(const Args &args) {
         limit = static_cast<size_t>(std::strtoul(text->c_str(), nullptr, 10));
 
     std::vector<fs::path> bares;
+    // A symbolic link is the old name of a renamed repository, which GitHub does not list.
     for (const auto &entry : fs::directory_iterator(folder, ec))
-        if (entry.is_directory() && entry.path().extension() == ".git") bares.push_back(entry.path());
+        if (entry.is_directory() && !entry.is_symlink() && entry.path().extension() == ".git")
+            bares.push_back(entry.path());
     std::sort(bares.begin(), bares.end(),
               [](const fs::path &a, const fs::path &b) { return lower(spelledName(a)) < lower(spelledName(b)); });
     if (bares.size() > limit) bares.resize(limit);
@@ -199,9 +201,14 @@ Reply repoCreate(const Args &args) {
     fs::path bare;
     {
         StateLock lock;
-        if (findRepo(owner, name)) return fail(1, "GraphQL: Name already exists on this account (createRepository)\n");
-        bare = githubFolder() / owner / (name + ".git");
         std::error_code ec;
+        if (const auto taken = findRepo(owner, name)) {
+            // The old name of a renamed repository may be taken again; its forwarding ends.
+            if (!fs::is_symlink(*taken, ec))
+                return fail(1, "GraphQL: Name already exists on this account (createRepository)\n");
+            fs::remove(*taken, ec);
+        }
+        bare = githubFolder() / owner / (name + ".git");
         fs::create_directories(bare, ec);
         const GitResult init = runGit({"init", "--quiet", "--bare", "--initial-branch=main", bare.string()});
         if (!init.ok()) return fail(1, init.err);
@@ -481,30 +488,35 @@ Reply repoApi(const std::string &method, const std::string &path, const Args &ar
     // repos/<owner>/<name>[/<rest>]
     const std::vector<std::string> parts = split(path, '/');
     if (parts.size() < 3) return notFound();
-    const auto bare = findRepo(parts[1], parts[2]);
-    if (!bare) return notFound();
+    const auto found = findRepo(parts[1], parts[2]);
+    if (!found) return notFound();
+    // An old name answers for the repository it now leads to, under that one's owner and name.
+    std::error_code ec;
+    const fs::path bare = fs::canonical(*found, ec);
+    if (ec) return notFound();
+    const std::string owner = fs::is_symlink(*found, ec) ? bare.parent_path().filename().string() : parts[1];
     std::string rest;
     for (size_t i = 3; i < parts.size(); ++i)
         rest += (rest.empty() ? "" : "/") + parts[i];
 
     if (rest.empty() && method == "GET") {
-        const nlohmann::json fields = repoFields(*bare, parts[1]);
+        const nlohmann::json fields = repoFields(bare, owner);
         const nlohmann::json reply{{"name", fields["name"]},
                                    {"full_name", fields["nameWithOwner"]},
                                    {"private", fields["isPrivate"]},
                                    {"archived", fields["isArchived"]},
                                    {"description", fields["description"]},
                                    {"html_url", fields["url"]},
-                                   {"default_branch", defaultBranch(*bare).value_or("main")}};
+                                   {"default_branch", defaultBranch(bare).value_or("main")}};
         return Reply{0, reply.dump() + "\n", {}};
     }
-    if (rest == "readme" && method == "GET") return readme(*bare, args);
+    if (rest == "readme" && method == "GET") return readme(bare, args);
     if (rest.rfind("contents/", 0) == 0) {
         const std::string file = rest.substr(9);
         for (const auto &part : split(file, '/'))
             if (part.empty() || part == "." || part == "..") return notFound();
-        if (method == "GET") return getContents(*bare, file);
-        if (method == "PUT") return putContents(*bare, file, input);
+        if (method == "GET") return getContents(bare, file);
+        if (method == "PUT") return putContents(bare, file, input);
     }
     return notFound();
 }

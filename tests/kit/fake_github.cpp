@@ -141,6 +141,15 @@ std::filesystem::path FakeGitHub::addRepo(const std::string &owner, const std::s
     return bare;
 }
 
+void FakeGitHub::renameRepo(const std::string &owner, const std::string &from, const std::string &to,
+                            const std::optional<std::string> &toOwner) {
+    const std::string newOwner = toOwner.value_or(owner);
+    std::filesystem::create_directories(github_ / newOwner);
+    std::filesystem::rename(repoPath(owner, from), repoPath(newOwner, to));
+    std::filesystem::create_directory_symlink(std::filesystem::path("..") / newOwner / (to + ".git"),
+                                              repoPath(owner, from));
+}
+
 bool FakeGitHub::hasRepo(const std::string &owner, const std::string &name) const {
     std::error_code ec;
     return std::filesystem::is_directory(repoPath(owner, name), ec);

@@ -90,6 +90,10 @@ public:
     std::filesystem::path repoPath(const std::string &owner, const std::string &name) const;
     std::filesystem::path addRepo(const std::string &owner, const std::string &name,
                                   const GitHubRepoOptions &options = {});
+    /// Renames `owner`/`from` to `to` (under `toOwner`, a transfer, when given); the old name
+    /// stays as GitHub keeps it: git still reaches the repository there and the API answers for it.
+    void renameRepo(const std::string &owner, const std::string &from, const std::string &to,
+                    const std::optional<std::string> &toOwner = std::nullopt);
     bool hasRepo(const std::string &owner, const std::string &name) const;
     std::string description(const std::string &owner, const std::string &name) const;
     bool isPrivate(const std::string &owner, const std::string &name) const;

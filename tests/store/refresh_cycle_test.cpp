@@ -1238,3 +1238,139 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
 }
 
 } // namespace
+
+/// How GitHub came to lack "old", the repository a clone here names, and whether the clone is
+/// then the project of the owner's "New".
+enum class Unlisted { renamed, removed, unreachable, transferred };
+struct UnlistedCase {
+    const char *name;
+    Unlisted how;
+    bool shownAsNew;
+};
+
+class RefreshUnlisted : public Refresh, public ::testing::WithParamInterface<UnlistedCase> {};
+
+TEST_P(RefreshUnlisted, AClonesRepositoryIsShownUnderItsNewNameOnlyWhenGitHubSaysSo) {
+    // Given a clone of "old" with unsaved work and GitHub's list holding "New" but not "old", we
+    // expect the clone to be New's project, checked in its folder with nothing to download, when
+    // GitHub answers "old" with New; else (removed, GitHub cannot be asked, another owner's now)
+    // the clone stays an attention row and New is a project not on this computer.
+    const UnlistedCase &c = GetParam();
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "old");
+    const fs::path clone = cloneHere("acme", "old", docs() / "Work" / "old");
+    kit::writeFile(clone / "notes.txt", "not saved yet\n");
+    if (c.how == Unlisted::renamed || c.how == Unlisted::unreachable) github.renameRepo("acme", "old", "New");
+    if (c.how == Unlisted::unreachable)
+        github.failWhen({.args = {"api", "repos/acme/old"}, .exit = 1, .err = "gh: Server Error (HTTP 502)\n"});
+    if (c.how == Unlisted::removed) {
+        fs::remove_all(github.repoPath("acme", "old"));
+        onGitHub("acme", "New");
+    }
+    if (c.how == Unlisted::transferred) {
+        github.renameRepo("acme", "old", "New", "elsewhere");
+        onGitHub("acme", "New");
+    }
+
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    for (int pass = 0; pass < 2; ++pass) { // the next refresh keeps it so
+        QCoro::waitFor(cycle.refresh(true));
+        const Project *renamed = find(store, "new");
+        ASSERT_NE(renamed, nullptr);
+        if (c.shownAsNew) {
+            EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new"}));
+            EXPECT_TRUE(renamed->isLocal);
+            EXPECT_EQ(renamed->relativePath, "Work/old");
+            EXPECT_EQ(renamed->repoName, "New");
+            EXPECT_EQ(renamed->url, "https://github.com/acme/New");
+            EXPECT_EQ(renamed->state, RepoState::unsaved(1, 0));
+            EXPECT_EQ(renamed->primaryAction(), StoreAction::save) << "never a download";
+            EXPECT_EQ(store.fields().notice,
+                      "The GitHub repository \"old\" is now called \"New\"; its folder Work/old is shown as New, and "
+                      "GitHub still forwards the old address.");
+        } else {
+            EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new", "old"}));
+            EXPECT_EQ(renamed->state, RepoState::notOnMac());
+            EXPECT_EQ(renamed->relativePath, "New");
+            const Project *old = find(store, "old");
+            ASSERT_NE(old, nullptr);
+            EXPECT_TRUE(old->isLocal);
+            EXPECT_EQ(old->relativePath, "Work/old");
+            EXPECT_EQ(old->state, RepoState::attention("This folder's GitHub repository \"old\" was renamed or "
+                                                       "removed, so nothing is sent there. Your files here are safe. "
+                                                       "Open it in Claude to point it at the right repository."));
+            EXPECT_EQ(store.fields().notice, std::nullopt);
+        }
+    }
+    EXPECT_EQ(kit::git(clone, {"config", "--get", "remote.origin.url"}), "https://github.com/acme/old")
+        << "the person's git configuration is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshUnlisted,
+                         ::testing::Values(UnlistedCase{"Renamed", Unlisted::renamed, true},
+                                           UnlistedCase{"Removed", Unlisted::removed, false},
+                                           UnlistedCase{"GitHubCannotBeAsked", Unlisted::unreachable, false},
+                                           UnlistedCase{"NowAnotherOwners", Unlisted::transferred, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Refresh, ARenamedRepositorysProjectSavesAndPullsThroughTheOldAddress) {
+    // Given a clone of "old", renamed "New" on GitHub, we expect Save to publish the work to New
+    // and Pull to bring New's commits, through the address GitHub forwards.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "old");
+    const fs::path clone = cloneHere("acme", "old", docs() / "old");
+    kit::writeFile(clone / "notes.txt", "my work\n");
+    github.renameRepo("acme", "old", "New");
+
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ClaudeSettings claude(store, locks, remote);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::waitFor(cycle.refresh(true));
+    ASSERT_EQ(find(store, "new")->state, RepoState::unsaved(1, 0));
+
+    QCoro::waitFor(actions.perform(StoreAction::save, "new"));
+    EXPECT_EQ(find(store, "new")->state, RepoState::upToDate());
+    EXPECT_EQ(github.file("acme", "New", "notes.txt"), "my work\n");
+
+    commitOnGitHub("acme", "New", 2);
+    QCoro::waitFor(cycle.refresh(true));
+    ASSERT_EQ(find(store, "new")->state, RepoState::behind(2));
+    QCoro::waitFor(actions.perform(StoreAction::pull, "new"));
+    EXPECT_EQ(find(store, "new")->state, RepoState::upToDate());
+    EXPECT_TRUE(fs::exists(clone / "remote.txt"));
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new"}));
+}
+
+TEST_F(Refresh, AClonesRenamedRepositoryWhoseNewNameIsAlsoHereStaysAnAttentionRow) {
+    // Given clones of "old" and of "New", the name GitHub gave it, we expect New's project in
+    // its own folder and the old clone an attention row that says where New is.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "old");
+    cloneHere("acme", "old", docs() / "old");
+    github.renameRepo("acme", "old", "New");
+    cloneHere("acme", "New", docs() / "Apps" / "New");
+
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    QCoro::waitFor(cycle.refresh(true));
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new", "old"}));
+    EXPECT_EQ(find(store, "new")->relativePath, "Apps/New");
+    EXPECT_EQ(find(store, "new")->state, RepoState::upToDate());
+    EXPECT_EQ(find(store, "old")->state,
+              RepoState::attention("This folder's GitHub repository \"old\" is now called \"New\", which is already in "
+                                   "the folder Apps/New, so nothing is sent from this one. Your files here are safe. "
+                                   "Open it in Claude to bring its changes across."));
+    EXPECT_EQ(find(store, "old")->primaryAction(), std::nullopt);
+    EXPECT_EQ(store.fields().notice, std::nullopt);
+}

@@ -284,6 +284,21 @@ TEST_F(GitHubCalls, NoOwnerOrAnInvalidOneStartsNoProcess) {
     EXPECT_TRUE(github.calls().empty());
 }
 
+TEST_F(GitHubCalls, AnOldAddressAnswersWithTheRepositoryItLeadsTo) {
+    // Given "old" renamed "New", we expect GitHub's answer for the old name to be the new one;
+    // a name that could change the API path starts no process.
+    github.addRepo("acme", "old");
+    github.renameRepo("acme", "old", "New");
+    EXPECT_EQ(QCoro::waitFor(GitHub::currentAddress("old")), (RepoAddress{"acme", "New"}));
+    EXPECT_EQ(QCoro::waitFor(GitHub::currentAddress("gone")), std::nullopt);
+    EXPECT_EQ(github.calls().back().args, (Args{"api", "repos/acme/gone"}));
+    github.clearCalls();
+    for (const QString &name : {QString(""), QString("."), QString(".."), QString("a/b"), QString("a?b=c"),
+                                QString("a b"), QString("x#y"), QString(101, u'a')})
+        EXPECT_EQ(QCoro::waitFor(GitHub::currentAddress(name)), std::nullopt) << name.toStdString();
+    EXPECT_TRUE(github.calls().empty());
+}
+
 struct ReposCase {
     const char *name;
     const char *json;
