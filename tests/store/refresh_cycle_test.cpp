@@ -504,7 +504,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         }
         std::optional<QString> hearClaude() override { return std::nullopt; }
         void replayWaitingTurns() override { steps << "replay"; }
-        QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
+        QCoro::Task<> refreshLooseFolders(ListScope, std::map<QString, QString> scanned) override {
             steps << "loose";
             looseScan = scanned;
             co_return;
@@ -960,7 +960,9 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(docs()); })));
+    const ListScope scope = store.scope();
+    QCoro::waitFor(
+        loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);
@@ -1021,7 +1023,9 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(store.projectsFolder()); })));
+    const ListScope scope = store.scope();
+    QCoro::waitFor(
+        loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
 
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);

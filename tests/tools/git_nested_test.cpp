@@ -131,7 +131,7 @@ TEST_F(Nested, ACloneWithItsGitFolderElsewhereIsTheProjectAndItsWorktreeStaysWha
     git(work,
         {"worktree", "add", "-q", "-b", "second", QString::fromStdString((home() / "Elsewhere/linked2").string())});
 
-    const std::map<QString, QString> found = Scanner::scan(home() / "Elsewhere");
+    const std::map<QString, QString> found = Scanner::scan(home() / "Elsewhere", "acme");
     EXPECT_EQ(found, (std::map<QString, QString>{{"site", "apart"}}));
     EXPECT_EQ(Scanner::repoName(apart), "site");
     EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked"), std::nullopt);
