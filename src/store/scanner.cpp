@@ -4,7 +4,6 @@
 #include "platform/thread_checks.h"
 #include "tools/git.h"
 #include "tools/git_remote.h"
-#include "tools/github_owner.h"
 
 #include <QStringList>
 
@@ -122,7 +121,5 @@ std::optional<QString> repoName(const fs::path &dir, const QString &owner) {
     if (name) *name = name->toLower();
     return name;
 }
-
-std::optional<QString> repoName(const fs::path &dir) { return repoName(dir, GitHub::org()); }
 
 } // namespace Scanner

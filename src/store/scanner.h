@@ -61,7 +61,5 @@ Findings scanFolder(const std::filesystem::path &root, const QString &owner, int
 /// or the one remote that is `owner`'s, whatever its name) is one of `owner`'s repositories on
 /// GitHub, else none.
 std::optional<QString> repoName(const std::filesystem::path &dir, const QString &owner);
-/// `repoName` for the current owner.
-std::optional<QString> repoName(const std::filesystem::path &dir);
 
 } // namespace Scanner

@@ -116,7 +116,7 @@ class RepoNameAddress : public Scanner_, public ::testing::WithParamInterface<Ad
 TEST_P(RepoNameAddress, AcceptsOnlyTheOwnersRepositoriesOnGitHub) {
     const AddressCase &c = GetParam();
     makeClone(root / "x", c.url);
-    const auto name = Scanner::repoName(root / "x");
+    const auto name = Scanner::repoName(root / "x", "acme");
     if (c.expected)
         EXPECT_EQ(name, QString::fromUtf8(c.expected));
     else
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
     const auto config = [&](const std::string &text) {
         kit::writeFile(root / "x" / ".git" / "config", text);
-        return Scanner::repoName(root / "x");
+        return Scanner::repoName(root / "x", "acme");
     };
     EXPECT_EQ(config("[remote \"origin\"]\n  url=https://github.com/acme/tight  \n"), "tight");
     EXPECT_EQ(config("[remote \"origin\"]\n\turl = https://github.com/other/x\n\turl = " + acme("x") + "\n"),
@@ -167,14 +167,14 @@ TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
 
     fs::remove_all(root / "x" / ".git");
     kit::writeFile(root / "x" / ".git", "gitdir: /elsewhere\n");
-    EXPECT_EQ(Scanner::repoName(root / "x"), std::nullopt) << ".git that is no folder";
-    EXPECT_EQ(Scanner::repoName(root / "missing"), std::nullopt);
+    EXPECT_EQ(Scanner::repoName(root / "x", "acme"), std::nullopt) << ".git that is no folder";
+    EXPECT_EQ(Scanner::repoName(root / "missing", "acme"), std::nullopt);
 }
 
 TEST_F(Scanner_, TheOwnersGitHubRemoteCountsWhateverItIsCalled) {
     const auto config = [&](const std::string &text) {
         kit::writeFile(root / "x" / ".git" / "config", text);
-        return Scanner::repoName(root / "x");
+        return Scanner::repoName(root / "x", "acme");
     };
     const std::string other = "https://github.com/other/y";
     // The one remote of the owner's, renamed or beside someone else's origin.

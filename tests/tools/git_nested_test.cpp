@@ -134,8 +134,8 @@ TEST_F(Nested, ACloneWithItsGitFolderElsewhereIsTheProjectAndItsWorktreeStaysWha
 
     const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(home() / "Elsewhere", "acme"); });
     EXPECT_EQ(found, (std::map<QString, QString>{{"site", "apart"}}));
-    EXPECT_EQ(Scanner::repoName(apart), "site");
-    EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked"), std::nullopt);
+    EXPECT_EQ(Scanner::repoName(apart, "acme"), "site");
+    EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked", "acme"), std::nullopt);
 
     // Checked and saved like any other clone, in its own repository.
     EXPECT_EQ(check(apart).state, RepoState::upToDate());
