@@ -61,8 +61,9 @@ void measure(const fs::path &root, int count) {
         QElapsedTimer clock;
         clock.start();
         // On a thread of its own, as the app scans (never on the main thread).
-        const Scanner::Findings findings =
-            std::async(std::launch::async, [&] { return Scanner::scanFolder(folder, 4); }).get();
+        const Scanner::Findings findings = std::async(std::launch::async, [&] {
+                                               return Scanner::scanFolder(folder, QStringLiteral("bench"), 4);
+                                           }).get();
         const double ms = clock.nsecsElapsed() / 1e6;
         if (findings.found.size() != static_cast<std::size_t>(count)) {
             std::fprintf(stderr, "found %zu clones, not %d\n", findings.found.size(), count);

@@ -18,7 +18,9 @@
 namespace StatusMode {
 namespace {
 
-std::map<QString, QString> scanProjects(std::filesystem::path folder) { return Scanner::scan(folder); }
+std::map<QString, QString> scanProjects(std::filesystem::path folder, QString owner) {
+    return Scanner::scan(folder, owner);
+}
 
 } // namespace
 
@@ -43,12 +45,13 @@ QCoro::Task<QString> produce(Application &app, bool fetch) {
     cycle.setListsLooseFolders(true);
     // The refresh's own scan, or, when it stopped before one (signed out, no owner, no git), a
     // scan here: once either way, and off the main thread.
+    const ListScope scope = store->scope();
     std::map<QString, QString> scanned;
     if (cycle.lastScan())
         scanned = *cycle.lastScan();
     else
-        scanned = co_await QtConcurrent::run(&scanProjects, store->projectsFolder());
-    co_await app.looseFolders().refreshLooseFolders(std::move(scanned));
+        scanned = co_await QtConcurrent::run(&scanProjects, scope.folder, scope.owner);
+    co_await app.looseFolders().refreshLooseFolders(scope, std::move(scanned));
     co_return StatusReport(*store).report() + u'\n' + looseLines(*store);
 }
 

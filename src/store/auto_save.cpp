@@ -196,8 +196,7 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
 
     // As with the project actions: once another owner or projects folder is chosen, the save
     // goes on (the person's work is saved where it was) but its result changes no row.
-    const std::uint64_t generation = store_.generation();
-    const auto stale = [this, generation] { return store_.generation() != generation; };
+    const Generation generation = store_.currentGeneration();
     store_.setState(RepoState::working(autoSavingText), key);
     const QString message = QString("Auto-saved from ") + store_.macName() + QString(" after working with Claude");
     const std::optional<Git::Identity> author = store_.identity();
@@ -205,13 +204,13 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
 
     const Outcome committed = co_await Git::commitAll(*folder, message, author);
-    if (stale()) co_return;
+    if (generation.stale()) co_return;
     if (committed.waitsForPerson()) {
         // Skipped, not failed: the row shows what waits for the person, and the project is not
         // noted again, so only the next Claude Code turn there tries once more.
         store_.setState(RepoState::checking(), key);
         const LocalStatus waiting = co_await Git::status(*folder, false, current->defaultBranch);
-        if (stale()) co_return;
+        if (generation.stale()) co_return;
         store_.apply(waiting, key);
         co_return;
     }
@@ -221,7 +220,7 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
         co_return;
     }
     const Outcome pushed = co_await Git::push(*folder, setUpstream);
-    if (stale()) co_return;
+    if (generation.stale()) co_return;
     // GitHub being ahead is no failure here, nor a branch GitHub cannot take as it is: the
     // check below shows them better.
     if (!pushed.succeeded() && pushed.failureKind() != Outcome::Kind::newerOnGitHub && !pushed.waitsForPerson()) {
@@ -232,7 +231,7 @@ QCoro::Task<> AutoSave::autoSaveProject(QString key) {
 
     store_.setState(RepoState::checking(), key);
     const LocalStatus status = co_await Git::status(*folder, true, current->defaultBranch);
-    if (stale()) co_return;
+    if (generation.stale()) co_return;
     store_.apply(status, key);
     turn.release();
 

@@ -109,9 +109,8 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
             co_return;
         }
     } else {
-        const QString owner = GitHub::org();
-        const std::uint64_t generation = store.generation();
-        const ClaudeConfig::Publish publish = [owner](fs::path committed) {
+        const ListScope scope = store.scope();
+        const ClaudeConfig::Publish publish = [owner = scope.owner](fs::path committed) {
             return publishSettings(owner, std::move(committed));
         };
         const Outcome made = co_await config.setUpFirstMac(computer, author, publish);
@@ -122,9 +121,9 @@ QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
             fail(store, made.text());
             co_return;
         }
-        std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
+        std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos(scope.owner);
         // Another owner chosen meanwhile: this list is not theirs.
-        if (list && store.generation() == generation) {
+        if (list && !scope.stale()) {
             remote.byName = GitHub::activeByName(*list);
             remote.archived = GitHub::archivedNames(*list);
         }

@@ -62,17 +62,16 @@ void LooseFolders::removeRows(const QString &name) {
     store_.set(&StoreFields::looseFolders, std::move(kept));
 }
 
-QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scanned) {
+QCoro::Task<> LooseFolders::refreshLooseFolders(ListScope scope, std::map<QString, QString> scanned) {
     std::set<QString> covered;
     for (const auto &[key, path] : scanned)
         covered.insert(Project::topFolder(path));
     const std::set<QString> hidden = hiddenLooseFolders();
-    const fs::path folder = store_.projectsFolder();
     // Once the owner or the projects folder changed, what was found belongs to a list that is gone.
-    const std::uint64_t generation = store_.generation();
+    const fs::path &folder = scope.folder;
 
     const std::vector<LooseFolder> fresh = co_await QtConcurrent::run(LooseScanner::find, folder, covered, hidden);
-    if (store_.generation() != generation) co_return;
+    if (scope.stale()) co_return;
 
     // A kept row keeps its size and a running backup; a failure goes with every rescan.
     std::vector<LooseFolder> list;
@@ -95,7 +94,7 @@ QCoro::Task<> LooseFolders::refreshLooseFolders(std::map<QString, QString> scann
         const std::optional<fs::path> path = safeChild(folder, row.name);
         if (!path) continue;
         const std::optional<std::int64_t> size = co_await LooseScanner::sizeKB(*path);
-        if (store_.generation() != generation) co_return;
+        if (scope.stale()) co_return;
         const std::vector<LooseFolder> &current = store_.fields().looseFolders;
         const auto now = firstNamed(current, row.name);
         if (now == current.end()) continue;
@@ -127,7 +126,9 @@ void LooseFolders::toggleSection() { store_.set(&StoreFields::showLoose, !store_
 QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     const QString n = folder.name;
     if (!mayBackUp(n)) co_return;
-    const std::uint64_t asked = store_.generation();
+    // The owner and the folder as they are now, the ones the person sees; a stored owner that is
+    // no login never reaches the command line.
+    const ListScope scope = store_.scope();
 
     // The repository name holds only a-z, 0-9, ".", "_" and "-", and starts with neither "-" nor
     // ".": fit for a command line as it is.
@@ -136,12 +137,10 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
         setRowState(n, LooseFolder::State::failed(BackupSentences::nameUnusable));
         co_return;
     }
-    // The owner as it is now, the one the person sees; a stored value that is no login never
-    // reaches the command line.
-    const QString owner = GitHub::org();
+    const QString &owner = scope.owner;
     // The name comes from this computer's own listing of the projects folder, so any character
     // a file name may hold is fine; only a link that leads out of the folder is refused.
-    const std::optional<fs::path> path = safeChild(store_.projectsFolder(), n);
+    const std::optional<fs::path> path = safeChild(scope.folder, n);
     const bool onGitHub = remote_.byName.count(name) > 0;
     if (onGitHub) {
         // GitHub holds the name: only a backup of this folder that was ended after it made the
@@ -149,7 +148,7 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
         std::optional<QString> unfinished;
         if (path) unfinished = co_await QtConcurrent::run(&Backup::unfinishedPublish, *path);
         // Meanwhile another owner or projects folder, or a second click that got further.
-        if (store_.generation() != asked || !mayBackUp(n)) co_return;
+        if (scope.stale() || !mayBackUp(n)) co_return;
         if (!unfinished || unfinished->compare(owner + u'/' + name, Qt::CaseInsensitive) != 0) {
             setRowState(n, LooseFolder::State::failed(BackupSentences::alreadyOnGitHub(name)));
             co_return;
@@ -167,10 +166,9 @@ QCoro::Task<> LooseFolders::backUp(LooseFolder folder) {
     setRowState(n, LooseFolder::State::working());
     const QString message = QString("First backup to GitHub from ") + store_.macName();
     const Backup::Publish publish = Backup::toGitHub(owner, name, onGitHub, publishTimeout);
-    const std::uint64_t generation = store_.generation();
     const Outcome outcome = co_await Backup::run(*path, message, store_.identity(), publish);
     // Another owner or projects folder by now: a row of that name in the new list is another folder.
-    if (store_.generation() != generation) co_return;
+    if (scope.stale()) co_return;
 
     if (!outcome.succeeded()) {
         if (outcome.failureKind() == Outcome::Kind::signInAgain) store_.set(&StoreFields::signInAgain, true);

@@ -27,10 +27,11 @@ public:
     /// `remote`: the owner's repositories, read to refuse a backup under a name GitHub holds.
     LooseFolders(Store &store, const RemoteRepos &remote);
 
-    /// Lists the loose folders again: those not holding any of the `scanned` projects (key →
-    /// path relative to the projects folder) and not hidden. Kept rows keep their size and a
-    /// running backup; a failure is cleared. Then measures, one at a time, the rows without a size.
-    QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override;
+    /// Lists the loose folders of `scope`'s folder again: those not holding any of the `scanned`
+    /// projects (key → path relative to that folder) and not hidden. Kept rows keep their size
+    /// and a running backup; a failure is cleared. Then measures, one at a time, the rows without
+    /// a size. Keeps nothing once `scope` is stale.
+    QCoro::Task<> refreshLooseFolders(ListScope scope, std::map<QString, QString> scanned) override;
     /// Hides the folder's name for good and takes its rows away.
     void hideLooseFolder(const LooseFolder &folder);
     /// Shows the folder in the file manager; as with a backup, any name the scan found will do.

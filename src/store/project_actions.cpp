@@ -50,14 +50,13 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
 
     // Another owner or projects folder chosen while git worked: the list this action began in is
     // gone, and nothing of its result belongs in the new one (no row, no recorded location).
-    const std::uint64_t generation = store_.generation();
-    const auto stale = [this, generation] { return store_.generation() != generation; };
+    const ListScope scope = store_.scope();
 
     // Working first, before anything waits: a second press finds the row taken.
     const RepoState before = project->state;
     store_.setState(RepoState::working(working(action)), key);
 
-    const std::optional<std::filesystem::path> folder = store_.folderOf(*project);
+    const std::optional<std::filesystem::path> folder = project->dir(scope.folder);
     if (!folder) {
         store_.setState(RepoState::checking(), key);
         store_.setState(RepoState::failed(outsideProjectsFolder), key);
@@ -69,14 +68,14 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
     // Held until the closing status check has run: a status check of this folder waits, and
     // this action waits for one already running.
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
-    if (stale()) co_return;
+    if (scope.stale()) co_return;
     // What a save had to leave out (another working copy inside, files outside a sparse
     // checkout): the row says it once the work is sent.
     QString leftOut;
 
     if (action == StoreAction::download) {
         const Outcome downloaded = co_await Git::download(project->url, project->defaultBranch, *folder);
-        if (stale()) co_return;
+        if (scope.stale()) co_return;
         if (!downloaded.succeeded()) {
             store_.setState(RepoState::checking(), key);
             store_.setState(RepoState::failed(downloaded.text()), key);
@@ -90,13 +89,13 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
             store_.editProjects([index](std::vector<Project> &list) { list[index].isLocal = true; });
             std::map<QString, QString> location;
             location.emplace(key, project->relativePath);
-            co_await refresh_.recordNewLocations(location);
-            if (stale()) co_return;
+            co_await refresh_.recordNewLocations(scope, location);
+            if (scope.stale()) co_return;
         }
         store_.setState(RepoState::checking(), key);
     } else if (action == StoreAction::pull) {
         const Outcome pulled = co_await Git::pull(*folder);
-        if (stale()) co_return;
+        if (scope.stale()) co_return;
         store_.setState(RepoState::checking(), key);
         if (!pulled.succeeded()) {
             store_.setState(RepoState::failed(pulled.text()), key);
@@ -104,7 +103,7 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
         }
     } else if (action == StoreAction::save) {
         const Outcome saved = co_await Git::commitAll(*folder, message, author);
-        if (stale()) co_return;
+        if (scope.stale()) co_return;
         if (saved.waitsForPerson()) {
             // Work that waits for a person (half-done, no branch) is nothing failed: the row
             // keeps the attention the check below finds.
@@ -117,7 +116,7 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
             leftOut = saved.note();
             const bool setUpstream = before.is<RepoState::NoUpstream>();
             const Outcome pushed = co_await Git::push(*folder, setUpstream);
-            if (stale()) co_return;
+            if (scope.stale()) co_return;
             store_.setState(RepoState::checking(), key);
             if (!pushed.succeeded() && !pushed.waitsForPerson()) {
                 store_.setState(RepoState::failed(pushed.text()), key);
@@ -126,7 +125,7 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
         }
     } else {
         const Outcome synced = co_await Git::sync(*folder, message, author);
-        if (stale()) co_return;
+        if (scope.stale()) co_return;
         store_.setState(RepoState::checking(), key);
         if (!synced.succeeded() && !synced.waitsForPerson()) {
             store_.setState(RepoState::failed(synced.text()), key);
@@ -136,7 +135,7 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
     }
 
     const LocalStatus status = co_await Git::status(*folder, false, project->defaultBranch);
-    if (stale()) co_return;
+    if (scope.stale()) co_return;
     store_.apply(status, key);
     // The check's own sentence, when it has one, says more.
     if (!leftOut.isEmpty() && !status.state.is<RepoState::Attention>())
@@ -144,10 +143,10 @@ QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
 }
 
 QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
-    const std::uint64_t generation = store_.generation();
+    const Generation generation = store_.currentGeneration();
     const std::vector<Project> targets = group.local().empty() ? group.children : group.needing();
     for (const Project &target : targets) {
-        if (store_.generation() != generation) co_return; // the group belongs to a list that is gone
+        if (generation.stale()) co_return; // the group belongs to a list that is gone
         // Its state now, not when the button was pressed.
         const std::optional<Project> current = findProject(store_.projects(), target.key);
         if (!current) continue;
@@ -167,9 +166,9 @@ QCoro::Task<> ProjectActions::syncAll() {
         rows.emplace_back(Store::claudeKey, settings->state);
     for (const Project &project : store_.local())
         rows.emplace_back(project.key, project.state);
-    const std::uint64_t generation = store_.generation();
+    const Generation generation = store_.currentGeneration();
     for (const auto &[key, state] : rows) {
-        if (store_.generation() != generation) break; // these rows belong to a list that is gone
+        if (generation.stale()) break; // these rows belong to a list that is gone
         if (!state.needsAction()) continue;
         co_await perform(bulkAction(state), key);
     }
@@ -196,12 +195,12 @@ QCoro::Task<> ProjectActions::recheck(QString key) {
     if (state->is<RepoState::NotOnMac>() || state->is<RepoState::Working>()) co_return;
     if (!folder) co_return;
 
-    const std::uint64_t generation = store_.generation();
+    const Generation generation = store_.currentGeneration();
     store_.setState(RepoState::checking(), key);
     FolderLocks::Guard turn = co_await folderLocks_.acquire(*folder);
-    if (store_.generation() != generation) co_return;
+    if (generation.stale()) co_return;
     const LocalStatus status = co_await Git::status(*folder, true, githubDefault);
-    if (store_.generation() != generation) co_return; // that folder is no longer in the list
+    if (generation.stale()) co_return; // that folder is no longer in the list
     store_.apply(status, key);
 }
 

@@ -1,8 +1,9 @@
 // The refresh cycle: from the sign-in check to the last status, with its early stops and its
 // offline road, and the quick refresh of an opening window.
 //
-// Every step that waits can see the person choose another owner or projects folder meanwhile.
-// The store's generation tells: a refresh that finds it changed after a wait stops at once and
+// A refresh takes the owner, the projects folder and their generation once, as it starts, and
+// every step speaks of those. Every step that waits can see the person choose another owner or
+// projects folder meanwhile: a refresh that finds its scope stale after a wait stops at once and
 // keeps nothing it learnt, and the refresh that the choice asked for runs right after it.
 
 #include "store/refresh_cycle.h"
@@ -32,7 +33,9 @@ const QString offlineNotice = QStringLiteral("Can't reach GitHub right now. Show
 constexpr qint64 quickWindowSeconds = 300;
 
 /// The folder scan, off the main thread.
-Scanner::Findings scanProjects(std::filesystem::path folder) { return Scanner::scanFolder(folder, 4); }
+Scanner::Findings scanProjects(std::filesystem::path folder, QString owner) {
+    return Scanner::scanFolder(folder, owner, 4);
+}
 
 /// Why the list cannot say which projects are here, naming the folder; none when it could look.
 std::optional<QString> folderProblem(const std::filesystem::path &folder, const Scanner::Findings &findings) {
@@ -129,19 +132,21 @@ std::optional<QString> settingsNote() {
 class RefreshCycle::Run {
 public:
     /// `stamp`: whether the end sets `lastChecked` (not for the quick refresh's status pass).
-    Run(RefreshCycle &cycle, bool stamp) : cycle_(cycle), generation_(cycle.store_.generation()), stamp_(stamp) {
+    Run(RefreshCycle &cycle, bool stamp) : cycle_(cycle), scope_(cycle.store_.scope()), stamp_(stamp) {
         cycle_.store_.set(&StoreFields::refreshing, true);
     }
     ~Run() { cycle_.finishRefresh(stamp_ && !stale()); }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
+    /// The owner, the projects folder and their generation as the run began.
+    const ListScope &scope() const { return scope_; }
     /// The owner or the projects folder changed since the run began.
-    bool stale() const { return cycle_.store_.generation() != generation_; }
+    bool stale() const { return scope_.stale(); }
 
 private:
     RefreshCycle &cycle_;
-    std::uint64_t generation_;
+    const ListScope scope_;
     bool stamp_;
 };
 
@@ -258,7 +263,8 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     const std::optional<GitHubUser> &user = store_.user();
     store_.set(&StoreFields::auth, Store::Auth::signedIn(user ? user->login : QString("GitHub")));
 
-    if (GitHub::org().isEmpty()) {
+    const ListScope &scope = run.scope();
+    if (scope.owner.isEmpty()) {
         std::vector<GitHub::Account> choices = co_await GitHub::accounts(user);
         if (run.stale()) co_return;
         store_.set(&StoreFields::accounts, std::move(choices));
@@ -271,7 +277,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     store_.set(&StoreFields::needsOwner, false);
     if (store_.fields().gitMissing) co_return;
 
-    std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos();
+    std::optional<std::vector<RemoteRepo>> list = co_await GitHub::repos(scope.owner);
     if (run.stale()) co_return;
     const bool listCameBack = list.has_value();
     if (listCameBack) {
@@ -280,7 +286,7 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         remote_.archived = GitHub::archivedNames(*list);
         lastNetworkCheck_ = QDateTime::currentDateTime();
 
-        std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest();
+        std::optional<GitHub::ManifestFile> read = co_await GitHub::readManifest(scope.owner);
         if (run.stale()) co_return;
         if (read) manifest_ = std::move(read);
 
@@ -294,12 +300,11 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
     }
 
     // Only now, after GitHub's list: a folder moved while the list was read is found where it is.
-    // The owner and the folder are read here; a change of either drops this refresh, scan and all.
-    const std::filesystem::path folder = ProjectsFolder::path();
-    QFuture<Scanner::Findings> scanning = QtConcurrent::run(&scanProjects, folder);
+    // The scan gets the run's owner and folder; a change of either drops this refresh, scan and all.
+    QFuture<Scanner::Findings> scanning = QtConcurrent::run(&scanProjects, scope.folder, scope.owner);
     const Scanner::Findings findings = co_await scanning;
     if (run.stale()) co_return;
-    folderProblem_ = folderProblem(folder, findings);
+    folderProblem_ = folderProblem(scope.folder, findings);
     const std::map<QString, QString> &scanned = findings.found;
     lastScan_ = scanned;
 
@@ -312,12 +317,12 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         for (const auto &[key, repo] : remote_.byName)
             listed.insert(key);
         std::map<QString, QString> renamed =
-            co_await renamedClones(std::move(unlisted), std::move(listed), GitHub::org());
+            co_await renamedClones(std::move(unlisted), std::move(listed), scope.owner);
         if (run.stale()) co_return;
         remote_.renamed = std::move(renamed);
     }
 
-    co_await recordNewLocations(scanned);
+    co_await recordNewLocations(scope, scanned);
     if (run.stale()) co_return;
 
     QStringList notes;
@@ -325,10 +330,10 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
         notes = co_await partners_.claude->linkClaude();
         if (run.stale()) co_return;
     }
-    rebuild(scanned, findings.unreadable);
+    rebuild(scope, scanned, findings.unreadable);
     namesNote_ = sameNamesNote(store_.projects(), namesLeftOut_, findings.spellingClashes);
 
-    co_await checkStatuses(fetch && listCameBack);
+    co_await checkStatuses(scope, fetch && listCameBack);
     if (run.stale()) co_return;
 
     noticeBase_ = listCameBack ? std::nullopt : std::optional<QString>(offlineNotice);
@@ -340,9 +345,8 @@ QCoro::Task<> RefreshCycle::refresh(bool fetch) {
 
     if (listCameBack) {
         if (listsLooseFolders_ && partners_.looseFolders) {
-            const std::uint64_t generation = store_.generation();
-            QTimer::singleShot(0, this, [this, generation, scanned] {
-                if (store_.generation() == generation) partners_.looseFolders->refreshLooseFolders(scanned);
+            QTimer::singleShot(0, this, [this, scope, scanned] {
+                if (!scope.stale()) partners_.looseFolders->refreshLooseFolders(scope, scanned);
             });
         }
         if (partners_.claude) {
@@ -361,13 +365,13 @@ QCoro::Task<> RefreshCycle::quickRefresh() {
         lastNetworkCheck_ && lastNetworkCheck_->secsTo(QDateTime::currentDateTime()) < quickWindowSeconds;
     if (recent) {
         Run run(*this, false);
-        co_await checkStatuses(false);
+        co_await checkStatuses(run.scope(), false);
         co_return;
     }
     co_await refresh(true);
 }
 
-QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locations) {
+QCoro::Task<> RefreshCycle::recordNewLocations(ListScope scope, std::map<QString, QString> locations) {
     if (!manifest_) co_return;
     std::map<QString, QString> fresh;
     for (const auto &[key, path] : locations)
@@ -382,11 +386,10 @@ QCoro::Task<> RefreshCycle::recordNewLocations(std::map<QString, QString> locati
     }
     const QString message = QString("Add ") + keys.join(QString(", ")) + QString(" (from ") + store_.macName() + u')';
 
-    const std::uint64_t generation = store_.generation();
-    const bool stored = co_await GitHub::writeManifest(copy, message);
+    const bool stored = co_await GitHub::writeManifest(scope.owner, copy, message);
     // Another owner by now: this owner's manifest must not become the new one's.
-    if (!stored || store_.generation() != generation) co_return; // offered again by the next refresh
-    std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest();
-    if (store_.generation() != generation) co_return;
+    if (!stored || scope.stale()) co_return; // offered again by the next refresh
+    std::optional<GitHub::ManifestFile> reread = co_await GitHub::readManifest(scope.owner);
+    if (scope.stale()) co_return;
     manifest_ = reread ? *reread : copy;
 }

@@ -10,6 +10,7 @@
 
 #include "store/folder_locks.h"
 #include "store/git_probes.h"
+#include "store/list_scope.h"
 #include "store/refresh_partners.h"
 #include "store/remote_repos.h"
 #include "tools/manifest.h"
@@ -61,16 +62,18 @@ public:
     /// and the manifest; rows keep their states where they still apply. A clone whose repository
     /// GitHub renamed (`RemoteRepos::renamed`) is the project of the new name. A project found nowhere
     /// else whose name is that of an `unreadable` folder (one whose git data cannot be read) is
-    /// shown there, on this computer, for its status check to say what is wrong.
-    void rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable = {});
-    /// Checks every local project that no action owns, at most six at once; each result is
-    /// applied as soon as it arrives.
-    QCoro::Task<> checkStatuses(bool fetch);
+    /// shown there, on this computer, for its status check to say what is wrong. `scope`: the
+    /// owner and the folder the scan was made for.
+    void rebuild(const ListScope &scope, const std::map<QString, QString> &scanned,
+                 const std::vector<QString> &unreadable = {});
+    /// Checks every local project of `scope`'s folder that no action owns, at most six at once;
+    /// each result is applied as soon as it arrives, while `scope` is current.
+    QCoro::Task<> checkStatuses(ListScope scope, bool fetch);
     /// The most status checks that run at once.
     static constexpr int maxStatusChecks = 6;
     /// Adds locations of projects on GitHub that the shared manifest lacks, in one commit. Does
-    /// nothing before a manifest was read once.
-    QCoro::Task<> recordNewLocations(std::map<QString, QString> locations);
+    /// nothing before a manifest was read once; keeps nothing once `scope` is stale.
+    QCoro::Task<> recordNewLocations(ListScope scope, std::map<QString, QString> locations);
 
     /// What the last refresh's scan found (project key → path), once it got that far.
     const std::optional<std::map<QString, QString>> &lastScan() const { return lastScan_; }

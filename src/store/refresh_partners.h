@@ -3,6 +3,7 @@
 // The services a refresh hands work to, each by its own narrow interface, so that a test can
 // watch or replace one of them. A partner left out is a step the refresh skips.
 
+#include "store/list_scope.h"
 #include "tools/github_models.h"
 
 #include <QCoroTask>
@@ -39,8 +40,9 @@ public:
 class LooseFolderListing {
 public:
     virtual ~LooseFolderListing() = default;
-    /// Lists and measures the loose folders next to this scan (project key → relative path).
-    virtual QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) = 0;
+    /// Lists and measures the loose folders of `scope`'s folder next to its scan (project key →
+    /// relative path); keeps nothing once `scope` is stale.
+    virtual QCoro::Task<> refreshLooseFolders(ListScope scope, std::map<QString, QString> scanned) = 0;
 };
 
 /// The update check at the end of a refresh.

@@ -8,7 +8,6 @@
 #include "platform/safe_join.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
-#include "tools/github_owner.h"
 
 #include <algorithm>
 #include <set>
@@ -86,7 +85,8 @@ void placeElsewhere(std::vector<Project> &rows, const std::map<std::size_t, std:
 
 } // namespace
 
-void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std::vector<QString> &unreadable) {
+void RefreshCycle::rebuild(const ListScope &scope, const std::map<QString, QString> &scanned,
+                           const std::vector<QString> &unreadable) {
     std::map<QString, const Project *> old;
     for (const Project &p : store_.projects())
         old.emplace(p.key, &p); // the first row of a key wins
@@ -132,7 +132,7 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
         return claudeRemote && claudeRemote->name.toLower() == name;
     });
 
-    const QString owner = GitHub::org();
+    const QString &owner = scope.owner;
 
     // The Claude-settings row.
     const ClaudeConfig claude = ClaudeConfig::shared();
@@ -152,7 +152,7 @@ void RefreshCycle::rebuild(const std::map<QString, QString> &scanned, const std:
     else
         settings.state = RepoState::checking();
 
-    const std::filesystem::path folder = store_.projectsFolder();
+    const std::filesystem::path &folder = scope.folder;
     std::vector<Project> rows;
     rows.reserve(names.size());
     // Rows not on this computer get their folder below, once every folder in use is known.

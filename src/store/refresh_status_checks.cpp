@@ -20,31 +20,31 @@ struct CheckPass {
     std::vector<Candidate> candidates;
     std::size_t next = 0;
     bool fetch = false;
-    std::uint64_t generation = 0;
+    /// The owner or the projects folder changed since the pass began: its results are unwanted.
+    bool stale() const { return scope.stale(); }
+    ListScope scope;
 };
 
 /// Checks candidates one after another until none is left; `RefreshCycle::maxStatusChecks` lanes run side by
 /// side, so a lane that finishes starts the next candidate.
 QCoro::Task<> checkLane(Store *store, FolderLocks *locks, GitProbes *probes, std::shared_ptr<CheckPass> pass) {
     while (pass->next < pass->candidates.size()) {
-        if (store->generation() != pass->generation) co_return;
+        if (pass->stale()) co_return;
         const Candidate candidate = pass->candidates[pass->next++];
         FolderLocks::Guard turn = co_await locks->acquire(candidate.folder);
         const LocalStatus status = co_await probes->status(candidate.folder, pass->fetch, candidate.githubDefault);
         turn.release();
         // Another owner or projects folder by now: this folder's state is no longer wanted.
-        if (store->generation() != pass->generation) co_return;
+        if (pass->stale()) co_return;
         store->apply(status, candidate.key);
     }
 }
 
 } // namespace
 
-QCoro::Task<> RefreshCycle::checkStatuses(bool fetch) {
-    auto pass = std::make_shared<CheckPass>();
-    pass->fetch = fetch;
-    pass->generation = store_.generation();
-    const std::filesystem::path projectsFolder = store_.projectsFolder();
+QCoro::Task<> RefreshCycle::checkStatuses(ListScope scope, bool fetch) {
+    auto pass = std::make_shared<CheckPass>(CheckPass{{}, 0, fetch, std::move(scope)});
+    const std::filesystem::path &projectsFolder = pass->scope.folder;
     // The Claude-settings row first, as it leads the list.
     const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
     if (settings && !settings->state.is<RepoState::Working>() && !settings->state.is<RepoState::NotOnMac>())

@@ -4,7 +4,6 @@
 #include "platform/thread_checks.h"
 #include "tools/git.h"
 #include "tools/git_remote.h"
-#include "tools/github_owner.h"
 
 #include <QStringList>
 
@@ -99,9 +98,8 @@ const std::set<QString> &skipNames() {
     return names;
 }
 
-Findings scanFolder(const fs::path &root, int maxDepth) {
+Findings scanFolder(const fs::path &root, const QString &owner, int maxDepth) {
     FOLDWRIGHT_ASSERT_OFF_MAIN_THREAD();
-    const QString owner = GitHub::org();
     Walk walk{owner, maxDepth, {}};
     walk.visit(root, QString(), 0);
     for (const Clone &clone : walk.met) {
@@ -114,14 +112,14 @@ Findings scanFolder(const fs::path &root, int maxDepth) {
     return std::move(walk.findings);
 }
 
-std::map<QString, QString> scan(const fs::path &root, int maxDepth) { return scanFolder(root, maxDepth).found; }
+std::map<QString, QString> scan(const fs::path &root, const QString &owner, int maxDepth) {
+    return scanFolder(root, owner, maxDepth).found;
+}
 
 std::optional<QString> repoName(const fs::path &dir, const QString &owner) {
     std::optional<QString> name = nameIn(Git::readConfig(dir), owner);
     if (name) *name = name->toLower();
     return name;
 }
-
-std::optional<QString> repoName(const fs::path &dir) { return repoName(dir, GitHub::org()); }
 
 } // namespace Scanner

@@ -1,9 +1,10 @@
 #pragma once
 
 // Finds the owner's project clones below a folder by reading each folder's .git/config. Blocking
-// file-system work: run it off the main thread.
+// file-system work: run it off the main thread, with the owner the work began under (the settings
+// are read on the main thread, once; see list_scope.h).
 //
-//     std::map<QString, QString> found = Scanner::scan(ProjectsFolder::path());
+//     std::map<QString, QString> found = Scanner::scan(scope.folder, scope.owner);
 //     // found["site"] == "Clients/site"
 
 #include <QString>
@@ -51,16 +52,14 @@ const std::set<QString> &skipNames();
 /// between parts. Clones are looked for 1 to `maxDepth` levels below `root`, also inside other
 /// clones; hidden folders, folders named "_…" or in `skipNames`, and symbolic links are neither
 /// reported nor entered. When a repository has several clones the shallowest wins, and of equal
-/// ones the first met. Reads the owner once.
-std::map<QString, QString> scan(const std::filesystem::path &root, int maxDepth = 4);
+/// ones the first met. `owner`: whose clones count; none do while it is empty.
+std::map<QString, QString> scan(const std::filesystem::path &root, const QString &owner, int maxDepth = 4);
 /// `scan` with what it could not read.
-Findings scanFolder(const std::filesystem::path &root, int maxDepth = 4);
+Findings scanFolder(const std::filesystem::path &root, const QString &owner, int maxDepth = 4);
 
 /// The lower-cased repository name of the clone in `dir` when its GitHub remote (its "origin",
 /// or the one remote that is `owner`'s, whatever its name) is one of `owner`'s repositories on
 /// GitHub, else none.
 std::optional<QString> repoName(const std::filesystem::path &dir, const QString &owner);
-/// `repoName` for the current owner.
-std::optional<QString> repoName(const std::filesystem::path &dir);
 
 } // namespace Scanner

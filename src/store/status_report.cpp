@@ -2,7 +2,6 @@
 
 #include "platform/byte_text.h"
 #include "store/store.h"
-#include "tools/github_owner.h"
 #include "tools/plain_text.h"
 #include "tools/tools.h"
 
@@ -38,7 +37,7 @@ QString StatusReport::report() const {
                                            : escaped(account.login));
         lines << QStringLiteral("Choose where projects live: ") + choices.join(QStringLiteral(", "));
     } else {
-        lines << QStringLiteral("Projects live in: ") + escaped(GitHub::org());
+        lines << QStringLiteral("Projects live in: ") + escaped(store_.owner());
     }
 
     const auto row = [&lines](bool isLocal, const QString &path, const QString &repoName, const RepoState &state,

@@ -31,6 +31,11 @@ QString Store::projectsFolderName() const { return ProjectsFolder::display(proje
 
 QString Store::owner() const { return GitHub::org(); }
 
+ListScope Store::scope() const {
+    assertMainThread();
+    return ListScope{owner(), projectsFolder(), currentGeneration()};
+}
+
 void Store::showFlash(const QString &text) {
     set(&StoreFields::flash, text);
     // A precise timer: a coarse one may fire a few hundred milliseconds early. Bound to the

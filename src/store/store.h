@@ -9,6 +9,7 @@
 // settings have setters of their own. A few settings live in the settings file rather than in
 // fields (the projects folder, the owner); every read of them is served from the one in-memory
 // settings object (`Defaults::shared()`), which reads the file again only when it changed on disk.
+// Work reads them once, with the generation, as a `ListScope` (`scope()`), and hands that down.
 //
 //     Store &store = Application::shared().store();
 //     QObject::connect(&store, &Store::changed, view, [view] { view->redraw(); });
@@ -20,6 +21,7 @@
 // `editProjects` or `setClaudeSettings`.
 
 #include "store/claude_settings_row.h"
+#include "store/list_scope.h"
 #include "store/project.h"
 #include "store/store_action.h"
 #include "store/store_auth.h"
@@ -67,6 +69,11 @@ public:
     /// Sets the state of the row with `key`, also over working.
     void setState(RepoState state, const QString &key);
 
+    /// The owner, the projects folder and the generation as they are now, read once: work takes
+    /// it when it starts and hands it down (see list_scope.h).
+    ListScope scope() const;
+    /// The generation alone, for work that needs neither the owner nor the folder.
+    Generation currentGeneration() const { return Generation(generation_, generation_); }
     /// Counts owner and projects-folder changes. Work begun under an older count drops its
     /// results, so nothing of a former owner or folder reaches the new one.
     std::uint64_t generation() const { return generation_; }

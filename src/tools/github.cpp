@@ -177,9 +177,8 @@ QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me) {
     co_return list;
 }
 
-QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos() {
-    const QString owner = org();
-    if (owner.isEmpty()) co_return std::nullopt;
+QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos(QString owner) {
+    if (!isValidLogin(owner)) co_return std::nullopt;
     QStringList args;
     args << repoWord << listWord << owner << listTail;
     const ShellResult result = co_await gh(args, std::nullopt, Shell::Environment(), 60);

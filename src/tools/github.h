@@ -9,7 +9,7 @@
 //
 //     if (!co_await GitHub::hasToken()) co_return signedOut();
 //     std::optional<GitHubUser> me = co_await GitHub::user();
-//     std::optional<std::vector<RemoteRepo>> repos = co_await GitHub::repos();
+//     std::optional<std::vector<RemoteRepo>> repos = co_await GitHub::repos(owner);
 //     if (!repos) showOffline();          // an empty list is a real answer: no repositories
 //
 // The owner (`GitHub::org`) goes into command lines and API paths; only a valid GitHub login is
@@ -79,10 +79,10 @@ QCoro::Task<std::optional<GitHubUser>> user();
 /// organizations in GitHub's order. A failed listing adds no organizations.
 QCoro::Task<std::vector<Account>> accounts(std::optional<GitHubUser> me);
 
-/// The owner's repositories (the first `maxRepos`, archived ones included, also when `gh` lists
-/// more) in GitHub's order. No value when there is no owner, the call fails, or any of those
-/// entries does not decode.
-QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos();
+/// `owner`'s repositories (the first `maxRepos`, archived ones included, also when `gh` lists
+/// more) in GitHub's order. No value when `owner` is no login (none chosen), the call fails, or
+/// any of those entries does not decode.
+QCoro::Task<std::optional<std::vector<RemoteRepo>>> repos(QString owner);
 
 /// True for a text GitHub could have as a repository name: letters, digits, ".", "-" and "_", at
 /// most 100 characters, neither "." nor "..". Nothing that could change an API path.

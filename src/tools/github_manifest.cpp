@@ -86,9 +86,8 @@ QString manifestRepo() { return current().repo; }
 
 void forgetManifestRepo() { remember(QString(), currentName); }
 
-QCoro::Task<std::optional<ManifestFile>> readManifest() {
-    const QString owner = org();
-    if (owner.isEmpty()) co_return std::nullopt;
+QCoro::Task<std::optional<ManifestFile>> readManifest(QString owner) {
+    if (!isValidLogin(owner)) co_return std::nullopt;
 
     QStringList args;
     args << api << contentsPath(owner, currentName);
@@ -121,9 +120,8 @@ QCoro::Task<std::optional<ManifestFile>> readManifest() {
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> writeManifest(ManifestFile file, QString message) {
-    const QString owner = org();
-    if (owner.isEmpty()) co_return false;
+QCoro::Task<bool> writeManifest(QString owner, ManifestFile file, QString message) {
+    if (!isValidLogin(owner)) co_return false;
     const std::optional<QByteArray> encoded = file.manifest.encoded();
     if (!encoded) co_return false;
 

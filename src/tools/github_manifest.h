@@ -11,10 +11,10 @@
 // was slow once. The writer creates the repository only when the last read for the same owner
 // answered.
 //
-//     std::optional<GitHub::ManifestFile> file = co_await GitHub::readManifest();
+//     std::optional<GitHub::ManifestFile> file = co_await GitHub::readManifest(owner);
 //     if (file) {
 //         file->manifest.projects["site"] = "Work/site";
-//         bool stored = co_await GitHub::writeManifest(*file, message);
+//         bool stored = co_await GitHub::writeManifest(owner, *file, message);
 //     }
 
 #include "tools/manifest.h"
@@ -43,12 +43,12 @@ QString manifestRepo();
 /// Back to the state at launch, as if no read had answered yet.
 void forgetManifestRepo();
 
-/// The manifest; an empty one without `sha` when the owner has none yet; no value when there is
-/// no owner, GitHub cannot be asked, or the stored file does not decode.
-QCoro::Task<std::optional<ManifestFile>> readManifest();
+/// `owner`'s manifest; an empty one without `sha` when the owner has none yet; no value when
+/// `owner` is no login (none chosen), GitHub cannot be asked, or the stored file does not decode.
+QCoro::Task<std::optional<ManifestFile>> readManifest(QString owner);
 
-/// Stores `file.manifest` as projects.json with `message`; `file.sha` must be the one the last
-/// read of it gave (none when it did not exist). True when GitHub accepted it.
-QCoro::Task<bool> writeManifest(ManifestFile file, QString message);
+/// Stores `file.manifest` as `owner`'s projects.json with `message`; `file.sha` must be the one
+/// the last read of it gave (none when it did not exist). True when GitHub accepted it.
+QCoro::Task<bool> writeManifest(QString owner, ManifestFile file, QString message);
 
 } // namespace GitHub

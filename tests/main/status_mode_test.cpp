@@ -372,7 +372,7 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
     /// Counts the loose-folder listings the refresh itself asks for.
     class Counted final : public LooseFolderListing {
     public:
-        QCoro::Task<> refreshLooseFolders(std::map<QString, QString>) override {
+        QCoro::Task<> refreshLooseFolders(ListScope, std::map<QString, QString>) override {
             ++runs;
             co_return;
         }

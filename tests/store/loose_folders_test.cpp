@@ -99,7 +99,7 @@ TEST_F(Loose, RefreshListsTheFoldersNoProjectCoversAndMeasuresEach) {
     LooseFolders::insertHiddenLooseFolder("Private");
     LooseWatch watch(store);
 
-    QCoro::waitFor(loose.refreshLooseFolders({{"app", "web/app"}, {"site", "site"}}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {{"app", "web/app"}, {"site", "site"}}));
 
     const std::vector<LooseFolder> expected{row("Notes", measured(documents / "Notes")),
                                             row("Photos", measured(documents / "Photos"))};
@@ -118,7 +118,7 @@ TEST_F(Loose, AProjectPathWithALeadingSlashCoversItsTopFolderAsTheRowsDo) {
     Store store;
     LooseFolders loose(store, remote);
 
-    QCoro::waitFor(loose.refreshLooseFolders({{"app", "/web/app"}, {"site", "site//"}}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {{"app", "/web/app"}, {"site", "site//"}}));
 
     EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("Notes", measured(documents / "Notes"))}));
 }
@@ -133,7 +133,7 @@ TEST_F(Loose, RefreshKeepsSizesAndRunningBackupsClearsFailuresAndDropsWhatIsGone
               {row("Failed", 10, State::failed("Too big")), row("Running", 20, State::working()), row("Gone", 30),
                row("Unmeasured", std::nullopt, State::failed("x"))});
 
-    QCoro::waitFor(loose.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {}));
 
     EXPECT_EQ(store.fields().looseFolders,
               (std::vector<LooseFolder>{row("Failed", 10, State::idle(), true), row("Running", 20, State::working()),
@@ -153,7 +153,7 @@ TEST_F(Loose, ARowHiddenWhileSizesAreMeasuredNeverComesBack) {
     });
     LooseWatch watch(store);
 
-    QCoro::waitFor(loose.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {}));
 
     EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("A", measured(documents / "A"))}));
     for (const auto &list : watch.lists)
@@ -171,7 +171,7 @@ TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
     LooseFolders loose(store, remote);
     LooseWatch watch(store);
 
-    QCoro::Task<> listing = loose.refreshLooseFolders({});
+    QCoro::Task<> listing = loose.refreshLooseFolders(store.scope(), {});
     store.advanceGeneration();
     store.set(&StoreFields::looseFolders, {});
     QCoro::waitFor(std::move(listing));
@@ -184,7 +184,7 @@ TEST_F(Loose, WhatIsFoundForAFormerOwnerOrFolderNeverReachesTheNewList) {
         store.advanceGeneration();
         store.set(&StoreFields::looseFolders, {row("A")});
     });
-    QCoro::waitFor(loose.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {}));
     ASSERT_TRUE(changed);
     EXPECT_EQ(store.fields().looseFolders, (std::vector<LooseFolder>{row("A")})) << "changed while measuring";
     for (const auto &list : watch.lists)
@@ -205,7 +205,7 @@ TEST_F(Loose, HidingTakesEveryRowOfTheNameAwayForGood) {
     }
     Store restarted;
     LooseFolders loose(restarted, remote);
-    QCoro::waitFor(loose.refreshLooseFolders({}));
+    QCoro::waitFor(loose.refreshLooseFolders(restarted.scope(), {}));
     ASSERT_EQ(restarted.fields().looseFolders.size(), 1u);
     EXPECT_EQ(restarted.fields().looseFolders[0].name, "B");
 }
@@ -379,7 +379,7 @@ TEST_F(BackUp, AFolderWhoseNameHoldsATabIsMeasuredAndBackedUpLikeAnyOther) {
     kit::writeFile(documents / "Tab\tName" / "a.txt", std::string(10'000, 'a'));
     store.set(&StoreFields::looseFolders, {});
 
-    QCoro::waitFor(loose.refreshLooseFolders({{"mine", "My Project"}}));
+    QCoro::waitFor(loose.refreshLooseFolders(store.scope(), {{"mine", "My Project"}}));
     ASSERT_EQ(store.fields().looseFolders.size(), 1u);
     EXPECT_EQ(store.fields().looseFolders[0].name, name);
     EXPECT_TRUE(store.fields().looseFolders[0].sizeKB.has_value()) << "measured";

@@ -373,7 +373,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
     Wired wired(&claudeButton);
     auto &[store, locks, remote, cycle, claude, actions] = wired;
-    cycle.setManifest(QCoro::waitFor(GitHub::readManifest()));
+    cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     ASSERT_TRUE(cycle.manifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
     Project site = notHere("Work/site");
@@ -402,7 +402,7 @@ TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
     Wired wired(&claudeButton);
     auto &[store, locks, remote, cycle, claude, actions] = wired;
-    cycle.setManifest(QCoro::waitFor(GitHub::readManifest()));
+    cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
 

@@ -504,7 +504,7 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         }
         std::optional<QString> hearClaude() override { return std::nullopt; }
         void replayWaitingTurns() override { steps << "replay"; }
-        QCoro::Task<> refreshLooseFolders(std::map<QString, QString> scanned) override {
+        QCoro::Task<> refreshLooseFolders(ListScope, std::map<QString, QString> scanned) override {
             steps << "loose";
             looseScan = scanned;
             co_return;
@@ -795,6 +795,52 @@ TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     EXPECT_EQ(store.fields().accounts.size(), 2u);
 }
 
+TEST_F(Refresh, SettingsEditedByHandDuringARefreshDoNotMixIntoIt) {
+    // Given acme's blog and another owner's site cloned here, and a refresh for acme during which
+    // the settings file names another owner (once GitHub's list is in) and another projects folder
+    // (once the scan is done), as a person with an editor could: no choice, so no new generation.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "blog");
+    onGitHub("other", "site");
+    cloneHere("acme", "blog", docs() / "blog");
+    cloneHere("other", "site", docs() / "site");
+    fs::create_directories(home() / "Elsewhere");
+
+    class EditsSettings final : public ClaudeSettingsRefresh {
+    public:
+        explicit EditsSettings(fs::path elsewhere) : elsewhere_(std::move(elsewhere)) {}
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
+            GitHub::setOwner(QString("other"));
+            co_return std::nullopt;
+        }
+        QCoro::Task<QStringList> linkClaude() override {
+            ProjectsFolder::set(elsewhere_);
+            co_return QStringList();
+        }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
+
+    private:
+        fs::path elsewhere_;
+    } edits(home() / "Elsewhere");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &edits});
+    QCoro::waitFor(cycle.refresh(false));
+
+    // Then the whole refresh speaks of acme and the folder it began with: acme's clone is found
+    // and checked where it is, and nothing of the other owner's is listed or written.
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
+    const Project *blog = find(store, "blog");
+    ASSERT_NE(blog, nullptr);
+    EXPECT_TRUE(blog->isLocal);
+    EXPECT_EQ(blog->state, RepoState::upToDate());
+    for (const kit::GhCall &call : github.calls())
+        for (const std::string &arg : call.args)
+            EXPECT_EQ(arg.find("other"), std::string::npos) << arg;
+}
+
 TEST_F(Refresh, ChoosingTheProjectsFolder) {
     Store store;
     FolderLocks locks;
@@ -960,7 +1006,9 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(docs()); })));
+    const ListScope scope = store.scope();
+    QCoro::waitFor(
+        loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
 
     const Project *site = find(store, "site");
     ASSERT_NE(site, nullptr);
@@ -1021,7 +1069,9 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     RefreshCycle cycle(store, locks, remote);
     QCoro::waitFor(cycle.refresh(false));
     LooseFolders loose(store, remote);
-    QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(store.projectsFolder()); })));
+    const ListScope scope = store.scope();
+    QCoro::waitFor(
+        loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
 
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);

@@ -75,7 +75,7 @@ TEST_P(RebuildRow, KeepsWhatStillHolds) {
     std::map<QString, QString> scan;
     if (c.scanned) scan["site"] = *c.scanned;
 
-    cycle.rebuild(scan);
+    cycle.rebuild(store.scope(), scan);
 
     const Project &p = find(store, "site");
     EXPECT_EQ(p.relativePath, c.path);
@@ -161,7 +161,7 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
                      {"sync-manifest", repo("sync-manifest")},
                      {"my-claude", repo("My-Claude")}};
     remote.claude = repo("My-Claude");
-    cycle.rebuild({{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
+    cycle.rebuild(store.scope(), {{"beta", "Beta"}, {"p2", "p2"}, {"p10", "p10"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "alpha", "beta", "p2", "p10"}));
     ASSERT_TRUE(store.claudeSettings());
@@ -180,7 +180,7 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle(store, locks, remote);
-    cycle.rebuild({{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
+    cycle.rebuild(store.scope(), {{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
     const Project &site = find(store, "site");
@@ -202,7 +202,7 @@ TEST_F(Rebuild, AClonedRepositoryThatIsArchivedIsLeftOut) {
     RefreshCycle cycle(store, locks, remote);
     remote.byName = {{"site", repo("site")}};
     remote.archived = {"old"};
-    cycle.rebuild({{"site", "site"}, {"old", "old"}});
+    cycle.rebuild(store.scope(), {{"site", "site"}, {"old", "old"}});
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
 
@@ -217,7 +217,7 @@ TEST_F(Rebuild, AClonedRepositoryGitHubNoLongerListsIsShownWithASentence) {
         RepoState::attention("This folder's GitHub repository \"old\" was renamed or removed, so nothing is sent "
                              "there. Your files here are safe. Open it in Claude to point it at the right repository.");
     for (int pass = 0; pass < 2; ++pass) { // a rebuild keeps it so
-        cycle.rebuild({{"old", "Work/old"}});
+        cycle.rebuild(store.scope(), {{"old", "Work/old"}});
         EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "new", "old"}));
         const Project &old = find(store, "old");
         EXPECT_TRUE(old.isLocal);
@@ -232,7 +232,7 @@ TEST_F(Rebuild, AClonedRepositoryGitHubNoLongerListsIsShownWithASentence) {
 
     // Listed again (renamed back): an ordinary row to check.
     remote.byName = {{"old", repo("old")}};
-    cycle.rebuild({{"old", "Work/old"}});
+    cycle.rebuild(store.scope(), {{"old", "Work/old"}});
     EXPECT_FALSE(find(store, "old").missingOnGitHub);
     EXPECT_EQ(find(store, "old").state, RepoState::checking());
 }
@@ -248,25 +248,25 @@ TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
     settings.state = RepoState::upToDate();
 
     store.setClaudeSettings(settings);
-    cycle.rebuild({});
+    cycle.rebuild(store.scope(), {});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::notOnMac()) << "not set up: notOnMac, even after upToDate";
     EXPECT_EQ(store.claudeSettings()->branch, "main");
 
     settings.state = RepoState::working("Setting up…");
     store.setClaudeSettings(settings);
-    cycle.rebuild({});
+    cycle.rebuild(store.scope(), {});
     EXPECT_EQ(store.claudeSettings()->state, settings.state) << "a set-up under way keeps the row";
 
     fs::create_directories(home() / ".foldwright-claude" / ".git");
     settings.state = RepoState::notOnMac();
     store.setClaudeSettings(settings);
-    cycle.rebuild({});
+    cycle.rebuild(store.scope(), {});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::notOnMac()) << "a clone whose set-up was cut off";
     ClaudeConfig::markSetUp(home() / ".foldwright-claude");
-    cycle.rebuild({});
+    cycle.rebuild(store.scope(), {});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::checking());
     store.setState(RepoState::behind(1), Store::claudeKey);
-    cycle.rebuild({});
+    cycle.rebuild(store.scope(), {});
     EXPECT_EQ(store.claudeSettings()->state, RepoState::behind(1));
 }
 
@@ -278,7 +278,7 @@ TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
     remote.byName = {{"site", repo("site")}};
     store.setProjects(
         {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
-    cycle.rebuild({{"site", "site"}});
+    cycle.rebuild(store.scope(), {{"site", "site"}});
     EXPECT_EQ(find(store, "site").state, RepoState::behind(1));
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
 }
@@ -306,7 +306,7 @@ TEST_P(RebuildFolders, NoTwoRowsShareAFolder) {
     cycle.setManifest(GitHub::ManifestFile{Manifest{1, c.recorded}, "abc"});
     if (c.old) store.setProjects({*c.old});
 
-    cycle.rebuild(c.scanned);
+    cycle.rebuild(store.scope(), c.scanned);
 
     std::map<QString, QString> paths;
     for (const Project &p : store.projects())

@@ -119,7 +119,7 @@ TEST_F(StatusChecks, SixRunAtOnceAndTheSeventhStartsWhenOneHasFinished) {
         list.push_back(local(QString("p%1").arg(i)));
     store.setProjects(list);
 
-    QCoro::Task<> pass = cycle.checkStatuses(true);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), true);
     settle();
     ASSERT_EQ(answers.started.size(), 6u);
     for (int i = 0; i < 6; ++i) {
@@ -164,7 +164,7 @@ TEST_F(StatusChecks, CandidatesComeInTheOrderOfLocalAndSkipRowsThatAreWorkingOrN
     store.setProjects({local("calm", RepoState::upToDate()), local("busy", RepoState::working("Pulling…")),
                        local("gone", RepoState::notOnMac()), away, local("late", RepoState::behind(1))});
 
-    QCoro::Task<> pass = cycle.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), false);
     settle();
     ASSERT_EQ(answers.started.size(), 3u);
     EXPECT_EQ(answers.started[0].first, home() / ".foldwright-claude");
@@ -180,7 +180,7 @@ TEST_F(StatusChecks, CandidatesComeInTheOrderOfLocalAndSkipRowsThatAreWorkingOrN
 
 TEST_F(StatusChecks, ARowTakenByAnActionMidCheckKeepsItsStateAndAVanishedKeyIsIgnored) {
     store.setProjects({local("a"), local("b"), local("c")});
-    QCoro::Task<> pass = cycle.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), false);
     settle();
     ASSERT_EQ(answers.running(), 3);
 
@@ -201,7 +201,7 @@ TEST_F(StatusChecks, ARowTakenByAnActionMidCheckKeepsItsStateAndAVanishedKeyIsIg
 TEST_F(StatusChecks, ACheckWaitsWhileAnActionHoldsTheFolder) {
     store.setProjects({local("a")});
     FolderLocks::Guard action = QCoro::waitFor(locks.acquire(docs() / "a"));
-    QCoro::Task<> pass = cycle.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), false);
     settle();
     EXPECT_TRUE(answers.started.empty()) << "no git in a folder an action works in";
     action.release();
@@ -220,7 +220,7 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
     for (int i = 1; i <= 8; ++i)
         list.push_back(local(QString("p%1").arg(i)));
     store.setProjects(list);
-    QCoro::Task<> pass = cycle.checkStatuses(false);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), false);
     settle();
     ASSERT_EQ(answers.started.size(), 6u);
 
@@ -238,7 +238,7 @@ TEST_F(StatusChecks, ResultsForAFormerProjectsFolderAreDropped) {
 }
 
 TEST_F(StatusChecks, NoCandidatesEndsAtOnce) {
-    QCoro::Task<> pass = cycle.checkStatuses(true);
+    QCoro::Task<> pass = cycle.checkStatuses(store.scope(), true);
     EXPECT_TRUE(pass.isReady());
 }
 

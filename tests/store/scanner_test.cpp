@@ -67,14 +67,14 @@ TEST_F(Scanner_, FindsTheOwnersClonesInATree) {
         {"site", "site"},   {"site-docs", "site/docs"}, {"web", "Clients/web"},    {"trail", "trail"},
         {"upper", "upper"}, {"ssh-form", "ssh"},        {"four", "l1/l2/l3/four"}, {"dupe", "dupe"},
     };
-    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), expected);
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, "acme"); }), expected);
 }
 
 TEST_F(Scanner_, TheRootIsNoCloneAndDepthCountsFromIt) {
     makeClone(root, acme("root"));
     makeClone(root / "a" / "b", acme("two"));
-    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), (std::map<QString, QString>{{"two", "a/b"}}));
-    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, 1); }), (std::map<QString, QString>{}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, "acme"); }), (std::map<QString, QString>{{"two", "a/b"}}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, "acme", 1); }), (std::map<QString, QString>{}));
 }
 
 TEST_F(Scanner_, OfTwoClonesAtEqualDepthTheFirstMetStays) {
@@ -85,7 +85,8 @@ TEST_F(Scanner_, OfTwoClonesAtEqualDepthTheFirstMetStays) {
         first = QString::fromStdString(entry.path().filename().string());
         break;
     }
-    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root); }), (std::map<QString, QString>{{"same", first + "/same"}}));
+    EXPECT_EQ(kit::aside([&] { return Scanner::scan(root, "acme"); }),
+              (std::map<QString, QString>{{"same", first + "/same"}}));
 }
 
 TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
@@ -94,15 +95,14 @@ TEST_F(Scanner_, AFolderNameThatIsNotUtf8LeadsBackToTheClone) {
     const std::string latin1 = "Entw\xfcrfe";
     makeClone(root / latin1 / "site", acme("site"));
     fs::create_directories(root / "Entw\xef\xbf\xbdrfe" / "site");
-    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(root); });
+    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(root, "acme"); });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(safeJoinFound(root, found.at("site")), root / latin1 / "site");
 }
 
 TEST_F(Scanner_, NoOwnerNoClones) {
     makeClone(root / "site", acme("site"));
-    GitHub::setOwner(std::nullopt);
-    EXPECT_TRUE(kit::aside([&] { return Scanner::scan(root).empty(); }));
+    EXPECT_TRUE(kit::aside([&] { return Scanner::scan(root, QString()).empty(); }));
 }
 
 struct AddressCase {
@@ -116,7 +116,7 @@ class RepoNameAddress : public Scanner_, public ::testing::WithParamInterface<Ad
 TEST_P(RepoNameAddress, AcceptsOnlyTheOwnersRepositoriesOnGitHub) {
     const AddressCase &c = GetParam();
     makeClone(root / "x", c.url);
-    const auto name = Scanner::repoName(root / "x");
+    const auto name = Scanner::repoName(root / "x", "acme");
     if (c.expected)
         EXPECT_EQ(name, QString::fromUtf8(c.expected));
     else
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
     const auto config = [&](const std::string &text) {
         kit::writeFile(root / "x" / ".git" / "config", text);
-        return Scanner::repoName(root / "x");
+        return Scanner::repoName(root / "x", "acme");
     };
     EXPECT_EQ(config("[remote \"origin\"]\n  url=https://github.com/acme/tight  \n"), "tight");
     EXPECT_EQ(config("[remote \"origin\"]\n\turl = https://github.com/other/x\n\turl = " + acme("x") + "\n"),
@@ -167,14 +167,14 @@ TEST_F(Scanner_, TheFirstUrlLineOfTheOriginSectionDecides) {
 
     fs::remove_all(root / "x" / ".git");
     kit::writeFile(root / "x" / ".git", "gitdir: /elsewhere\n");
-    EXPECT_EQ(Scanner::repoName(root / "x"), std::nullopt) << ".git that is no folder";
-    EXPECT_EQ(Scanner::repoName(root / "missing"), std::nullopt);
+    EXPECT_EQ(Scanner::repoName(root / "x", "acme"), std::nullopt) << ".git that is no folder";
+    EXPECT_EQ(Scanner::repoName(root / "missing", "acme"), std::nullopt);
 }
 
 TEST_F(Scanner_, TheOwnersGitHubRemoteCountsWhateverItIsCalled) {
     const auto config = [&](const std::string &text) {
         kit::writeFile(root / "x" / ".git" / "config", text);
-        return Scanner::repoName(root / "x");
+        return Scanner::repoName(root / "x", "acme");
     };
     const std::string other = "https://github.com/other/y";
     // The one remote of the owner's, renamed or beside someone else's origin.
@@ -211,7 +211,7 @@ TEST_F(Scanner_, GitDataThatCannotBeReadIsToldApartFromNoGitData) {
     makeClone(root / "a" / "deeper", acme("deeper"));
     fs::create_directories(root / "a" / "deeper" / "inner" / ".git" / "config");
 
-    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(root); });
+    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(root, "acme"); });
     EXPECT_EQ(findings.found, (std::map<QString, QString>{{"tabbed", "tab\there"}, {"deeper", "a/deeper"}}));
     std::vector<QString> unreadable = findings.unreadable;
     std::sort(unreadable.begin(), unreadable.end());
@@ -235,7 +235,7 @@ TEST_P(ScanRoot, SaysWhyTheFolderCannotBeListedUnlessItIsSimplyNotThere) {
     makeClone(root / "site", acme("site"));
     const fs::path folder = home() / "Projects";
     c.make(folder);
-    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(folder); });
+    const Scanner::Findings findings = kit::aside([&] { return Scanner::scanFolder(folder, "acme"); });
     EXPECT_EQ(findings.rootError, c.error);
     EXPECT_TRUE(findings.found.empty());
     std::error_code ec;

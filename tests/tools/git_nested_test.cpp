@@ -132,10 +132,10 @@ TEST_F(Nested, ACloneWithItsGitFolderElsewhereIsTheProjectAndItsWorktreeStaysWha
     git(work,
         {"worktree", "add", "-q", "-b", "second", QString::fromStdString((home() / "Elsewhere/linked2").string())});
 
-    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(home() / "Elsewhere"); });
+    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(home() / "Elsewhere", "acme"); });
     EXPECT_EQ(found, (std::map<QString, QString>{{"site", "apart"}}));
-    EXPECT_EQ(Scanner::repoName(apart), "site");
-    EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked"), std::nullopt);
+    EXPECT_EQ(Scanner::repoName(apart, "acme"), "site");
+    EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked", "acme"), std::nullopt);
 
     // Checked and saved like any other clone, in its own repository.
     EXPECT_EQ(check(apart).state, RepoState::upToDate());

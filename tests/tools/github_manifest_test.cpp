@@ -51,9 +51,9 @@ protected:
         TempHome::TearDown();
     }
 
-    std::optional<GitHub::ManifestFile> read() { return QCoro::waitFor(GitHub::readManifest()); }
+    std::optional<GitHub::ManifestFile> read() { return QCoro::waitFor(GitHub::readManifest(GitHub::org())); }
     bool write(const GitHub::ManifestFile &file) {
-        return QCoro::waitFor(GitHub::writeManifest(file, QString("Record project locations")));
+        return QCoro::waitFor(GitHub::writeManifest(GitHub::org(), file, QString("Record project locations")));
     }
 
     kit::FakeGitHub github{{}, {}};

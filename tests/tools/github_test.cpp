@@ -39,7 +39,7 @@ TEST_F(GitHubCalls, EachCallRunsItsExactCommandLine) {
     EXPECT_TRUE(QCoro::waitFor(GitHub::hasToken()));
     const auto me = QCoro::waitFor(GitHub::user());
     QCoro::waitFor(GitHub::accounts(me));
-    QCoro::waitFor(GitHub::repos());
+    QCoro::waitFor(GitHub::repos(GitHub::org()));
 
     const std::vector<Args> expected{
         {"auth", "token", "--hostname", "github.com"},
@@ -149,7 +149,7 @@ TEST_F(GitHubCalls, ReposListsTheOwnersRepositoriesInOrder) {
     github.addRepo("acme", "old", {.archived = true, .files = {{"a.txt", "a"}}, .branch = "trunk"});
     github.addRepo("someone-else", "hidden", {.files = {{"a.txt", "a"}}});
 
-    const auto repos = QCoro::waitFor(GitHub::repos());
+    const auto repos = QCoro::waitFor(GitHub::repos(GitHub::org()));
     ASSERT_TRUE(repos);
     const std::vector<RemoteRepo> expected{
         {"blank", false, "https://github.com/acme/blank", std::nullopt},
@@ -162,12 +162,12 @@ TEST_F(GitHubCalls, ReposListsTheOwnersRepositoriesInOrder) {
 }
 
 TEST_F(GitHubCalls, AnOwnerWithoutRepositoriesIsAnEmptyListAndAFailureIsNone) {
-    const auto none = QCoro::waitFor(GitHub::repos());
+    const auto none = QCoro::waitFor(GitHub::repos(GitHub::org()));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
 
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .err = "error connecting to api.github.com"});
-    EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(GitHub::repos(GitHub::org())), std::nullopt);
 }
 
 TEST_F(GitHubCalls, TheListStopsAtAThousandRepositoriesWhateverGhPrints) {
@@ -182,7 +182,7 @@ TEST_F(GitHubCalls, TheListStopsAtAThousandRepositoriesWhateverGhPrints) {
     listed += "]";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = listed});
 
-    const auto repos = QCoro::waitFor(GitHub::repos());
+    const auto repos = QCoro::waitFor(GitHub::repos(GitHub::org()));
     ASSERT_TRUE(repos);
     ASSERT_EQ(repos->size(), 1000u);
     EXPECT_EQ(repos->front().name, "r0");
@@ -192,7 +192,7 @@ TEST_F(GitHubCalls, TheListStopsAtAThousandRepositoriesWhateverGhPrints) {
 TEST_F(GitHubCalls, AnAnswerWithoutEndIsEndedAndCountsAsFailed) {
     // Given a gh whose repository list never ends, we expect the call to end, as a failure.
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .floodBytes = -1});
-    EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(GitHub::repos(GitHub::org())), std::nullopt);
     const ShellResult answer = QCoro::waitFor(GitHub::gh({"repo", "list", "acme"}, std::nullopt));
     EXPECT_FALSE(answer.ok());
     EXPECT_EQ(answer.message(),
@@ -277,10 +277,11 @@ TEST_F(GitHubCalls, AMissingPermissionIsSaidPlainlyAndOffersSigningInAgain) {
 TEST_F(GitHubCalls, NoOwnerOrAnInvalidOneStartsNoProcess) {
     for (const char *stored : {"", "-X", "acme/../other", "..", "--repo=evil"}) {
         Defaults::set("owner", stored);
-        EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt) << stored;
+        EXPECT_EQ(QCoro::waitFor(GitHub::repos(GitHub::org())), std::nullopt) << stored;
+        EXPECT_EQ(QCoro::waitFor(GitHub::repos(QString::fromUtf8(stored))), std::nullopt) << "given " << stored;
     }
     Defaults::remove("owner");
-    EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(GitHub::repos(GitHub::org())), std::nullopt);
     EXPECT_TRUE(github.calls().empty());
 }
 
@@ -363,5 +364,5 @@ TEST_F(GitHubWithoutGh, EveryCallFailsWithTheMissingToolResult) {
     EXPECT_EQ(QCoro::waitFor(GitHub::user()), std::nullopt);
     const GitHubUser me{"alice", 42, std::nullopt};
     EXPECT_EQ(QCoro::waitFor(GitHub::accounts(me)), (std::vector<GitHub::Account>{{"alice", true}}));
-    EXPECT_EQ(QCoro::waitFor(GitHub::repos()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(GitHub::repos(GitHub::org())), std::nullopt);
 }
