@@ -21,10 +21,6 @@ const QStringList originArgs{"remote", "get-url", "origin"};
 const QStringList forgetOriginArgs{"remote", "remove", "origin"};
 const QStringList pushArgs{"push", "--quiet", "-u", "origin", "HEAD"};
 
-QString webAddress(const QString &owner, const QString &name) {
-    return QStringLiteral("https://github.com/") + owner + u'/' + name;
-}
-
 /// Writes down in the mark (when the run made one) where the run publishes to, before GitHub is
 /// asked for anything; answers where an ended run had begun to publish.
 std::optional<QString> notePublishing(fs::path folder, QString target) {
@@ -38,7 +34,7 @@ std::optional<QString> notePublishing(fs::path folder, QString target) {
 
 /// Sends the committed folder to `owner`/`name`, which GitHub holds already, as "origin".
 QCoro::Task<Outcome> pushTo(QString owner, QString name, fs::path folder, double timeoutSeconds) {
-    const QString address = webAddress(owner, name);
+    const QString address = GitHub::webAddress(owner, name);
     const ShellResult origin = co_await Git::query(originArgs, folder, stepTimeout);
     if (!origin.ok() || origin.trimmedOut() != address) {
         QStringList set;

@@ -5,7 +5,7 @@ Application::Application() : Application(Outside{}) {}
 Application::Application(Outside outside)
     : updates_(store_, *outside.releases), signIn_(store_, *outside.gitInstaller),
       autoSave_(store_, folderLocks_, *outside.clock, std::move(outside.hook)), demo_(store_),
-      claudeSettings_(store_, folderLocks_, remote_, outside.claudeActions),
+      claudeSettings_(store_, folderLocks_, remote_),
       refreshCycle_(store_, folderLocks_, remote_, *outside.probes,
                     outside.partners.value_or(RefreshPartners{.claude = &claudeSettings_,
                                                               .hearing = &autoSave_,

@@ -37,8 +37,6 @@ public:
         GitInstaller *gitInstaller = &GitInstaller::system();
         Clock *clock = &Clock::system();
         GitProbes *probes = &GitProbes::system();
-        /// The Claude-settings row's button; none: the service's own action.
-        ClaudeActions *claudeActions = nullptr;
         /// Brings Claude Code's Stop hook in line with the auto-save switch; none: the system's.
         std::function<void(bool)> hook = {};
         /// Who takes the refresh's hand-overs; none: this application's services.
@@ -75,7 +73,7 @@ public:
 
     /// The loose folders: their list, their hiding and their backup.
     LooseFolders &looseFolders() { return looseFolders_; }
-    /// The Claude-settings row's actions and the refresh's Claude steps.
+    /// The Claude-settings row: how it is built, its button, and the refresh's Claude steps.
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
     /// The turns every service takes on a project folder; tests take one to hold a folder busy.
     FolderLocks &folderLocks() { return folderLocks_; }

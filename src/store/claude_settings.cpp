@@ -47,18 +47,31 @@ void fail(Store &store, const QString &text) {
 
 } // namespace
 
-ClaudeSettings::ClaudeSettings(Store &store, FolderLocks &folderLocks, RemoteRepos &remote, ClaudeActions *actions)
-    : store_(store), folderLocks_(folderLocks), remote_(remote), actions_(actions) {}
+ClaudeSettings::ClaudeSettings(Store &store, FolderLocks &folderLocks, RemoteRepos &remote)
+    : store_(store), folderLocks_(folderLocks), remote_(remote) {}
 
-QCoro::Task<> ClaudeSettings::performClaude(StoreAction action) {
-    if (actions_) {
-        co_await actions_->perform(action);
-        co_return;
-    }
-    co_await claudeSettingsAction(action);
+ClaudeSettingsRow ClaudeSettings::rebuiltRow(const std::optional<ClaudeSettingsRow> &old,
+                                             const std::optional<RemoteRepo> &remote, const QString &owner) {
+    const ClaudeConfig claude = ClaudeConfig::shared();
+    const QString name = QString::fromLatin1(ClaudeConfig::repoName);
+    ClaudeSettingsRow row;
+    row.repoName = remote ? remote->name : name;
+    row.url = remote ? remote->url : GitHub::webAddress(owner, name);
+    row.defaultBranch = remote ? remote->defaultBranch() : std::nullopt;
+    row.clone = claude.repoDir();
+    row.branch = old ? old->branch : std::nullopt;
+    if (old && old->state.is<RepoState::Working>())
+        row.state = old->state; // a set-up under way owns the row
+    else if (!claude.isSetUp())
+        row.state = RepoState::notOnMac();
+    else if (old && !old->state.is<RepoState::NotOnMac>())
+        row.state = old->state;
+    else
+        row.state = RepoState::checking();
+    return row;
 }
 
-QCoro::Task<> ClaudeSettings::claudeSettingsAction(StoreAction action) {
+QCoro::Task<> ClaudeSettings::perform(StoreAction action) {
     Store &store = store_;
     FolderLocks &folderLocks = folderLocks_;
     RemoteRepos &remote = remote_;
@@ -142,12 +155,12 @@ QCoro::Task<> ClaudeSettings::autoSyncClaudeSettings() {
     const std::optional<ClaudeSettingsRow> row = store_.claudeSettings();
     if (!row) co_return;
     if (ClaudeConfig::shared().isSetUp()) {
-        if (row->state.needsAction()) co_await performClaude(StoreAction::sync);
+        if (row->state.needsAction()) co_await perform(StoreAction::sync);
         co_return;
     }
     // A first computer is never set up unasked: that would publish the person's settings. A
     // set-up that was cut off is made again like a new one.
-    if (remote_.claude) co_await performClaude(StoreAction::download);
+    if (remote_.claude) co_await perform(StoreAction::download);
 }
 
 void ClaudeSettings::setAutoSync(bool on) { store_.setAutoSyncClaude(on); }

@@ -39,12 +39,6 @@ ProjectActions::ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCy
     : store_(store), folderLocks_(folderLocks), refresh_(refresh), claude_(claude) {}
 
 QCoro::Task<> ProjectActions::perform(StoreAction action, QString key) {
-    if (key == Store::claudeKey) {
-        const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings();
-        if (!settings || settings->state.is<RepoState::Working>()) co_return;
-        co_await claude_.performClaude(action);
-        co_return;
-    }
     const std::optional<Project> project = findProject(store_.projects(), key);
     if (!project || project->state.is<RepoState::Working>()) co_return;
 
@@ -159,14 +153,14 @@ QCoro::Task<> ProjectActions::perform(ProjectGroup group) {
 QCoro::Task<> ProjectActions::syncAll() {
     if (store_.fields().bulkRunning) co_return;
     store_.set(&StoreFields::bulkRunning, true);
-    // The rows and their states as they are now, the Claude-settings row first; `perform`
-    // refuses a row that became working.
+    // The rows and their states as they are now, the Claude-settings row first, as it leads the
+    // list; each `perform` refuses a row that became working.
+    const std::optional<ClaudeSettingsRow> settings = store_.claudeSettings();
     std::vector<std::pair<QString, RepoState>> rows;
-    if (const std::optional<ClaudeSettingsRow> &settings = store_.claudeSettings())
-        rows.emplace_back(Store::claudeKey, settings->state);
     for (const Project &project : store_.local())
         rows.emplace_back(project.key, project.state);
     const Generation generation = store_.currentGeneration();
+    if (settings && settings->state.needsAction()) co_await claude_.perform(bulkAction(settings->state));
     for (const auto &[key, state] : rows) {
         if (generation.stale()) break; // these rows belong to a list that is gone
         if (!state.needsAction()) continue;

@@ -25,13 +25,13 @@ class Store;
 class ProjectActions {
 public:
     /// `refresh` records where a download put its project; `claude` takes the Claude-settings
-    /// row's button.
+    /// row's turn in "Sync all".
     ProjectActions(Store &store, FolderLocks &folderLocks, RefreshCycle &refresh, ClaudeSettings &claude);
     ProjectActions(const ProjectActions &) = delete;
     ProjectActions &operator=(const ProjectActions &) = delete;
 
-    /// One action on one project, or on the Claude-settings row by `Store::claudeKey`. Nothing
-    /// happens for an unknown key or a row another action owns.
+    /// One action on one project. Nothing happens for an unknown key or a row another action
+    /// owns. (The Claude-settings row's button goes to `ClaudeSettings::perform`.)
     QCoro::Task<> perform(StoreAction action, QString key);
     /// A group's button: every part when none is here (downloads), else the local parts that need
     /// an action; one at a time.

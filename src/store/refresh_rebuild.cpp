@@ -3,21 +3,17 @@
 
 #include "store/refresh_cycle.h"
 
-#include "claude/claude_config.h"
 #include "platform/finder_order.h"
 #include "platform/safe_join.h"
+#include "store/claude_settings.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
+#include "tools/github_owner.h"
 
 #include <algorithm>
 #include <set>
 
 namespace {
-
-/// GitHub's page for `owner`'s repository `name`, for repositories its list did not give.
-QString webAddress(const QString &owner, const QString &name) {
-    return QStringLiteral("https://github.com/") + owner + u'/' + name;
-}
 
 /// For a clone whose repository GitHub's list no longer has: its files stay, nothing goes out.
 QString missingSentence(const QString &name) {
@@ -134,23 +130,7 @@ void RefreshCycle::rebuild(const ListScope &scope, const std::map<QString, QStri
 
     const QString &owner = scope.owner;
 
-    // The Claude-settings row.
-    const ClaudeConfig claude = ClaudeConfig::shared();
-    const std::optional<ClaudeSettingsRow> &oldClaude = store_.claudeSettings();
-    ClaudeSettingsRow settings;
-    settings.repoName = claudeRemote ? claudeRemote->name : QString::fromLatin1(ClaudeConfig::repoName);
-    settings.url = claudeRemote ? claudeRemote->url : webAddress(owner, QString::fromLatin1(ClaudeConfig::repoName));
-    settings.defaultBranch = claudeRemote ? claudeRemote->defaultBranch() : std::nullopt;
-    settings.clone = claude.repoDir();
-    settings.branch = oldClaude ? oldClaude->branch : std::nullopt;
-    if (oldClaude && oldClaude->state.is<RepoState::Working>())
-        settings.state = oldClaude->state; // a set-up under way owns the row
-    else if (!claude.isSetUp())
-        settings.state = RepoState::notOnMac();
-    else if (oldClaude && !oldClaude->state.is<RepoState::NotOnMac>())
-        settings.state = oldClaude->state;
-    else
-        settings.state = RepoState::checking();
+    ClaudeSettingsRow settings = ClaudeSettings::rebuiltRow(store_.claudeSettings(), claudeRemote, owner);
 
     const std::filesystem::path &folder = scope.folder;
     std::vector<Project> rows;
@@ -169,7 +149,7 @@ void RefreshCycle::rebuild(const ListScope &scope, const std::map<QString, QStri
         Project row;
         row.key = name;
         row.repoName = repo ? repo->name : name;
-        row.url = repo ? repo->url : webAddress(owner, name);
+        row.url = repo ? repo->url : GitHub::webAddress(owner, name);
         row.defaultBranch = repo ? repo->defaultBranch() : std::nullopt;
         if (path) {
             row.relativePath = *path;

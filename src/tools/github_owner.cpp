@@ -34,4 +34,8 @@ bool setOwner(const std::optional<QString> &owner) {
     return true;
 }
 
+QString webAddress(const QString &owner, const QString &name) {
+    return QStringLiteral("https://github.com/") + owner + u'/' + name;
+}
+
 } // namespace GitHub

@@ -20,4 +20,7 @@ QString org();
 /// login and answers false, leaving the setting as it was.
 bool setOwner(const std::optional<QString> &owner);
 
+/// GitHub's page for `owner`'s repository `name`, for a repository no list of GitHub's gave.
+QString webAddress(const QString &owner, const QString &name);
+
 } // namespace GitHub

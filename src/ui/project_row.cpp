@@ -32,9 +32,13 @@ ProjectRow::ProjectRow(Application &app, Shown shown, std::optional<QString> tit
     addTrailing(tryAgain_);
     addTrailing(action_);
 
-    // A click acts on the row as it shows it.
+    // A click acts on the row as it shows it; the Claude-settings row's button is its service's.
     connect(action_, &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<StoreAction> action = Project::actionFor(state()))
+        const std::optional<StoreAction> action = Project::actionFor(state());
+        if (!action) return;
+        if (claudeSettings())
+            startTask(app_.claudeSettings().perform(*action));
+        else
             startTask(app_.actions().perform(*action, key()));
     });
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] { startTask(app_.actions().recheck(key())); });

@@ -91,7 +91,7 @@ protected:
     void publishFromHere(Store &store) {
         kit::writeFile(home() / ".claude/CLAUDE.md", "first rules\n");
         prepare(store);
-        QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
+        QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::download));
         ASSERT_EQ(rowState(store), RepoState::upToDate());
     }
 
@@ -125,7 +125,7 @@ TEST_F(ClaudeRow, TheFirstComputerPublishesAPrivateRepositoryWithItsSettings) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::download));
 
     EXPECT_EQ(seen, (std::vector<RepoState>{settingUp, RepoState::checking(), RepoState::upToDate()}));
     ASSERT_TRUE(hub.hasRepo("alice", "foldwright-claude"));
@@ -196,7 +196,7 @@ TEST_F(ClaudeRow, SyncSendsChangesFromHereAndTakesInGitHubsInOneAction) {
     std::vector<RepoState> seen;
     watchRow(store, seen);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::sync));
 
     EXPECT_EQ(seen.front(), syncing);
     EXPECT_EQ(rowState(store), RepoState::upToDate());
@@ -211,7 +211,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::download));
     EXPECT_EQ(rowState(store), RepoState::failed("HTTP 502: Server Error"));
     EXPECT_FALSE(hub.hasRepo("alice", "foldwright-claude"));
     EXPECT_TRUE(ClaudeConfig::shared().isSetUp()) << "the committed clone stays";
@@ -220,7 +220,7 @@ TEST_F(ClaudeRow, AFailedPublishShowsWhyAndTheNextPressPublishesTheKeptClone) {
     // A clone that never reached GitHub has no "origin": syncing could only fail, so the next
     // press publishes it.
     hub.clearFailures();
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::sync));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::sync));
     EXPECT_EQ(rowState(store), RepoState::upToDate());
     EXPECT_EQ(hub.file("alice", "foldwright-claude", "CLAUDE.md"), "my rules\n");
     EXPECT_EQ(hub.description("alice", "foldwright-claude"), description);
@@ -236,7 +236,7 @@ TEST_F(ClaudeRow, APublishThatHangsIsStoppedAndSaysSo) {
     Store store;
     prepare(store);
 
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::download));
     EXPECT_EQ(rowState(store), RepoState::failed("The GitHub tool took too long and was stopped."));
 }
 
@@ -244,7 +244,7 @@ TEST_F(ClaudeRow, AFailedCloneShowsGitsReason) {
     Store store;
     prepare(store);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(ClaudeSettings(store, locks, remote).performClaude(StoreAction::download));
+    QCoro::waitFor(ClaudeSettings(store, locks, remote).perform(StoreAction::download));
     const RepoState state = rowState(store);
     ASSERT_TRUE(state.is<RepoState::Failed>());
     EXPECT_TRUE(state.as<RepoState::Failed>()->text.startsWith("fatal:"));
@@ -265,15 +265,12 @@ struct AutoCase {
 
 class AutoSync : public ClaudeRow, public ::testing::WithParamInterface<AutoCase> {};
 
-/// Records what the row's button was asked.
-class Recorder : public ClaudeActions {
-public:
-    QCoro::Task<> perform(StoreAction action) override {
-        asked.push_back(action);
-        co_return;
-    }
-    std::vector<StoreAction> asked;
-};
+/// The words the row showed while an action worked on it, if any did: they say which action ran.
+std::optional<RepoState> workingWords(const std::vector<RepoState> &seen) {
+    for (const RepoState &state : seen)
+        if (state.is<RepoState::Working>()) return state;
+    return std::nullopt;
+}
 
 TEST_P(AutoSync, ActsOnlyWhenDue) {
     const AutoCase &c = GetParam();
@@ -282,18 +279,19 @@ TEST_P(AutoSync, ActsOnlyWhenDue) {
         ClaudeConfig::markSetUp(clone());
     }
     Store store;
-    Recorder recorder;
-    ClaudeSettings claude(store, locks, remote, &recorder);
+    ClaudeSettings claude(store, locks, remote);
     store.setAutoSyncClaude(c.autoSync);
     if (c.remoteKnown)
         remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
     if (c.row) store.setClaudeSettings(settingsRow(*c.row));
+    std::vector<RepoState> seen;
+    watchRow(store, seen);
 
     QCoro::waitFor(claude.autoSyncClaudeSettings());
 
-    std::vector<StoreAction> expected;
-    if (c.expected) expected.push_back(*c.expected);
-    EXPECT_EQ(recorder.asked, expected);
+    std::optional<RepoState> expected;
+    if (c.expected) expected = *c.expected == StoreAction::download ? settingUp : syncing;
+    EXPECT_EQ(workingWords(seen), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,7 +314,7 @@ TEST_F(ClaudeRow, AWorkingRowIsLeftToItsAction) {
     ClaudeSettings claude(store, locks, remote);
     prepare(store, syncing);
     remote.claude = RemoteRepo{"foldwright-claude", false, "https://github.com/alice/foldwright-claude", {}};
-    QCoro::waitFor(claude.claudeSettingsAction(StoreAction::download));
+    QCoro::waitFor(claude.perform(StoreAction::download));
     EXPECT_EQ(rowState(store), syncing);
     EXPECT_FALSE(ClaudeConfig::shared().isSetUp());
     EXPECT_TRUE(hub.calls().empty());
@@ -359,18 +357,23 @@ TEST_F(ClaudeRow, TheRefreshLinkingHoldsTheCloneWhileItsFilesMove) {
     EXPECT_FALSE(locks.busy(clone()));
 }
 
-TEST_F(ClaudeRow, AnApplicationsRowButtonAndAutomaticSyncReachTheActionsItWasGiven) {
-    fs::create_directories(clone() / ".git");
-    ClaudeConfig::markSetUp(clone());
-    Recorder recorder;
-    Application app(Application::Outside{.claudeActions = &recorder});
-    app.store().setClaudeSettings(settingsRow(RepoState::unsaved(1, 0)));
+TEST_F(ClaudeRow, AnApplicationsSyncAllReachesItsClaudeSettings) {
+    // Given the application's store with the settings row set up and behind, we expect "Sync all"
+    // to bring it up to date through the application's own Claude settings.
+    Store store;
+    publishFromHere(store);
+    commitOnGitHub("alice", "foldwright-claude", 1, "CLAUDE.md");
+    Application app;
+    app.store().setUser(GitHubUser{"alice", 7, QString("Alice")});
+    app.store().setClaudeSettings(settingsRow(RepoState::behind(1)));
+    std::vector<RepoState> seen;
+    watchRow(app.store(), seen);
 
-    QCoro::waitFor(app.actions().perform(StoreAction::save, Store::claudeKey));
-    QCoro::waitFor(app.claudeSettings().autoSyncClaudeSettings());
+    QCoro::waitFor(app.actions().syncAll());
 
-    EXPECT_EQ(recorder.asked, (std::vector<StoreAction>{StoreAction::save, StoreAction::sync}));
-    EXPECT_EQ(rowState(app.store()), RepoState::unsaved(1, 0));
+    EXPECT_EQ(workingWords(seen), syncing);
+    EXPECT_EQ(rowState(app.store()), RepoState::upToDate());
+    EXPECT_EQ(kit::readFile(home() / ".claude/CLAUDE.md"), hub.file("alice", "foldwright-claude", "CLAUDE.md"));
 }
 
 // A set-up that an earlier version of the app let be cut off.

@@ -42,24 +42,13 @@ RepoState stateOf(const Store &store, const QString &key) {
     return find(store, key).value().state;
 }
 
-/// The Claude-settings row's button, recording what it was asked.
-class ClaudeButton final : public ClaudeActions {
-public:
-    QCoro::Task<> perform(StoreAction action) override {
-        asked.push_back(action);
-        co_return;
-    }
-    std::vector<StoreAction> asked;
-};
-
 /// A store and the services a project's buttons reach, wired as the application wires them.
 struct Wired {
-    explicit Wired(ClaudeActions *claudeButton = nullptr) : claude(store, locks, remote, claudeButton) {}
     Store store;
     FolderLocks locks;
     RemoteRepos remote;
     RefreshCycle cycle{store, locks, remote};
-    ClaudeSettings claude;
+    ClaudeSettings claude{store, locks, remote};
     ProjectActions actions{store, locks, cycle, claude};
 };
 
@@ -88,8 +77,6 @@ protected:
     }
 
     fs::path documents;
-    /// Takes the Claude-settings row's button.
-    ClaudeButton claudeButton;
 };
 
 TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
@@ -97,7 +84,7 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -118,7 +105,7 @@ TEST_F(Actions, SaveAndSyncSayWhatTheyLeftOutOnceTheRestIsSent) {
     const fs::path work = cloned("site", "site");
     git(work, {"worktree", "add", "-q", "-b", "other", "wt2"});
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(2, 0))});
 
@@ -140,7 +127,7 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
@@ -155,7 +142,7 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
@@ -172,7 +159,7 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
@@ -190,7 +177,7 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
@@ -221,7 +208,7 @@ TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
     git(work, {"checkout", "-q", "--detach"});
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string here = git(work, {"rev-parse", "HEAD"});
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -241,7 +228,7 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -255,7 +242,7 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
 TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
@@ -272,7 +259,7 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
@@ -287,7 +274,7 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -308,7 +295,7 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
@@ -326,17 +313,8 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     EXPECT_FALSE(locks.busy(work));
 }
 
-TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
-    store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
-    QCoro::waitFor(actions.perform(StoreAction::sync, Store::claudeKey));
-    EXPECT_EQ(claudeButton.asked, std::vector<StoreAction>{StoreAction::sync});
-    EXPECT_EQ(stateOf(store, Store::claudeKey), RepoState::unsaved(1, 0));
-}
-
 TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
@@ -371,7 +349,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     ASSERT_TRUE(cycle.manifest());
@@ -400,7 +378,7 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
 TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
@@ -419,7 +397,7 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({notHere("site")});
 
@@ -440,7 +418,7 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     fs::create_directory_symlink(outside, documents / "Linked");
     Project site = notHere(GetParam());
     site.key = "site";
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({site});
 
@@ -461,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site
 TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
@@ -484,7 +462,7 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     cloned("c", "Work/c");
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
@@ -505,7 +483,7 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     makeGitHubRepo("acme", "e");
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
@@ -521,7 +499,10 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     QCoro::waitFor(all);
 
     EXPECT_FALSE(store.fields().bulkRunning);
-    EXPECT_EQ(claudeButton.asked, std::vector<StoreAction>{StoreAction::save});
+    // The Claude-settings row's turn goes to its own service, which says it syncs.
+    const std::vector<RepoState> settings = watch.states(Store::claudeKey);
+    ASSERT_GE(settings.size(), 2u);
+    EXPECT_EQ(settings[1], RepoState::working("Syncing Claude settings…"));
     EXPECT_EQ(watch.started, (QStringList{"a", "b"}));
     EXPECT_EQ(watch.mostWorking, 1);
     EXPECT_EQ(stateOf(store, "a"), RepoState::upToDate());
@@ -539,7 +520,7 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
@@ -563,7 +544,7 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
     settings.clone = cloned("claude", "elsewhere/claude");
     commitOnGitHub("acme", "claude");
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.setClaudeSettings(settings);
     Watch watch(store);
@@ -581,7 +562,7 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
 // The row menus.
 
 TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
@@ -593,7 +574,7 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
 
 TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
-    Wired wired(&claudeButton);
+    Wired wired;
     auto &[store, locks, remote, cycle, claude, actions] = wired;
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));

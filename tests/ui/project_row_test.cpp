@@ -1,5 +1,6 @@
 #include "kit/fake_desktop.h"
 #include "kit/temp_home.h"
+#include "kit/wait.h"
 #include "rows_kit.h"
 #include "store/application.h"
 #include "ui/flat_button.h"
@@ -142,6 +143,19 @@ TEST_F(ProjectRow_, TheClaudeRowHasSparklesItsOwnButtonsAndTheSyncSwitch) {
     automatic->trigger();
     EXPECT_FALSE(store->autoSyncClaude());
     EXPECT_FALSE(automatic->isChecked());
+}
+
+TEST_F(ProjectRow_, TheClaudeRowsButtonStartsTheApplicationsClaudeSettingsAction) {
+    // Given the Claude-settings row not on this computer, we expect its "Set up" to reach the
+    // application's Claude settings: the row says so at once, and settles when the work ends.
+    store->setClaudeSettings(claudeRow(RepoState::notOnMac()));
+    ProjectRow row(*app, *store->claudeSettings());
+    row.actionButton()->click();
+    EXPECT_EQ(store->claudeSettings()->state, RepoState::working("Setting up Claude settings…"));
+    ASSERT_TRUE(kit::waitUntil([this] {
+        const RepoState &state = store->claudeSettings()->state;
+        return !state.is<RepoState::Working>() && !state.is<RepoState::Checking>();
+    }));
 }
 
 TEST_F(ProjectRow_, ABulkSyncDisablesTheActionButtonButNotTryAgain) {
