@@ -1,6 +1,8 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "store/claude_settings.h"
+#include "store/list_choices.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -10,8 +12,12 @@
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
+#include <QTest>
 
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -455,6 +461,151 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
                          [](const auto &info) { return std::to_string(info.index); });
+
+/// A Download held in git's post-checkout hook until the test lets it go: the hook, for the one
+/// folder it is given, marks that it runs and then waits for a line on a pipe.
+class HeldDownload : public storekit::GitHubTest {
+protected:
+    void holdCheckoutIn(const fs::path &target) {
+        const fs::path hooks = root() / "hooks";
+        started = root() / "hook-started";
+        pipe = root() / "hook-pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        kit::writeFile(hooks / "post-checkout", "#!/bin/sh\n"
+                                                "[ \"$(pwd -P)\" = '" +
+                                                    target.string() +
+                                                    "' ] || exit 0\n"
+                                                    ": > '" +
+                                                    started.string() +
+                                                    "'\n"
+                                                    "read line < '" +
+                                                    pipe.string() + "'\n");
+        fs::permissions(hooks / "post-checkout", fs::perms::owner_all, fs::perm_options::add);
+        kit::git(home(), {"config", "--global", "core.hooksPath", QString::fromStdString(hooks.string())});
+    }
+    /// Lets the held hook end.
+    void release() {
+        // Opening for writing succeeds once the hook holds the reading end.
+        int fd = -1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                    120000));
+        EXPECT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    /// Starts a Download of `key` and waits until git holds it in the hook.
+    QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
+        QCoro::Task<> task = actions.perform(Store::Action::download, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+        return task;
+    }
+
+    fs::path started;
+    fs::path pipe;
+};
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
+    QCoro::waitFor(cycle.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    ClaudeSettings claude(store, locks, remote);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> download = downloadHeld(actions, "site");
+    fs::create_directories(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("acme", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md")) << "the download ended where it began";
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), commits) << "no location recorded";
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "site");
+    onGitHub("beta", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
+    QCoro::waitFor(cycle.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    ClaudeSettings claude(store, locks, remote);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> download = downloadHeld(actions, "site");
+    choices.chooseOwner("beta");
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->url, "https://github.com/beta/site");
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("beta", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md"));
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("beta", "foldwright-sync"), commits);
+    EXPECT_EQ(github.file("beta", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
+    // Given a group of two projects not on this computer whose first download is held when the
+    // person picks another projects folder, we expect the second download never to start.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    onGitHub("acme", "api");
+    onGitHub("acme", "app");
+    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
+    Store store;
+    FolderLocks locks;
+    RemoteRepos remote;
+    RefreshCycle cycle(store, locks, remote);
+    ListChoices choices(store, cycle);
+    QCoro::waitFor(cycle.refresh(false));
+    std::optional<ProjectGroup> web;
+    for (const Store::Row &row : store.notOnMacRows())
+        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
+    ASSERT_TRUE(web);
+    holdCheckoutIn(docs() / "Web" / "api");
+
+    ClaudeSettings claude(store, locks, remote);
+    ProjectActions actions(store, locks, cycle, claude);
+    QCoro::Task<> downloads = actions.perform(*web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+    fs::create_directories(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
+    settle(store);
+    release();
+    QCoro::waitFor(downloads);
+
+    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
+    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
+    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
+}
 
 // Groups, Sync all and Check again.
 

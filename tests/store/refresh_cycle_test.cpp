@@ -2,16 +2,11 @@
 
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
-#include "platform/claude_turn.h"
 #include "platform/defaults.h"
-#include "platform/login_item.h"
 #include "platform/projects_folder.h"
-#include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/list_choices.h"
 #include "store/loose_folders.h"
-#include "store/open_at_login.h"
-#include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
 #include "store/status_report.h"
@@ -22,12 +17,7 @@
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
-#include <QTest>
-
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using storekit::keys;
@@ -59,60 +49,7 @@ QCoro::Task<bool> refreshThrows(RefreshCycle *cycle) {
     co_return false;
 }
 
-class Refresh : public kit::RepoTest {
-protected:
-    void SetUp() override {
-        RepoTest::SetUp();
-        github = fakeGitHub();
-        GitHub::forgetManifestRepo();
-        installFakeGh();
-        fs::create_directories(docs());
-    }
-
-    fs::path docs() const { return home() / "Documents"; }
-
-    /// A repository of `owner` on GitHub with one commit.
-    void onGitHub(const std::string &owner, const std::string &name, bool archived = false) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"README.md", "# " + name + "\n"}};
-        options.archived = archived;
-        github.addRepo(owner, name, options);
-    }
-    /// The owner's manifest repository holding `json` as projects.json.
-    void manifestOnGitHub(const std::string &owner, const std::string &json) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"projects.json", json}};
-        github.addRepo(owner, "foldwright-sync", options);
-    }
-    fs::path cloneHere(const std::string &owner, const std::string &name, const fs::path &where) {
-        return cloneFromGitHub(owner, name, where);
-    }
-
-    int callsStartingWith(const std::vector<std::string> &head) const {
-        int n = 0;
-        for (const kit::GhCall &call : github.calls())
-            if (call.args.size() >= head.size() && std::equal(head.begin(), head.end(), call.args.begin())) ++n;
-        return n;
-    }
-
-    static const Project *find(const Store &store, const QString &key) {
-        for (const Project &p : store.projects())
-            if (p.key == key) return &p;
-        return nullptr;
-    }
-
-    /// Spins the event loop until `store` has no refresh running and none waiting to start. A
-    /// refresh asked for starts on a later turn of the main loop, and one asked for while another
-    /// runs is asked for again when that one ends.
-    static void settle(Store &store) {
-        kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
-        kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
-    }
-
-    kit::FakeGitHub github{{}, {}};
-};
+class Refresh : public storekit::GitHubTest {};
 
 TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
     Store store;
@@ -603,34 +540,6 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 2) << "one more refresh, not two";
 }
 
-TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
-    // Given a refresh that is listing the accounts when the person picks an owner, we expect
-    // the chooser not to come back and the new owner's list to follow.
-    github.signIn("alice");
-    github.setOrgs({"acme"});
-    github.failWhen({.args = {"api", "user/orgs"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5});
-    onGitHub("acme", "site");
-    cloneHere("acme", "site", docs() / "site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::needsOwner, true);
-
-    QCoro::Task<> running = cycle.refresh(true);
-    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
-    choices.chooseOwner("acme");
-    QCoro::waitFor(running);
-    EXPECT_FALSE(store.fields().needsOwner) << "the chooser does not come back";
-    settle(store);
-
-    EXPECT_FALSE(store.fields().needsOwner);
-    ASSERT_NE(find(store, "site"), nullptr);
-    EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
-    EXPECT_FALSE(store.fields().refreshing);
-}
-
 TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     // Given a refresh for owner "old" waiting on GitHub's list when the person picks "acme", we
     // expect none of old's projects in the list and none of its keys in acme's manifest.
@@ -754,140 +663,6 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1) << "signed out: nothing";
 }
 
-TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
-    github.signIn("alice");
-    github.setOrgs({"acme"});
-    GitHub::setOwner(QString("old"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::demo, true); // only the choices themselves here
-    remote.byName = {{"x", RemoteRepo{}}};
-    cycle.manifest = GitHub::ManifestFile{};
-    remote.claude = RemoteRepo{};
-    store.setProjects({Project{}});
-    store.setClaudeSettings(ClaudeSettingsRow());
-    store.set(&StoreFields::looseFolders, {LooseFolder{}});
-    store.set(&StoreFields::needsOwner, true);
-
-    choices.changeOwner();
-    EXPECT_EQ(GitHub::org(), "");
-    EXPECT_FALSE(remote.byName.empty()) << "kept until the next choice";
-
-    const auto before = store.generation();
-    choices.chooseOwner("acme");
-    EXPECT_EQ(GitHub::org(), "acme");
-    EXPECT_GT(store.generation(), before);
-    EXPECT_FALSE(store.fields().needsOwner);
-    EXPECT_TRUE(remote.byName.empty());
-    EXPECT_FALSE(cycle.manifest.has_value());
-    EXPECT_FALSE(remote.claude.has_value());
-    EXPECT_TRUE(store.projects().empty());
-    EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_TRUE(store.fields().looseFolders.empty());
-
-    store.set(&StoreFields::demo, false);
-    choices.changeOwner();
-    settle(store);
-    EXPECT_TRUE(store.fields().needsOwner) << "the refresh after it asks for an owner";
-    EXPECT_EQ(store.fields().accounts.size(), 2u);
-}
-
-TEST_F(Refresh, ChoosingTheProjectsFolder) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::demo, true);
-    store.setProjects({Project{}});
-    store.setClaudeSettings(ClaudeSettingsRow());
-
-    choices.useProjectsFolder(home() / ".claude" / "x");
-    const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
-    EXPECT_EQ(store.fields().notice, refusal);
-    EXPECT_EQ(store.fields().flash, refusal);
-    EXPECT_EQ(store.projects().size(), 1u);
-
-    choices.useProjectsFolder(home() / "Projects");
-    EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
-    EXPECT_TRUE(store.projects().empty());
-    EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_EQ(store.fields().notice, std::nullopt);
-    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Projects");
-
-    choices.useProjectsFolder(home() / "Projects" / ".." / "Documents");
-    EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
-    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Documents");
-}
-
-TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    std::vector<bool> hook;
-    Application app(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); },
-                                         .partners = RefreshPartners{}});
-    Store &store = app.store();
-    app.autoSave().setAutoSave(false);
-    EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
-    hook.clear();
-
-    EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
-    app.startUp().start();
-    EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
-    EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
-    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
-    EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_TRUE(fs::exists(ClaudeTurn::socketPath())) << "listening for Claude Code's turns";
-    EXPECT_EQ(hook, std::vector<bool>{false});
-    const QTimer *timer = app.refreshCycle().refreshTimer();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->interval(), 900 * 1000);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_FALSE(store.fields().refreshing) << "the first refresh starts on a later turn";
-    settle(store);
-    EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
-
-    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
-    EXPECT_TRUE(LoginItem::isEnabled());
-    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
-    fs::remove(LoginItem::file());
-    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
-    EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
-}
-
-TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
-    store.set(&StoreFields::notice, QString("earlier"));
-    login.setLaunchAtLogin(true);
-    EXPECT_TRUE(store.fields().launchAtLogin);
-    EXPECT_TRUE(fs::exists(LoginItem::file()));
-    EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
-    login.setLaunchAtLogin(false);
-    EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_FALSE(fs::exists(LoginItem::file()));
-}
-
-TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
-    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
-    store.set(&StoreFields::launchAtLogin, true);
-    login.setLaunchAtLogin(true);
-    ASSERT_TRUE(store.fields().notice.has_value());
-    EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
-        << store.fields().notice->toStdString();
-    EXPECT_GT(store.fields().notice->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
-    EXPECT_FALSE(store.fields().launchAtLogin);
-}
-
 TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
@@ -970,26 +745,6 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     EXPECT_EQ(site->primaryAction(), std::nullopt) << "no button offers to act on it";
     EXPECT_EQ(find(store, "blog")->state, RepoState::notOnMac());
     EXPECT_TRUE(store.fields().looseFolders.empty());
-}
-
-TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
-    // Given a settings folder that cannot be made, we expect choosing an owner to work for this
-    // run (the chooser does not come back) and the notice to say the choice was not saved.
-    github.signIn("alice");
-    onGitHub("acme", "site");
-    kit::writeFile(Defaults::file().parent_path(), "in the way\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    choices.chooseOwner("acme");
-    settle(store);
-    EXPECT_FALSE(store.fields().needsOwner);
-    EXPECT_EQ(GitHub::org(), "acme");
-    ASSERT_NE(find(store, "site"), nullptr);
-    EXPECT_EQ(store.fields().notice, "Couldn't save your settings (part of its path is not a folder). Your last change "
-                                     "lasts only until Foldwright quits.");
 }
 
 TEST_F(Refresh, ASettingsFileThatCannotBeUsedIsSaidAtOnce) {
@@ -1090,151 +845,6 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     const QString report = StatusReport(store).report();
     EXPECT_LE(Defaults::shared().opens() - before, 2u);
     EXPECT_EQ(report.count("\nHERE "), 31) << "the thirty projects and the settings row were all read";
-}
-
-/// A Download held in git's post-checkout hook until the test lets it go: the hook, for the one
-/// folder it is given, marks that it runs and then waits for a line on a pipe.
-class HeldDownload : public Refresh {
-protected:
-    void holdCheckoutIn(const fs::path &target) {
-        const fs::path hooks = root() / "hooks";
-        started = root() / "hook-started";
-        pipe = root() / "hook-pipe";
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-        kit::writeFile(hooks / "post-checkout", "#!/bin/sh\n"
-                                                "[ \"$(pwd -P)\" = '" +
-                                                    target.string() +
-                                                    "' ] || exit 0\n"
-                                                    ": > '" +
-                                                    started.string() +
-                                                    "'\n"
-                                                    "read line < '" +
-                                                    pipe.string() + "'\n");
-        fs::permissions(hooks / "post-checkout", fs::perms::owner_all, fs::perm_options::add);
-        kit::git(home(), {"config", "--global", "core.hooksPath", QString::fromStdString(hooks.string())});
-    }
-    /// Lets the held hook end.
-    void release() {
-        // Opening for writing succeeds once the hook holds the reading end.
-        int fd = -1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-                                    120000));
-        EXPECT_EQ(::write(fd, "go\n", 3), 3);
-        ::close(fd);
-    }
-    /// Starts a Download of `key` and waits until git holds it in the hook.
-    QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
-        QCoro::Task<> task = actions.perform(Store::Action::download, key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
-        return task;
-    }
-
-    fs::path started;
-    fs::path pipe;
-};
-
-TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    holdCheckoutIn(docs() / "site");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> download = downloadHeld(actions, "site");
-    fs::create_directories(home() / "Projects");
-    choices.useProjectsFolder(home() / "Projects");
-    settle(store);
-    const std::vector<Project> newList = store.projects();
-    ASSERT_NE(find(store, "site"), nullptr);
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    const int commits = github.commitCount("acme", "foldwright-sync");
-
-    release();
-    QCoro::waitFor(download);
-    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md")) << "the download ended where it began";
-    EXPECT_EQ(store.projects(), newList);
-    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), commits) << "no location recorded";
-    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-}
-
-TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("beta", "site");
-    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    holdCheckoutIn(docs() / "site");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> download = downloadHeld(actions, "site");
-    choices.chooseOwner("beta");
-    settle(store);
-    const std::vector<Project> newList = store.projects();
-    ASSERT_NE(find(store, "site"), nullptr);
-    ASSERT_EQ(find(store, "site")->url, "https://github.com/beta/site");
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    const int commits = github.commitCount("beta", "foldwright-sync");
-
-    release();
-    QCoro::waitFor(download);
-    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md"));
-    EXPECT_EQ(store.projects(), newList);
-    EXPECT_EQ(github.commitCount("beta", "foldwright-sync"), commits);
-    EXPECT_EQ(github.file("beta", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-}
-
-TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
-    // Given a group of two projects not on this computer whose first download is held when the
-    // person picks another projects folder, we expect the second download never to start.
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "api");
-    onGitHub("acme", "app");
-    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    std::optional<ProjectGroup> web;
-    for (const Store::Row &row : store.notOnMacRows())
-        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
-    ASSERT_TRUE(web);
-    holdCheckoutIn(docs() / "Web" / "api");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> downloads = actions.perform(*web);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
-    fs::create_directories(home() / "Projects");
-    choices.useProjectsFolder(home() / "Projects");
-    settle(store);
-    release();
-    QCoro::waitFor(downloads);
-
-    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
-    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
-    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
-// What the store tests put into a store's list and read of it, and a watch over its rows' states.
+// What the store tests put into a store's list and read of it, a watch over its rows' states, and
+// the fixture of the tests that run against the fake GitHub.
 
+#include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "store/store.h"
+#include "tools/github_manifest.h"
 
 #include <QObject>
 #include <QStringList>
@@ -76,6 +80,64 @@ private:
     QMetaObject::Connection connection_;
     std::map<QString, std::vector<RepoState>> states_;
     std::set<QString> working_;
+};
+
+/// A temp home with the fake `gh` installed and ~/Documents made, for the tests that run the
+/// refresh and the services against GitHub.
+class GitHubTest : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        github = fakeGitHub();
+        GitHub::forgetManifestRepo();
+        installFakeGh();
+        std::filesystem::create_directories(docs());
+    }
+
+    std::filesystem::path docs() const { return home() / "Documents"; }
+
+    /// A repository of `owner` on GitHub with one commit.
+    void onGitHub(const std::string &owner, const std::string &name, bool archived = false) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"README.md", "# " + name + "\n"}};
+        options.archived = archived;
+        github.addRepo(owner, name, options);
+    }
+    /// The owner's manifest repository holding `json` as projects.json.
+    void manifestOnGitHub(const std::string &owner, const std::string &json) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"projects.json", json}};
+        github.addRepo(owner, "foldwright-sync", options);
+    }
+    std::filesystem::path cloneHere(const std::string &owner, const std::string &name,
+                                    const std::filesystem::path &where) {
+        return cloneFromGitHub(owner, name, where);
+    }
+
+    int callsStartingWith(const std::vector<std::string> &head) const {
+        int n = 0;
+        for (const kit::GhCall &call : github.calls())
+            if (call.args.size() >= head.size() && std::equal(head.begin(), head.end(), call.args.begin())) ++n;
+        return n;
+    }
+
+    static const Project *find(const Store &store, const QString &key) {
+        for (const Project &p : store.projects())
+            if (p.key == key) return &p;
+        return nullptr;
+    }
+
+    /// Spins the event loop until `store` has no refresh running and none waiting to start. A
+    /// refresh asked for starts on a later turn of the main loop, and one asked for while another
+    /// runs is asked for again when that one ends.
+    static void settle(Store &store) {
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
+    }
+
+    kit::FakeGitHub github{{}, {}};
 };
 
 } // namespace storekit
