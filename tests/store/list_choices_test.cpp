@@ -23,11 +23,10 @@ TEST_F(Choices, PickingAnOwnerDuringARefreshIsNotUndone) {
     github.failWhen({.args = {"api", "user/orgs"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5});
     onGitHub("acme", "site");
     cloneHere("acme", "site", docs() / "site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     store.set(&StoreFields::needsOwner, true);
 
     QCoro::Task<> running = cycle.refresh(true);
@@ -47,11 +46,11 @@ TEST_F(Choices, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
     github.signIn("alice");
     github.setOrgs({"acme"});
     GitHub::setOwner(QString("old"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     store.set(&StoreFields::demo, true); // only the choices themselves here
     remote.byName = {{"x", RemoteRepo{}}};
     cycle.manifest = GitHub::ManifestFile{};
@@ -85,11 +84,9 @@ TEST_F(Choices, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
 }
 
 TEST_F(Choices, ChoosingTheProjectsFolder) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ListChoices &choices = wired.choices;
     store.set(&StoreFields::demo, true);
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -118,11 +115,9 @@ TEST_F(Choices, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     github.signIn("alice");
     onGitHub("acme", "site");
     kit::writeFile(Defaults::file().parent_path(), "in the way\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ListChoices &choices = wired.choices;
     choices.chooseOwner("acme");
     settle(store);
     EXPECT_FALSE(store.fields().needsOwner);

@@ -17,8 +17,8 @@ class LoginItemSwitch : public storekit::GitHubTest {};
 
 TEST_F(LoginItemSwitch, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
     std::vector<bool> hook;
-    Application app(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); },
-                                         .partners = RefreshPartners{}});
+    storekit::Wired wired(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); }});
+    Application &app = wired.app;
     Store &store = app.store();
     app.autoSave().setAutoSave(false);
     EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
@@ -49,11 +49,9 @@ TEST_F(LoginItemSwitch, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
 }
 
 TEST_F(LoginItemSwitch, LaunchAtLoginFollowsTheLoginItem) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    OpenAtLogin &login = wired.login;
     store.set(&StoreFields::notice, QString("earlier"));
     login.setLaunchAtLogin(true);
     EXPECT_TRUE(store.fields().launchAtLogin);
@@ -66,11 +64,9 @@ TEST_F(LoginItemSwitch, LaunchAtLoginFollowsTheLoginItem) {
 
 TEST_F(LoginItemSwitch, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
     kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    OpenAtLogin &login = wired.login;
     store.set(&StoreFields::launchAtLogin, true);
     login.setLaunchAtLogin(true);
     ASSERT_TRUE(store.fields().notice.has_value());

@@ -58,17 +58,6 @@ public:
     std::vector<Store::Action> asked;
 };
 
-/// A store and the services a project's buttons reach, wired as the application wires them.
-struct Wired {
-    explicit Wired(ClaudeActions *claudeButton = nullptr) : claude(store, locks, remote, claudeButton) {}
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle{store, locks, remote};
-    ClaudeSettings claude;
-    ProjectActions actions{store, locks, cycle, claude};
-};
-
 const RepoState saving = RepoState::working("Saving to GitHub…");
 
 } // namespace
@@ -103,8 +92,9 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -124,8 +114,9 @@ TEST_F(Actions, SaveAndSyncSayWhatTheyLeftOutOnceTheRestIsSent) {
     const fs::path work = cloned("site", "site");
     git(work, {"worktree", "add", "-q", "-b", "other", "wt2"});
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(2, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -146,8 +137,9 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -161,8 +153,9 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
     QCoro::waitFor(actions.perform(Store::Action::save, "site"));
@@ -178,8 +171,9 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -196,8 +190,9 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
@@ -227,8 +222,9 @@ TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
     git(work, {"checkout", "-q", "--detach"});
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string here = git(work, {"rev-parse", "HEAD"});
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::waitFor(actions.perform(GetParam(), "site"));
@@ -247,8 +243,9 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::sync, "site"));
@@ -261,8 +258,9 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
 TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
@@ -278,8 +276,9 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(Store::Action::pull, "site"));
@@ -293,8 +292,9 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::Task<> first = actions.perform(Store::Action::save, "site");
@@ -314,8 +314,10 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    FolderLocks &locks = wired.locks;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
@@ -333,8 +335,9 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 }
 
 TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
     QCoro::waitFor(actions.perform(Store::Action::sync, Store::claudeKey));
     EXPECT_EQ(claudeButton.asked, std::vector<Store::Action>{Store::Action::sync});
@@ -342,8 +345,9 @@ TEST_F(Actions, TheClaudeRowHandsItsActionOver) {
 }
 
 TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
@@ -377,8 +381,11 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
+    ProjectActions &actions = wired.actions;
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     ASSERT_TRUE(cycle.manifest);
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
@@ -406,8 +413,11 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
 TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
+    ProjectActions &actions = wired.actions;
     cycle.manifest = QCoro::waitFor(GitHub::readManifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
@@ -425,8 +435,9 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({notHere("site")});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -446,8 +457,9 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     fs::create_directory_symlink(outside, documents / "Linked");
     Project site = notHere(GetParam());
     site.key = "site";
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(Store::Action::download, "site"));
@@ -508,17 +520,15 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "site");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     fs::create_directories(home() / "Projects");
     choices.useProjectsFolder(home() / "Projects");
@@ -543,17 +553,15 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewLi
     onGitHub("beta", "site");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
     holdCheckoutIn(docs() / "site");
 
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> download = downloadHeld(actions, "site");
     choices.chooseOwner("beta");
     settle(store);
@@ -580,11 +588,11 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     onGitHub("acme", "api");
     onGitHub("acme", "app");
     manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
     QCoro::waitFor(cycle.refresh(false));
     std::optional<ProjectGroup> web;
     for (const Store::Row &row : store.notOnMacRows())
@@ -592,8 +600,6 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     ASSERT_TRUE(web);
     holdCheckoutIn(docs() / "Web" / "api");
 
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
     QCoro::Task<> downloads = actions.perform(*web);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
     fs::create_directories(home() / "Projects");
@@ -612,8 +618,9 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
 TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
@@ -635,8 +642,9 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     cloned("c", "Work/c");
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
@@ -656,8 +664,9 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     makeGitHubRepo("acme", "e");
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
@@ -690,8 +699,9 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
@@ -714,8 +724,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
     settings.clone = cloned("claude", "elsewhere/claude");
     commitOnGitHub("acme", "claude");
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setClaudeSettings(settings);
     Watch watch(store);
 
@@ -732,8 +743,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
 // The row menus.
 
 TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
     actions.toggleExpanded(work);
@@ -744,8 +756,8 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
 
 TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
-    Wired wired(&claudeButton);
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired(Application::Outside{.claudeActions = &claudeButton});
+    ProjectActions &actions = wired.actions;
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
@@ -767,8 +779,8 @@ class OpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<
 
 TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    ProjectActions &actions = wired.actions;
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
     actions.openOnGitHub(p);

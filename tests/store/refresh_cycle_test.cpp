@@ -52,10 +52,9 @@ QCoro::Task<bool> refreshThrows(RefreshCycle *cycle) {
 class Refresh : public storekit::GitHubTest {};
 
 TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::needsOwner, true);
     store.set(&StoreFields::accounts, {GitHub::Account{"ann", true}});
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
@@ -79,10 +78,9 @@ TEST_F(Refresh, SignedOutBecauseOfGhItselfSaysWhyInTheCardAndTheReport) {
     // Given gh 2.4 (Ubuntu 22.04's), which logs in but has no `auth token`, or no gh at all, we
     // expect the refresh to end signed out with the reason the sign-in card and `--status` give;
     // once a gh that serves is signed in, the reason goes.
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     github.signIn("alice");
     github.setVersion("2.4.0");
     QCoro::waitFor(cycle.refresh());
@@ -107,10 +105,9 @@ TEST_F(Refresh, SignedOutBecauseOfGhItselfSaysWhyInTheCardAndTheReport) {
 TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     github.signIn("alice", 7, "Alice A.");
     github.setOrgs({"acme", "tools-team"});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -145,11 +142,10 @@ TEST_P(RefreshWithUnusableGit, StopsBeforeGitHubsListAndSaysWhichGitIsNeeded) {
     // refresh to stop before GitHub's list, and the card and the report to say which git is needed.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
     GitAs git(GetParam().check);
-    RefreshCycle cycle(store, locks, remote, git);
+    storekit::Wired wired(git);
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::needsOwner, true);
     Project kept;
     kept.key = "kept";
@@ -181,11 +177,10 @@ TEST_F(Refresh, GitThatIsNewEnoughOrNamesNoVersionIsUsed) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     for (const Tools::GitCheck &check : {Tools::GitCheck{true, ToolVersion{2, 31, 0}}, Tools::GitCheck{true, {}}}) {
-        Store store;
-        FolderLocks locks;
-        RemoteRepos remote;
         GitAs git(check);
-        RefreshCycle cycle(store, locks, remote, git);
+        storekit::Wired wired(git);
+        Store &store = wired.store;
+        RefreshCycle &cycle = wired.cycle;
         store.set(&StoreFields::noGitInstaller, true);
         QCoro::waitFor(cycle.refresh());
         EXPECT_FALSE(store.fields().gitMissing);
@@ -199,10 +194,9 @@ TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
     github.signIn("alice");
     github.setUserReply("not json");
     GitHub::setOwner(QString("acme"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("GitHub"));
@@ -232,10 +226,10 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     cloneHere("acme", "old", docs() / "old");
     commitOnGitHub("acme", "blog", 2);
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(true));
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
@@ -272,10 +266,10 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
         {"name": "gone", "isArchived": true, "url": "https://github.com/acme/gone", "defaultBranchRef": null}
     ])";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(remote.byName.size(), 1u);
     EXPECT_EQ(remote.byName.at("site").name, "Site");
@@ -301,10 +295,9 @@ TEST_F(Refresh, NamesThatDifferOnlyInCapitalsAreNamedWhenOneIsLeftOut) {
     const fs::path other = cloneHere("acme", "Site", docs() / "Old" / "site");
     kit::git(other, {"remote", "set-url", "origin", "https://github.com/acme/site.git"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
@@ -346,10 +339,9 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
         fs::path docs_;
     };
     MovedMeanwhile steps(docs());
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &steps});
+    storekit::Wired wired(GitProbes::system(), {.claude = &steps});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_NE(find(store, "blog"), nullptr);
@@ -367,10 +359,8 @@ TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
     onGitHub("acme", "blog");
     manifestOnGitHub("acme", R"({"projects":{},"version":2,"zones":{"laptop":["blog"]}})");
     cloneHere("acme", "blog", docs() / "blog");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"blog\": \"blog\"\n  },\n  \"version\": 2,\n"
@@ -385,10 +375,10 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     commitOnGitHub("acme", "blog", 1);
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(true));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
@@ -458,10 +448,10 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         std::map<QString, QString> looseScan;
     };
     Logged log;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {&log, &log, &log, &log});
+    storekit::Wired wired(GitProbes::system(), {&log, &log, &log, &log});
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
@@ -497,19 +487,17 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
         QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
     };
     Throwing throwing;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &throwing});
+    storekit::Wired wired(GitProbes::system(), {.claude = &throwing});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.fields().refreshing);
 }
 
 TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::Task<> first = cycle.refresh();
     EXPECT_TRUE(store.fields().refreshing);
     QCoro::Task<> second = cycle.refresh();
@@ -527,10 +515,9 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
     cycle.requestRefresh(false);
@@ -554,11 +541,10 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     github.failWhen(
         {.args = {"repo", "list", "old"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
     choices.chooseOwner("acme");
@@ -586,11 +572,10 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     github.failWhen(
         {.args = {"api", "repos/acme/foldwright-sync/contents/projects.json"}, .exit = 1, .err = "HTTP 500"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
     choices.chooseOwner("acme");
@@ -611,11 +596,10 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     cloneHere("acme", "alpha", docs() / "alpha");
     cloneHere("acme", "beta", home() / "Code" / "Beta");
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
 
@@ -638,10 +622,9 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "blog");
     cloneHere("acme", "blog", docs() / "blog");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     const auto checked = store.fields().lastChecked;
     const int lists = callsStartingWith({"repo", "list"});
@@ -669,10 +652,9 @@ TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     onGitHub("acme", "site");
     fs::remove(docs());
     kit::writeFile(docs(), "a file where the folder should be\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice,
               "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
@@ -701,10 +683,9 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     GitHub::setOwner(QString("acme"));
     onGitHub("acme", "site");
     Deaf deaf;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.hearing = &deaf});
+    storekit::Wired wired(GitProbes::system(), {.hearing = &deaf});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
@@ -729,12 +710,11 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     const fs::path clone = cloneHere("acme", "site", docs() / "Site");
     fs::remove(clone / ".git" / "config");
     fs::create_directories(clone / ".git" / "config");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    LooseFolders &loose = wired.loose;
     QCoro::waitFor(cycle.refresh(false));
-    LooseFolders loose(store, remote);
     QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(docs()); })));
 
     const Project *site = find(store, "site");
@@ -751,10 +731,8 @@ TEST_F(Refresh, ASettingsFileThatCannotBeUsedIsSaidAtOnce) {
     // Given a settings file that is not JSON, we expect the notice to say so before any refresh
     // and before any change, and the file to stay as it is.
     kit::writeFile(Defaults::file(), "{\"owner\": \"acme\",}\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
     EXPECT_EQ(store.fields().notice,
               "Your settings file ~/.config/foldwright/defaults.json can't be used (it is not valid JSON), so "
               "Foldwright uses its standard settings until you change one; your file stays as it is.");
@@ -770,12 +748,11 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     onGitHub("acme", "site");
     cloneHere("acme", "site", docs() / "Site");
     Defaults::set("projectsFolder", "/");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    LooseFolders &loose = wired.loose;
     QCoro::waitFor(cycle.refresh(false));
-    LooseFolders loose(store, remote);
     QCoro::waitFor(loose.refreshLooseFolders(kit::aside([&] { return Scanner::scan(store.projectsFolder()); })));
 
     ASSERT_NE(find(store, "site"), nullptr);
@@ -798,11 +775,10 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     onGitHub("acme", "site");
     onGitHub("acme", "blog");
     cloneHere("acme", "site", oddHome / "Documents" / "Site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);
@@ -836,10 +812,9 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
         kit::git(docs() / name,
                  {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
     }
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     const std::uint64_t before = Defaults::shared().opens();
     QCoro::waitFor(cycle.refresh(false));
     const QString report = StatusReport(store).report();

@@ -5,6 +5,7 @@
 
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
+#include "store/application.h"
 #include "store/store.h"
 #include "tools/github_manifest.h"
 
@@ -80,6 +81,42 @@ private:
     QMetaObject::Connection connection_;
     std::map<QString, std::vector<RepoState>> states_;
     std::set<QString> working_;
+};
+
+/// The store and the services that work on it for one test, wired as the app wires them: through
+/// `Application`'s injection. Unlike the app's, the refresh hands over to no partner unless told
+/// (a test sees the refresh alone or with the partners it watches), and the auto-save switch moves
+/// no Claude Code hook. The services go by the names the tests give them.
+///
+///     storekit::Wired wired;
+///     Store &store = wired.store;
+///     QCoro::waitFor(wired.cycle.refresh(false));
+struct Wired {
+    /// Git checked through `probes`; the refresh hands over to `partners` only.
+    explicit Wired(GitProbes &probes = GitProbes::system(), RefreshPartners partners = {})
+        : Wired(Application::Outside{.probes = &probes, .partners = partners}) {}
+    /// Anything else from outside; left unset, the partners are none and the hook is no hook.
+    explicit Wired(Application::Outside outside) : app(alone(std::move(outside))) {}
+    Wired(const Wired &) = delete;
+    Wired &operator=(const Wired &) = delete;
+
+    Application app;
+    Store &store = app.store();
+    FolderLocks &locks = app.folderLocks();
+    RemoteRepos &remote = app.remoteRepos();
+    RefreshCycle &cycle = app.refreshCycle();
+    ListChoices &choices = app.choices();
+    OpenAtLogin &login = app.openAtLogin();
+    ClaudeSettings &claude = app.claudeSettings();
+    LooseFolders &loose = app.looseFolders();
+    ProjectActions &actions = app.actions();
+
+private:
+    static Application::Outside alone(Application::Outside outside) {
+        if (!outside.hook) outside.hook = [](bool) {};
+        if (!outside.partners) outside.partners = RefreshPartners{};
+        return outside;
+    }
 };
 
 /// A temp home with the fake `gh` installed and ~/Documents made, for the tests that run the

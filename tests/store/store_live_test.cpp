@@ -6,6 +6,7 @@
 #include "kit/wait.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
@@ -70,10 +71,9 @@ protected:
 // fetching, the 200 answers come back close together: the hardest case for the main thread, which
 // applies each one. How a stall is told apart from a busy machine: kit/stall_watch.h.
 TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     kit::StallWatch watch;
     QCoro::waitFor(cycle.refresh(false));
     RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));
