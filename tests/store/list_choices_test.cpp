@@ -21,8 +21,7 @@ TEST_F(Choices, PickingAnOwnerDuringARefreshIsNotUndone) {
     github.signIn("alice");
     github.setOrgs({"acme"});
     github.failWhen({.args = {"api", "user/orgs"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5});
-    onGitHub("acme", "site");
-    cloneHere("acme", "site", docs() / "site");
+    makeProject("acme", "site", docs() / "site");
     storekit::Wired wired;
     Store &store = wired.store;
     RefreshCycle &cycle = wired.cycle;
@@ -113,7 +112,7 @@ TEST_F(Choices, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
     // Given a settings folder that cannot be made, we expect choosing an owner to work for this
     // run (the chooser does not come back) and the notice to say the choice was not saved.
     github.signIn("alice");
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     kit::writeFile(Defaults::file().parent_path(), "in the way\n");
     storekit::Wired wired;
     Store &store = wired.store;

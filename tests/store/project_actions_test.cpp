@@ -72,8 +72,7 @@ protected:
 
     /// acme/<name> on GitHub, cloned to <projects folder>/<path>.
     fs::path cloned(const std::string &name, const std::string &path) {
-        makeGitHubRepo("acme", name);
-        return cloneFromGitHub("acme", name, documents / path);
+        return makeProject("acme", name, documents / path);
     }
     std::string onGitHub(const std::string &name, const std::string &what = "main") {
         return git(github() / "acme" / (name + ".git"), {"log", "-1", "--format=%H", QString::fromStdString(what)});
@@ -518,7 +517,7 @@ protected:
 TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     storekit::Wired wired;
     Store &store = wired.store;
@@ -549,8 +548,8 @@ TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothin
 TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("beta", "site");
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("beta", "site");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
     manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
     storekit::Wired wired;
@@ -585,8 +584,8 @@ TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
     // person picks another projects folder, we expect the second download never to start.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "api");
-    onGitHub("acme", "app");
+    makeGitHubRepo("acme", "api");
+    makeGitHubRepo("acme", "app");
     manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
     storekit::Wired wired;
     Store &store = wired.store;

@@ -216,14 +216,14 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     // from GitHub, fetched states, and the new locations written to the manifest in one commit.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "Site");
-    onGitHub("acme", "blog");
-    onGitHub("acme", "old", true);
-    onGitHub("acme", "mobile");
+    makeGitHubRepo("acme", "Site");
+    makeGitHubRepo("acme", "blog");
+    makeGitHubRepo("acme", "old", false, true);
+    makeGitHubRepo("acme", "mobile");
     manifestOnGitHub("acme", "{\"projects\":{\"mobile\":\"Apps/mobile\"},\"version\":1}");
-    cloneHere("acme", "Site", docs() / "Work" / "site");
-    cloneHere("acme", "blog", docs() / "blog");
-    cloneHere("acme", "old", docs() / "old");
+    cloneFromGitHub("acme", "Site", docs() / "Work" / "site");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
+    cloneFromGitHub("acme", "old", docs() / "old");
     commitOnGitHub("acme", "blog", 2);
 
     storekit::Wired wired;
@@ -284,15 +284,15 @@ TEST_F(Refresh, NamesThatDifferOnlyInCapitalsAreNamedWhenOneIsLeftOut) {
     // why; the copy spelt the same way stays silent, as any second copy does.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "Site");
+    makeGitHubRepo("acme", "Site");
     const std::string list = R"([
         {"name": "Site", "isArchived": false, "url": "https://github.com/acme/Site", "defaultBranchRef": {"name": "main"}},
         {"name": "site", "isArchived": false, "url": "https://github.com/acme/site", "defaultBranchRef": {"name": "main"}}
     ])";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
-    cloneHere("acme", "Site", docs() / "Site");
-    cloneHere("acme", "Site", docs() / "Old" / "Copy");
-    const fs::path other = cloneHere("acme", "Site", docs() / "Old" / "site");
+    cloneFromGitHub("acme", "Site", docs() / "Site");
+    cloneFromGitHub("acme", "Site", docs() / "Old" / "Copy");
+    const fs::path other = cloneFromGitHub("acme", "Site", docs() / "Old" / "site");
     kit::git(other, {"remote", "set-url", "origin", "https://github.com/acme/site.git"});
 
     storekit::Wired wired;
@@ -319,9 +319,9 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     // was in, we expect it listed where it is now, checked there, and that place recorded.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
+    makeGitHubRepo("acme", "blog");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    cloneHere("acme", "blog", docs() / "blog");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
 
     /// Moves the project as the refresh learns where the Claude settings live, after GitHub's list.
     class MovedMeanwhile final : public ClaudeSettingsRefresh {
@@ -356,9 +356,9 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
 TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
+    makeGitHubRepo("acme", "blog");
     manifestOnGitHub("acme", R"({"projects":{},"version":2,"zones":{"laptop":["blog"]}})");
-    cloneHere("acme", "blog", docs() / "blog");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
     storekit::Wired wired;
     RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
@@ -370,8 +370,7 @@ TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
 TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    cloneHere("acme", "blog", docs() / "blog");
+    makeProject("acme", "blog", docs() / "blog");
     commitOnGitHub("acme", "blog", 1);
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
 
@@ -408,9 +407,9 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
 TEST_F(Refresh, HooksRunInTheirPlaces) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    onGitHub("acme", "foldwright-claude");
-    cloneHere("acme", "blog", docs() / "blog");
+    makeGitHubRepo("acme", "blog");
+    makeGitHubRepo("acme", "foldwright-claude");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
 
     /// Notes each step as the refresh takes it.
     class Logged final : public ClaudeSettingsRefresh,
@@ -532,12 +531,12 @@ TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     // expect none of old's projects in the list and none of its keys in acme's manifest.
     github.signIn("alice");
     GitHub::setOwner(QString("old"));
-    onGitHub("old", "legacy");
-    onGitHub("acme", "site");
+    makeGitHubRepo("old", "legacy");
+    makeGitHubRepo("acme", "site");
     manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    cloneHere("old", "legacy", docs() / "legacy");
-    cloneHere("acme", "site", docs() / "site");
+    cloneFromGitHub("old", "legacy", docs() / "legacy");
+    cloneFromGitHub("acme", "site", docs() / "site");
     github.failWhen(
         {.args = {"repo", "list", "old"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
 
@@ -563,10 +562,10 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     // manifest cannot be read, we expect no manifest held rather than the former owner's.
     github.signIn("alice");
     GitHub::setOwner(QString("old"));
-    onGitHub("old", "legacy");
-    onGitHub("acme", "site");
+    makeGitHubRepo("old", "legacy");
+    makeGitHubRepo("acme", "site");
     manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
-    cloneHere("old", "legacy", docs() / "legacy");
+    cloneFromGitHub("old", "legacy", docs() / "legacy");
     github.failWhen(
         {.args = {"api", "-X", "PUT"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     github.failWhen(
@@ -591,10 +590,10 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
 TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "alpha");
-    onGitHub("acme", "beta");
-    cloneHere("acme", "alpha", docs() / "alpha");
-    cloneHere("acme", "beta", home() / "Code" / "Beta");
+    makeGitHubRepo("acme", "alpha");
+    makeGitHubRepo("acme", "beta");
+    cloneFromGitHub("acme", "alpha", docs() / "alpha");
+    cloneFromGitHub("acme", "beta", home() / "Code" / "Beta");
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     storekit::Wired wired;
     Store &store = wired.store;
@@ -620,8 +619,7 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
 TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    cloneHere("acme", "blog", docs() / "blog");
+    makeProject("acme", "blog", docs() / "blog");
     storekit::Wired wired;
     Store &store = wired.store;
     RefreshCycle &cycle = wired.cycle;
@@ -649,7 +647,7 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
 TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     fs::remove(docs());
     kit::writeFile(docs(), "a file where the folder should be\n");
     storekit::Wired wired;
@@ -681,7 +679,7 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     };
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     Deaf deaf;
     storekit::Wired wired(GitProbes::system(), {.hearing = &deaf});
     Store &store = wired.store;
@@ -705,9 +703,9 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     // sentence (its git data is damaged), and no loose folder for it.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("acme", "blog");
-    const fs::path clone = cloneHere("acme", "site", docs() / "Site");
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("acme", "blog");
+    const fs::path clone = cloneFromGitHub("acme", "site", docs() / "Site");
     fs::remove(clone / ".git" / "config");
     fs::create_directories(clone / ".git" / "config");
     storekit::Wired wired;
@@ -745,8 +743,7 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     // notice to say why.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    cloneHere("acme", "site", docs() / "Site");
+    makeProject("acme", "site", docs() / "Site");
     Defaults::set("projectsFolder", "/");
     storekit::Wired wired;
     Store &store = wired.store;
@@ -772,9 +769,9 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     setEnv("XDG_CONFIG_HOME", (oddHome / ".config").string());
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("acme", "blog");
-    cloneHere("acme", "site", oddHome / "Documents" / "Site");
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("acme", "blog");
+    cloneFromGitHub("acme", "site", oddHome / "Documents" / "Site");
     storekit::Wired wired;
     Store &store = wired.store;
     RefreshCycle &cycle = wired.cycle;
@@ -785,7 +782,7 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
 
     const fs::path oddFolder = oddHome / "Proj\xe9kte";
-    cloneHere("acme", "blog", oddFolder / "blog");
+    cloneFromGitHub("acme", "blog", oddFolder / "blog");
     choices.useProjectsFolder(oddFolder);
     // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
     EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
@@ -804,8 +801,7 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     github.signIn("alice");
     github.setOrgs({"acme"}); // with no repositories: every scanned project is listed
     GitHub::setOwner(QString("acme"));
-    onGitHub("elsewhere", "seed");
-    const fs::path seed = cloneHere("elsewhere", "seed", root() / "seed");
+    const fs::path seed = makeProject("elsewhere", "seed", root() / "seed");
     for (int i = 0; i < 30; ++i) {
         const std::string name = "p" + std::to_string(i);
         fs::copy(seed, docs() / name, fs::copy_options::recursive);

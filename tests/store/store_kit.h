@@ -133,24 +133,12 @@ protected:
 
     std::filesystem::path docs() const { return home() / "Documents"; }
 
-    /// A repository of `owner` on GitHub with one commit.
-    void onGitHub(const std::string &owner, const std::string &name, bool archived = false) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"README.md", "# " + name + "\n"}};
-        options.archived = archived;
-        github.addRepo(owner, name, options);
-    }
     /// The owner's manifest repository holding `json` as projects.json.
     void manifestOnGitHub(const std::string &owner, const std::string &json) {
         kit::GitHubRepoOptions options;
         options.files = {{"projects.json", json}};
         github.addRepo(owner, "foldwright-sync", options);
     }
-    std::filesystem::path cloneHere(const std::string &owner, const std::string &name,
-                                    const std::filesystem::path &where) {
-        return cloneFromGitHub(owner, name, where);
-    }
-
     int callsStartingWith(const std::vector<std::string> &head) const {
         int n = 0;
         for (const kit::GhCall &call : github.calls())

@@ -47,8 +47,7 @@ protected:
     /// One repository made with git, then copied: a copied bare repository and a copied clone
     /// (with its address changed) are what git would have made, at a fraction of the cost.
     void makeProjects() {
-        github.addRepo("acme", nameOf(0), {.files = {{"README.md", "# project\n"}}});
-        const fs::path first = cloneFromGitHub("acme", nameOf(0), home() / "Documents" / nameOf(0));
+        const fs::path first = makeProject("acme", nameOf(0), home() / "Documents" / nameOf(0));
         const std::string config = kit::readFile(first / ".git" / "config");
         const std::string address = "https://github.com/acme/" + nameOf(0);
         ASSERT_NE(config.find(address), std::string::npos) << config;
