@@ -13,7 +13,8 @@ bench_home() {
     mkdir -p "$HOME/Documents" "$HOME/.local/bin" "$XDG_CONFIG_HOME/foldwright" "$XDG_RUNTIME_DIR" "$TMPDIR" \
         "$FOLDWRIGHT_FAKE_GH_STATE" "$FOLDWRIGHT_FAKE_GH_GITHUB/bench"
     chmod 700 "$XDG_RUNTIME_DIR"
-    printf '[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n' >"$GIT_CONFIG_GLOBAL"
+    # No background gc: it would pack the seed's objects while a benchmark copies them.
+    printf '[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n[gc]\n\tauto = 0\n' >"$GIT_CONFIG_GLOBAL"
     ln -s "$fake_gh" "$HOME/.local/bin/gh"
     echo "gho_bench" >"$FOLDWRIGHT_FAKE_GH_STATE/token"
     echo '{"login": "bench", "id": 1, "name": null}' >"$FOLDWRIGHT_FAKE_GH_STATE/user.json"

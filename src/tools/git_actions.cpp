@@ -111,9 +111,7 @@ bool rebaseStopped(const std::filesystem::path &folder) {
 
 /// The listing (`status --porcelain=v2 -z`) names a new file or folder.
 bool listsNewEntries(const std::string &listing) {
-    for (const std::string &record : nulSeparated(listing))
-        if (record.rfind("? ", 0) == 0) return true;
-    return false;
+    return anyNulSeparated(listing, [](std::string_view record) { return record.starts_with("? "); });
 }
 
 /// Repositories inside the folder that its index does not hold yet: a linked worktree, a clone.
@@ -122,8 +120,10 @@ QCoro::Task<QStringList> otherWorkingCopies(std::filesystem::path folder, Shell:
     QStringList copies;
     const ShellResult listed = co_await query(newFilesArgs, folder, stepTimeout, env);
     if (!listed.ok()) co_return copies;
-    for (const std::string &path : nulSeparated(listed.outBytes))
-        if (path.back() == '/') copies << ByteText::fromBytes(std::string_view(path).substr(0, path.size() - 1));
+    anyNulSeparated(listed.outBytes, [&](std::string_view path) {
+        if (path.ends_with('/')) copies << ByteText::fromBytes(path.substr(0, path.size() - 1));
+        return false;
+    });
     co_return copies;
 }
 
@@ -358,11 +358,12 @@ QCoro::Task<Outcome> commitAll(std::filesystem::path folder, QString message, st
 
     // The names stay bytes from git's listing to lstat: a name that is not UTF-8 is measured too.
     ShellResult staged = co_await run(stagedArgs, folder, stepTimeout, env);
-    const bool nothingStaged = staged.ok() && nulSeparated(staged.outBytes).empty();
+    const bool nothingStaged = staged.ok() && !anyNulSeparated(staged.outBytes, [](std::string_view) { return true; });
     const bool leftSome = !copies.isEmpty() || !outside.isEmpty();
     if (nothingStaged && leftSome) co_return Outcome::partly(GitSentences::leftOut(copies, outside, false));
     if (nothingStaged) co_return nothingLeftToSave(submodules);
-    const std::vector<StagedEntry> big = co_await QtConcurrent::run(overLimitOnDisk, folder, staged.outBytes);
+    const std::vector<StagedEntry> big =
+        co_await QtConcurrent::run(overLimitOnDisk, folder, std::move(staged.outBytes));
     for (const StagedEntry &entry : big) {
         // A filter (Git LFS) may put a small pointer into the commit for a large file: GitHub
         // gets what the commit holds.

@@ -56,13 +56,10 @@ void noteWorkTreeChange(std::string_view record, int fields, Porcelain &status) 
 
 std::vector<std::string> nulSeparated(std::string_view bytes) {
     std::vector<std::string> items;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\0', start);
-        if (end == std::string_view::npos) end = bytes.size();
-        if (end > start) items.emplace_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
+    anyNulSeparated(bytes, [&](std::string_view item) {
+        items.emplace_back(item);
+        return false;
+    });
     return items;
 }
 

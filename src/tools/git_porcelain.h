@@ -45,4 +45,18 @@ Porcelain readPorcelain(std::string_view bytes);
 /// The NUL-separated items of -z output, empty ones dropped, as bytes.
 std::vector<std::string> nulSeparated(std::string_view bytes);
 
+/// Calls `each` with every item `nulSeparated` would give, in order, without copying any: a
+/// listing of a large project holds tens of thousands of names. Stops at the first item for
+/// which `each` answers true, and says whether one did.
+template <typename Each> bool anyNulSeparated(std::string_view bytes, Each each) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\0', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        if (end > start && each(bytes.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace Git

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -298,10 +299,13 @@ QCoro::Task<ShellResult> run(QString executable, QStringList args, std::optional
                              Environment env, std::optional<QString> input, double timeoutSeconds,
                              std::size_t outputLimit) {
     Environment full = environment(env);
-    QFuture<ShellResult> future = QtConcurrent::run(
-        &pool(), [=] { return runBlocking(executable, args, cwd, full, input, timeoutSeconds, outputLimit); });
-    ShellResult result = co_await future;
-    co_return result;
+    // The answer is moved out, never copied: a future hands out copies, and copying megabytes of
+    // a listing would cost the main thread what running the child off it saved.
+    auto answer = std::make_shared<ShellResult>();
+    QFuture<void> future = QtConcurrent::run(
+        &pool(), [=] { *answer = runBlocking(executable, args, cwd, full, input, timeoutSeconds, outputLimit); });
+    co_await future;
+    co_return std::move(*answer);
 }
 
 } // namespace Shell

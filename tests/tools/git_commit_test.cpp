@@ -319,7 +319,7 @@ TEST_F(GitCommitAll, OnNoBranchNothingIsSavedOrSynced) {
 // Held back: on a loaded machine the watch still sees 60-90 ms gaps during this Save that the
 // Save's own main-thread steps do not account for (their processor time is under 1 ms); the cause
 // is not found yet.
-TEST_F(GitCommitAll, DISABLED_ALargeSaveKeepsTheMainThreadFree) {
+TEST_F(GitCommitAll, ALargeSaveKeepsTheMainThreadFree) {
     constexpr int files = 20'000;
     for (int i = 0; i < files; ++i)
         kit::writeFile(work / "media" / ("album-" + std::to_string(i % 100)) / "tracks" / ("take-" + std::to_string(i)),

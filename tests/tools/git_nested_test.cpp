@@ -3,6 +3,7 @@
 // folder lives elsewhere. Real git against bare "GitHub" repositories.
 
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "store/scanner.h"
 #include "tools/git.h"
 #include "tools/git_actions.h"
@@ -131,7 +132,7 @@ TEST_F(Nested, ACloneWithItsGitFolderElsewhereIsTheProjectAndItsWorktreeStaysWha
     git(work,
         {"worktree", "add", "-q", "-b", "second", QString::fromStdString((home() / "Elsewhere/linked2").string())});
 
-    const std::map<QString, QString> found = Scanner::scan(home() / "Elsewhere");
+    const std::map<QString, QString> found = kit::aside([&] { return Scanner::scan(home() / "Elsewhere"); });
     EXPECT_EQ(found, (std::map<QString, QString>{{"site", "apart"}}));
     EXPECT_EQ(Scanner::repoName(apart), "site");
     EXPECT_EQ(Scanner::repoName(home() / "Elsewhere/linked"), std::nullopt);
