@@ -77,6 +77,8 @@ public:
     ClaudeSettings &claudeSettings() { return claudeSettings_; }
     /// The turns every service takes on a project folder; tests take one to hold a folder busy.
     FolderLocks &folderLocks() { return folderLocks_; }
+    /// The owner's repositories as GitHub last listed them.
+    RemoteRepos &remoteRepos() { return remote_; }
 
 private:
     Store store_;

@@ -58,12 +58,18 @@ void RepoTest::letGitRun() {
     fs::rename(saved, home() / ".gitconfig");
 }
 
-std::filesystem::path RepoTest::makeGitHubRepo(const std::string &owner, const std::string &name, bool empty) {
-    const auto bare = github() / owner / (name + ".git");
-    std::filesystem::create_directories(bare);
-    git(bare, {"init", "--quiet", "--bare", "--initial-branch=main"});
-    if (!empty) commitToBare(bare, {{"first", {{"README.md", "# " + name + "\n"}}}});
-    return bare;
+std::filesystem::path RepoTest::makeProject(const std::string &owner, const std::string &name,
+                                            const std::filesystem::path &dest, bool archived) {
+    makeGitHubRepo(owner, name, false, archived);
+    return cloneFromGitHub(owner, name, dest);
+}
+
+std::filesystem::path RepoTest::makeGitHubRepo(const std::string &owner, const std::string &name, bool empty,
+                                               bool archived) {
+    GitHubRepoOptions options;
+    if (!empty) options.files = {{"README.md", "# " + name + "\n"}};
+    options.archived = archived;
+    return fakeGitHub().addRepo(owner, name, options);
 }
 
 std::filesystem::path RepoTest::cloneFromGitHub(const std::string &owner, const std::string &name,

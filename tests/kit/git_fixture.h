@@ -42,9 +42,17 @@ protected:
     /// git runs to its end again.
     void letGitRun();
 
-    /// A bare repository <github>/<owner>/<name>.git, with one commit (README.md) unless `empty`.
-    std::filesystem::path makeGitHubRepo(const std::string &owner, const std::string &name, bool empty = false);
-    /// Clones https://github.com/<owner>/<name> into `dest` (through the test's insteadOf).
+    /// A project: the repository <owner>/<name> on GitHub (a bare repository with one commit,
+    /// README.md, that the fake `gh` lists; archived if `archived`) and its clone at `dest`, which
+    /// it answers. Tests make their projects with it, or with its two halves below.
+    std::filesystem::path makeProject(const std::string &owner, const std::string &name,
+                                      const std::filesystem::path &dest, bool archived = false);
+    /// The GitHub half of `makeProject`: <github>/<owner>/<name>.git, with one commit (README.md)
+    /// unless `empty`. Answers the bare repository.
+    std::filesystem::path makeGitHubRepo(const std::string &owner, const std::string &name, bool empty = false,
+                                         bool archived = false);
+    /// The clone half: clones https://github.com/<owner>/<name> into `dest` (through the test's
+    /// insteadOf).
     std::filesystem::path cloneFromGitHub(const std::string &owner, const std::string &name,
                                           const std::filesystem::path &dest);
     /// Writes a file, stages everything and commits.

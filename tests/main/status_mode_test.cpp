@@ -40,14 +40,6 @@ protected:
         return "HERE  " + path.leftJustified(30, u' ', true).toStdString() + " foldwright-claude      notOnMac\n";
     }
 
-    void onGitHub(const std::string &name, bool archived = false) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"README.md", "# " + name + "\n"}};
-        options.archived = archived;
-        github.addRepo("acme", name, options);
-    }
-    fs::path cloneHere(const std::string &name, const fs::path &where) { return cloneFromGitHub("acme", name, where); }
-
     kit::FakeGitHub github{{}, {}};
 };
 
@@ -65,27 +57,27 @@ protected:
     void makeProjects() {
         for (const char *name : {"site", "blog", "notes", "shop", "draft", "merge", "web", "client-api-service-v22",
                                  "p2", "p10", "archive-tool", "mobile"})
-            onGitHub(name);
-        onGitHub("old", true);
+            makeGitHubRepo("acme", name);
+        makeGitHubRepo("acme", "old", false, true);
         kit::GitHubRepoOptions manifest;
         manifest.files = {{"projects.json", "{\"projects\":{\"mobile\":\"Apps/mobile\"},\"version\":1}"}};
         github.addRepo("acme", "foldwright-sync", manifest);
 
-        cloneHere("site", docs() / "site");
-        cloneHere("blog", docs() / "blog");
+        cloneFromGitHub("acme", "site", docs() / "site");
+        cloneFromGitHub("acme", "blog", docs() / "blog");
         commitOnGitHub("acme", "blog");
-        kit::writeFile(cloneHere("notes", docs() / "notes") / "todo.txt", "milk\n");
-        kit::writeFile(cloneHere("shop", docs() / "shop") / "price.txt", "3\n");
+        kit::writeFile(cloneFromGitHub("acme", "notes", docs() / "notes") / "todo.txt", "milk\n");
+        kit::writeFile(cloneFromGitHub("acme", "shop", docs() / "shop") / "price.txt", "3\n");
         commitOnGitHub("acme", "shop");
-        kit::git(cloneHere("draft", docs() / "draft"), {"checkout", "--quiet", "-b", "local-only"});
-        const fs::path merge = cloneHere("merge", docs() / "merge");
+        kit::git(cloneFromGitHub("acme", "draft", docs() / "draft"), {"checkout", "--quiet", "-b", "local-only"});
+        const fs::path merge = cloneFromGitHub("acme", "merge", docs() / "merge");
         kit::writeFile(merge / ".git" / "MERGE_HEAD", kit::git(merge, {"rev-parse", "HEAD"}) + "\n");
-        cloneHere("web", docs() / "Clients" / "web");
-        cloneHere("client-api-service-v22", docs() / "Clients" / "api");
-        cloneHere("p2", docs() / "p2");
-        cloneHere("p10", docs() / "p10");
-        cloneHere("archive-tool", docs() / "Archive" / "very-long-folder-name-for-tests");
-        cloneHere("old", docs() / "old");
+        cloneFromGitHub("acme", "web", docs() / "Clients" / "web");
+        cloneFromGitHub("acme", "client-api-service-v22", docs() / "Clients" / "api");
+        cloneFromGitHub("acme", "p2", docs() / "p2");
+        cloneFromGitHub("acme", "p10", docs() / "p10");
+        cloneFromGitHub("acme", "archive-tool", docs() / "Archive" / "very-long-folder-name-for-tests");
+        cloneFromGitHub("acme", "old", docs() / "old");
     }
 
     const std::string half = "attention(\"A merge was left half-done. Open this project in Claude to finish it.\")";
@@ -200,8 +192,7 @@ TEST_F(StatusReport, OfflineItListsTheScanWithTheNotice) {
 
 TEST_F(StatusMode, SignedOutWithoutAnOwnerAndWithoutTheGitHubTool) {
     GitHub::setOwner(QString("acme"));
-    onGitHub("site");
-    cloneHere("site", docs() / "site");
+    makeProject("acme", "site", docs() / "site");
     const std::string signedOut =
         "Signed in: signedOut\nGitHub reachable\n\nProjects live in: acme\n\nNeeds action: 0\n";
 
@@ -281,7 +272,7 @@ TEST_P(UnlistableFolder, TheNoticeNamesTheFolderAndSaysWhy) {
     installFakeGh();
     github.signIn("alice", 5);
     GitHub::setOwner(QString("acme"));
-    onGitHub("site");
+    makeGitHubRepo("acme", "site");
     c.make(docs());
 
     const ShellResult r = status({"--no-fetch"});
@@ -319,13 +310,13 @@ TEST_F(StatusMode, NamesFromOutsideAreEscapedOneLineARowAndNoAddressIsPrinted) {
     github.signIn("alice", 5);
     GitHub::setOwner(QString("acme"));
     for (const char *name : {"lines", "colour", "tabbed", "__claude-settings", "user-repo", "token-repo"})
-        onGitHub(name);
-    cloneHere("lines", docs() / "two\nlines");
-    cloneHere("colour", docs() / "red\x1b[31mtext");
-    cloneHere("tabbed", docs() / "tab\there");
-    cloneHere("__claude-settings", docs() / "notes");
-    const fs::path user = cloneHere("user-repo", docs() / "user");
-    const fs::path token = cloneHere("token-repo", docs() / "token");
+        makeGitHubRepo("acme", name);
+    cloneFromGitHub("acme", "lines", docs() / "two\nlines");
+    cloneFromGitHub("acme", "colour", docs() / "red\x1b[31mtext");
+    cloneFromGitHub("acme", "tabbed", docs() / "tab\there");
+    cloneFromGitHub("acme", "__claude-settings", docs() / "notes");
+    const fs::path user = cloneFromGitHub("acme", "user-repo", docs() / "user");
+    const fs::path token = cloneFromGitHub("acme", "token-repo", docs() / "token");
     kit::git(user, {"remote", "set-url", "origin", "https://ann@github.com/acme/user-repo.git"});
     kit::git(token, {"remote", "set-url", "origin", "https://ann:SECRET-TOKEN-42@github.com/acme/token-repo"});
     for (const char *prefix : {"https://ann@github.com/", "https://ann:SECRET-TOKEN-42@github.com/"})
@@ -366,8 +357,7 @@ TEST_F(StatusMode, LooseFoldersAreListedAndMeasuredOnce) {
     installFakeGh();
     github.signIn("alice", 5);
     GitHub::setOwner(QString("acme"));
-    onGitHub("site");
-    cloneHere("site", docs() / "site");
+    makeProject("acme", "site", docs() / "site");
     kit::writeFile(docs() / "Sketches" / "idea.txt", "an idea\n");
     /// Counts the loose-folder listings the refresh itself asks for.
     class Counted final : public LooseFolderListing {

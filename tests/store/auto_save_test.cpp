@@ -72,8 +72,7 @@ protected:
 
     /// acme/<name> on GitHub, cloned to <projects folder>/<path>.
     fs::path cloned(const std::string &name, const std::string &path) {
-        makeGitHubRepo("acme", name);
-        return cloneFromGitHub("acme", name, documents / path);
+        return makeProject("acme", name, documents / path);
     }
     fs::path onGitHub(const std::string &name) const { return github() / "acme" / (name + ".git"); }
     std::string headOnGitHub(const std::string &name, const QString &what = "main") {

@@ -1,6 +1,8 @@
 #include "kit/fake_desktop.h"
 #include "kit/git_fixture.h"
+#include "kit/wait.h"
 #include "store/claude_settings.h"
+#include "store/list_choices.h"
 #include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
@@ -10,8 +12,12 @@
 #include "tools/github_owner.h"
 
 #include <QCoroTask>
+#include <QTest>
 
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kit::git;
 namespace fs = std::filesystem;
@@ -42,16 +48,6 @@ RepoState stateOf(const Store &store, const QString &key) {
     return find(store, key).value().state;
 }
 
-/// A store and the services a project's buttons reach, wired as the application wires them.
-struct Wired {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle{store, locks, remote};
-    ClaudeSettings claude{store, locks, remote};
-    ProjectActions actions{store, locks, cycle, claude};
-};
-
 const RepoState saving = RepoState::working("Saving to GitHub…");
 
 } // namespace
@@ -66,8 +62,7 @@ protected:
 
     /// acme/<name> on GitHub, cloned to <projects folder>/<path>.
     fs::path cloned(const std::string &name, const std::string &path) {
-        makeGitHubRepo("acme", name);
-        return cloneFromGitHub("acme", name, documents / path);
+        return makeProject("acme", name, documents / path);
     }
     std::string onGitHub(const std::string &name, const std::string &what = "main") {
         return git(github() / "acme" / (name + ".git"), {"log", "-1", "--format=%H", QString::fromStdString(what)});
@@ -84,8 +79,9 @@ TEST_F(Actions, SaveCommitsEverythingAndPushesShowingItsTextsInOrder) {
     // git's author, and the row to go working → checking → up to date.
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -105,8 +101,9 @@ TEST_F(Actions, SaveAndSyncSayWhatTheyLeftOutOnceTheRestIsSent) {
     const fs::path work = cloned("site", "site");
     git(work, {"worktree", "add", "-q", "-b", "other", "wt2"});
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(2, 0))});
 
     QCoro::waitFor(actions.perform(StoreAction::save, "site"));
@@ -127,8 +124,9 @@ TEST_F(Actions, AFolderWhoseNameHoldsATabIsSavedLikeAnyOther) {
     kit::writeFile(work / "notes.txt", "notes\n");
     Project site = row("tab\there", RepoState::unsaved(1, 0));
     site.key = site.repoName = "site";
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(StoreAction::save, "site"));
@@ -142,8 +140,9 @@ TEST_F(Actions, SaveWithoutUpstreamMakesTheBranchOnGitHubAndTracksIt) {
     const fs::path work = cloned("site", "site");
     git(work, {"checkout", "-q", "-b", "feature"});
     kit::writeFile(work / "feature.txt", "f\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::noUpstream(1))});
 
     QCoro::waitFor(actions.perform(StoreAction::save, "site"));
@@ -159,8 +158,9 @@ TEST_F(Actions, SaveRefusedBecauseGitHubHasNewerChanges) {
     commitOnGitHub("acme", "site");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
     Watch watch(store);
 
@@ -177,8 +177,9 @@ TEST_F(Actions, SyncOnAConflictLeavesNothingHalfDone) {
     commitOnGitHub("acme", "site", 1, "README.md");
     const std::string theirs = onGitHub("site");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
     Watch watch(store);
 
@@ -208,8 +209,9 @@ TEST_P(ActionsOnNoBranch, CommitNothingAndTheRowKeepsItsAttention) {
     git(work, {"checkout", "-q", "--detach"});
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string here = git(work, {"rev-parse", "HEAD"});
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::waitFor(actions.perform(GetParam(), "site"));
@@ -228,8 +230,9 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(StoreAction::sync, "site"));
@@ -242,8 +245,9 @@ TEST_F(Actions, SyncTakesInGitHubsChangesAndSendsOurs) {
 TEST_F(Actions, PullBringsTheProjectUpToDate) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 2);
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::behind(2))});
     Watch watch(store);
 
@@ -259,8 +263,9 @@ TEST_F(Actions, AFailedPullShowsGitsSentence) {
     const fs::path work = cloned("site", "site");
     commitOnGitHub("acme", "site", 1, "README.md");
     kit::writeFile(work / "README.md", "mine\n");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::both(1, 1, 0))});
 
     QCoro::waitFor(actions.perform(StoreAction::pull, "site"));
@@ -274,8 +279,9 @@ TEST_F(Actions, TwoSavesStartedTogetherMakeOneCommit) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     QCoro::Task<> first = actions.perform(StoreAction::save, "site");
@@ -295,8 +301,10 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
     const fs::path work = cloned("site", "site");
     kit::writeFile(work / "notes.txt", "notes\n");
     const std::string before = onGitHub("site");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    FolderLocks &locks = wired.locks;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::unsaved(1, 0))});
 
     FolderLocks::Guard check = QCoro::waitFor(locks.acquire(work));
@@ -314,8 +322,9 @@ TEST_F(Actions, AnActionWaitsForAStatusCheckOfTheSameFolder) {
 }
 
 TEST_F(Actions, AnUnknownKeyOrAWorkingRowIsLeftAlone) {
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("site", RepoState::working("Saving to GitHub…"))});
     int changes = 0;
     QObject::connect(&store, &Store::changed, [&] { ++changes; });
@@ -349,8 +358,11 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync",
                    {.files = {{"projects.json", R"({"projects": {"notes": "notes"}, "version": 1})"}}});
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
+    ProjectActions &actions = wired.actions;
     cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     ASSERT_TRUE(cycle.manifest());
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", RemoteRepo::Branch{"main"}};
@@ -378,8 +390,11 @@ TEST_F(Download, IntoTheProjectsFolderRecordingTheLocation) {
 TEST_F(Download, AProjectDroppedWhileItDownloadsIsNotRecorded) {
     makeGitHubRepo("acme", "site");
     github.addRepo("acme", "foldwright-sync", {.files = {{"projects.json", R"({"projects": {}, "version": 1})"}}});
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
+    ProjectActions &actions = wired.actions;
     cycle.setManifest(QCoro::waitFor(GitHub::readManifest(GitHub::org())));
     remote.byName["site"] = RemoteRepo{"site", false, "https://github.com/acme/site", std::nullopt};
     store.setProjects({notHere("site")});
@@ -397,8 +412,9 @@ TEST_F(Download, AFailedDownloadShowsGitsSentence) {
     fs::create_directories(documents / "site/.git");
     kit::writeFile(documents / "site/other.txt", "x\n");
     makeGitHubRepo("acme", "site");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({notHere("site")});
 
     QCoro::waitFor(actions.perform(StoreAction::download, "site"));
@@ -418,8 +434,9 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
     fs::create_directory_symlink(outside, documents / "Linked");
     Project site = notHere(GetParam());
     site.key = "site";
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({site});
 
     QCoro::waitFor(actions.perform(StoreAction::download, "site"));
@@ -434,13 +451,153 @@ TEST_P(DownloadOutside, OnlyIntoAFolderInsideTheProjectsFolder) {
 INSTANTIATE_TEST_SUITE_P(Places, DownloadOutside, ::testing::Values("Linked/site", "../site", "/site"),
                          [](const auto &info) { return std::to_string(info.index); });
 
+/// A Download held in git's post-checkout hook until the test lets it go: the hook, for the one
+/// folder it is given, marks that it runs and then waits for a line on a pipe.
+class HeldDownload : public storekit::GitHubTest {
+protected:
+    void holdCheckoutIn(const fs::path &target) {
+        const fs::path hooks = root() / "hooks";
+        started = root() / "hook-started";
+        pipe = root() / "hook-pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        kit::writeFile(hooks / "post-checkout", "#!/bin/sh\n"
+                                                "[ \"$(pwd -P)\" = '" +
+                                                    target.string() +
+                                                    "' ] || exit 0\n"
+                                                    ": > '" +
+                                                    started.string() +
+                                                    "'\n"
+                                                    "read line < '" +
+                                                    pipe.string() + "'\n");
+        fs::permissions(hooks / "post-checkout", fs::perms::owner_all, fs::perm_options::add);
+        kit::git(home(), {"config", "--global", "core.hooksPath", QString::fromStdString(hooks.string())});
+    }
+    /// Lets the held hook end.
+    void release() {
+        // Opening for writing succeeds once the hook holds the reading end.
+        int fd = -1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                    120000));
+        EXPECT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    /// Starts a Download of `key` and waits until git holds it in the hook.
+    QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
+        QCoro::Task<> task = actions.perform(StoreAction::download, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+        return task;
+    }
+
+    fs::path started;
+    fs::path pipe;
+};
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    makeGitHubRepo("acme", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
+    QCoro::waitFor(cycle.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    QCoro::Task<> download = downloadHeld(actions, "site");
+    fs::create_directories(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("acme", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md")) << "the download ended where it began";
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), commits) << "no location recorded";
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("beta", "site");
+    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
+    manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
+    QCoro::waitFor(cycle.refresh(false));
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    holdCheckoutIn(docs() / "site");
+
+    QCoro::Task<> download = downloadHeld(actions, "site");
+    choices.chooseOwner("beta");
+    settle(store);
+    const std::vector<Project> newList = store.projects();
+    ASSERT_NE(find(store, "site"), nullptr);
+    ASSERT_EQ(find(store, "site")->url, "https://github.com/beta/site");
+    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
+    const int commits = github.commitCount("beta", "foldwright-sync");
+
+    release();
+    QCoro::waitFor(download);
+    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md"));
+    EXPECT_EQ(store.projects(), newList);
+    EXPECT_EQ(github.commitCount("beta", "foldwright-sync"), commits);
+    EXPECT_EQ(github.file("beta", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
+}
+
+TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
+    // Given a group of two projects not on this computer whose first download is held when the
+    // person picks another projects folder, we expect the second download never to start.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    makeGitHubRepo("acme", "api");
+    makeGitHubRepo("acme", "app");
+    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
+    ProjectActions &actions = wired.actions;
+    QCoro::waitFor(cycle.refresh(false));
+    std::optional<ProjectGroup> web;
+    for (const Store::Row &row : store.notOnMacRows())
+        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
+    ASSERT_TRUE(web);
+    holdCheckoutIn(docs() / "Web" / "api");
+
+    QCoro::Task<> downloads = actions.perform(*web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
+    fs::create_directories(home() / "Projects");
+    choices.useProjectsFolder(home() / "Projects");
+    settle(store);
+    release();
+    QCoro::waitFor(downloads);
+
+    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
+    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
+    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
+}
+
 // Groups, Sync all and Check again.
 
 TEST_F(Actions, AGroupMissingHereDownloadsEachPartInTurn) {
     makeGitHubRepo("acme", "a");
     makeGitHubRepo("acme", "b");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({notHere("Work/a"), notHere("Work/b")});
     Watch watch(store);
 
@@ -462,8 +619,9 @@ TEST_F(Actions, AGroupHereActsOnlyOnThePartsThatNeedIt) {
     cloned("c", "Work/c");
     makeGitHubRepo("acme", "d");
     commitOnGitHub("acme", "a");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("Work/a", RepoState::behind(1)), row("Work/b", RepoState::upToDate()),
                        row("Work/c", RepoState::failed("No.")), notHere("Work/d")});
     Watch watch(store);
@@ -483,8 +641,9 @@ TEST_F(Actions, SyncAllBringsEveryRowUpToDateOneAtATimeAndNeverDownloads) {
     makeGitHubRepo("acme", "e");
     kit::writeFile(a / "notes.txt", "notes\n");
     commitOnGitHub("acme", "b");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("a", RepoState::unsaved(1, 0)), row("b", RepoState::behind(1)),
                        row("c", RepoState::attention("Look.")), row("d", RepoState::failed("No.")), notHere("e")});
     store.setClaudeSettings(claudeRow(RepoState::unsaved(1, 0)));
@@ -520,8 +679,9 @@ TEST_F(Actions, CheckAgainFetchesAFreshStateForALocalRowNoActionOwns) {
     cloned("b", "Work/b");
     commitOnGitHub("acme", "a");
     commitOnGitHub("acme", "b", 2);
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setProjects({row("Work/a", RepoState::failed("No.")), row("Work/b", saving), notHere("Work/c")});
     Watch watch(store);
 
@@ -544,8 +704,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
     ClaudeSettingsRow settings = claudeRow(RepoState::failed("No."));
     settings.clone = cloned("claude", "elsewhere/claude");
     commitOnGitHub("acme", "claude");
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.setClaudeSettings(settings);
     Watch watch(store);
 
@@ -562,8 +723,9 @@ TEST_F(Actions, CheckAgainOnTheClaudeRowLooksAtItsClone) {
 // The row menus.
 
 TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    Store &store = wired.store;
+    ProjectActions &actions = wired.actions;
     store.set(&StoreFields::expandedGroups, {"group:Other"});
     const ProjectGroup work{"Work", {}};
     actions.toggleExpanded(work);
@@ -574,8 +736,8 @@ TEST_F(Actions, ToggleExpandedTwiceLeavesTheGroupsAsTheyWere) {
 
 TEST_F(Actions, ShowInFinderRevealsOnlyAFolderInsideTheProjectsFolder) {
     kit::FakeDesktop desktop;
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    ProjectActions &actions = wired.actions;
     actions.showInFinder(row("Work/site", RepoState::upToDate()));
     actions.showInFinder(row("../site", RepoState::upToDate()));
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{documents / "Work/site"});
@@ -597,8 +759,8 @@ class OpenOnGitHub : public kit::TempHome, public ::testing::WithParamInterface<
 
 TEST_P(OpenOnGitHub, OnlyAnHttpsAddressIsOpened) {
     kit::FakeDesktop desktop;
-    Wired wired;
-    auto &[store, locks, remote, cycle, claude, actions] = wired;
+    storekit::Wired wired;
+    ProjectActions &actions = wired.actions;
     Project p = row("site", RepoState::upToDate());
     p.url = GetParam().url;
     actions.openOnGitHub(p);

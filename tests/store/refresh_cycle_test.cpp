@@ -2,16 +2,11 @@
 
 #include "kit/git_fixture.h"
 #include "kit/wait.h"
-#include "platform/claude_turn.h"
 #include "platform/defaults.h"
-#include "platform/login_item.h"
 #include "platform/projects_folder.h"
-#include "store/application.h"
 #include "store/claude_settings.h"
 #include "store/list_choices.h"
 #include "store/loose_folders.h"
-#include "store/open_at_login.h"
-#include "store/project_actions.h"
 #include "store/refresh_cycle.h"
 #include "store/scanner.h"
 #include "store/status_report.h"
@@ -22,12 +17,7 @@
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
-#include <QTest>
-
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using storekit::keys;
@@ -59,66 +49,12 @@ QCoro::Task<bool> refreshThrows(RefreshCycle *cycle) {
     co_return false;
 }
 
-class Refresh : public kit::RepoTest {
-protected:
-    void SetUp() override {
-        RepoTest::SetUp();
-        github = fakeGitHub();
-        GitHub::forgetManifestRepo();
-        installFakeGh();
-        fs::create_directories(docs());
-    }
-
-    fs::path docs() const { return home() / "Documents"; }
-
-    /// A repository of `owner` on GitHub with one commit.
-    void onGitHub(const std::string &owner, const std::string &name, bool archived = false) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"README.md", "# " + name + "\n"}};
-        options.archived = archived;
-        github.addRepo(owner, name, options);
-    }
-    /// The owner's manifest repository holding `json` as projects.json.
-    void manifestOnGitHub(const std::string &owner, const std::string &json) {
-        kit::GitHubRepoOptions options;
-        options.files = {{"projects.json", json}};
-        github.addRepo(owner, "foldwright-sync", options);
-    }
-    fs::path cloneHere(const std::string &owner, const std::string &name, const fs::path &where) {
-        return cloneFromGitHub(owner, name, where);
-    }
-
-    int callsStartingWith(const std::vector<std::string> &head) const {
-        int n = 0;
-        for (const kit::GhCall &call : github.calls())
-            if (call.args.size() >= head.size() && std::equal(head.begin(), head.end(), call.args.begin())) ++n;
-        return n;
-    }
-
-    static const Project *find(const Store &store, const QString &key) {
-        for (const Project &p : store.projects())
-            if (p.key == key) return &p;
-        return nullptr;
-    }
-
-    /// Spins the event loop until `store` has no refresh running and none waiting to start. A
-    /// refresh asked for starts on a later turn of the main loop, and one asked for while another
-    /// runs is asked for again when that one ends.
-    static void settle(Store &store) {
-        kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
-        kit::runPosted();
-        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
-    }
-
-    kit::FakeGitHub github{{}, {}};
-};
+class Refresh : public storekit::GitHubTest {};
 
 TEST_F(Refresh, SignedOutEmptiesTheListAndKeepsTheRest) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::needsOwner, true);
     store.set(&StoreFields::accounts, {GitHub::Account{"ann", true}});
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
@@ -142,10 +78,9 @@ TEST_F(Refresh, SignedOutBecauseOfGhItselfSaysWhyInTheCardAndTheReport) {
     // Given gh 2.4 (Ubuntu 22.04's), which logs in but has no `auth token`, or no gh at all, we
     // expect the refresh to end signed out with the reason the sign-in card and `--status` give;
     // once a gh that serves is signed in, the reason goes.
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     github.signIn("alice");
     github.setVersion("2.4.0");
     QCoro::waitFor(cycle.refresh());
@@ -170,10 +105,9 @@ TEST_F(Refresh, SignedOutBecauseOfGhItselfSaysWhyInTheCardAndTheReport) {
 TEST_F(Refresh, WithoutAnOwnerItOffersTheAccounts) {
     github.signIn("alice", 7, "Alice A.");
     github.setOrgs({"acme", "tools-team"});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::looseFolders, {LooseFolder{}});
     store.setProjects({Project{}});
     store.setClaudeSettings(ClaudeSettingsRow());
@@ -208,11 +142,10 @@ TEST_P(RefreshWithUnusableGit, StopsBeforeGitHubsListAndSaysWhichGitIsNeeded) {
     // refresh to stop before GitHub's list, and the card and the report to say which git is needed.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
     GitAs git(GetParam().check);
-    RefreshCycle cycle(store, locks, remote, git);
+    storekit::Wired wired(git);
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     store.set(&StoreFields::needsOwner, true);
     Project kept;
     kept.key = "kept";
@@ -244,11 +177,10 @@ TEST_F(Refresh, GitThatIsNewEnoughOrNamesNoVersionIsUsed) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     for (const Tools::GitCheck &check : {Tools::GitCheck{true, ToolVersion{2, 31, 0}}, Tools::GitCheck{true, {}}}) {
-        Store store;
-        FolderLocks locks;
-        RemoteRepos remote;
         GitAs git(check);
-        RefreshCycle cycle(store, locks, remote, git);
+        storekit::Wired wired(git);
+        Store &store = wired.store;
+        RefreshCycle &cycle = wired.cycle;
         store.set(&StoreFields::noGitInstaller, true);
         QCoro::waitFor(cycle.refresh());
         EXPECT_FALSE(store.fields().gitMissing);
@@ -262,10 +194,9 @@ TEST_F(Refresh, TheUserIsReadOnceAndAnUnreadableOneIsTriedAgain) {
     github.signIn("alice");
     github.setUserReply("not json");
     GitHub::setOwner(QString("acme"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().auth, Store::Auth::signedIn("GitHub"));
@@ -285,20 +216,20 @@ TEST_F(Refresh, OnlineItListsChecksAndRecordsNewLocations) {
     // from GitHub, fetched states, and the new locations written to the manifest in one commit.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "Site");
-    onGitHub("acme", "blog");
-    onGitHub("acme", "old", true);
-    onGitHub("acme", "mobile");
+    makeGitHubRepo("acme", "Site");
+    makeGitHubRepo("acme", "blog");
+    makeGitHubRepo("acme", "old", false, true);
+    makeGitHubRepo("acme", "mobile");
     manifestOnGitHub("acme", "{\"projects\":{\"mobile\":\"Apps/mobile\"},\"version\":1}");
-    cloneHere("acme", "Site", docs() / "Work" / "site");
-    cloneHere("acme", "blog", docs() / "blog");
-    cloneHere("acme", "old", docs() / "old");
+    cloneFromGitHub("acme", "Site", docs() / "Work" / "site");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
+    cloneFromGitHub("acme", "old", docs() / "old");
     commitOnGitHub("acme", "blog", 2);
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(true));
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "mobile", "blog", "site"}));
@@ -335,10 +266,10 @@ TEST_F(Refresh, OfNamesThatDifferOnlyInCaseTheFirstListedIsKept) {
         {"name": "gone", "isArchived": true, "url": "https://github.com/acme/gone", "defaultBranchRef": null}
     ])";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_EQ(remote.byName.size(), 1u);
     EXPECT_EQ(remote.byName.at("site").name, "Site");
@@ -353,21 +284,20 @@ TEST_F(Refresh, NamesThatDifferOnlyInCapitalsAreNamedWhenOneIsLeftOut) {
     // why; the copy spelt the same way stays silent, as any second copy does.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "Site");
+    makeGitHubRepo("acme", "Site");
     const std::string list = R"([
         {"name": "Site", "isArchived": false, "url": "https://github.com/acme/Site", "defaultBranchRef": {"name": "main"}},
         {"name": "site", "isArchived": false, "url": "https://github.com/acme/site", "defaultBranchRef": {"name": "main"}}
     ])";
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 0, .out = list});
-    cloneHere("acme", "Site", docs() / "Site");
-    cloneHere("acme", "Site", docs() / "Old" / "Copy");
-    const fs::path other = cloneHere("acme", "Site", docs() / "Old" / "site");
+    cloneFromGitHub("acme", "Site", docs() / "Site");
+    cloneFromGitHub("acme", "Site", docs() / "Old" / "Copy");
+    const fs::path other = cloneFromGitHub("acme", "Site", docs() / "Old" / "site");
     kit::git(other, {"remote", "set-url", "origin", "https://github.com/acme/site.git"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
@@ -389,9 +319,9 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
     // was in, we expect it listed where it is now, checked there, and that place recorded.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
+    makeGitHubRepo("acme", "blog");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    cloneHere("acme", "blog", docs() / "blog");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
 
     /// Moves the project as the refresh learns where the Claude settings live, after GitHub's list.
     class MovedMeanwhile final : public ClaudeSettingsRefresh {
@@ -409,10 +339,9 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
         fs::path docs_;
     };
     MovedMeanwhile steps(docs());
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &steps});
+    storekit::Wired wired(GitProbes::system(), {.claude = &steps});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
 
     ASSERT_NE(find(store, "blog"), nullptr);
@@ -427,13 +356,11 @@ TEST_F(Refresh, AFolderMovedWhileGitHubsListIsReadIsFoundWhereItIs) {
 TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
+    makeGitHubRepo("acme", "blog");
     manifestOnGitHub("acme", R"({"projects":{},"version":2,"zones":{"laptop":["blog"]}})");
-    cloneHere("acme", "blog", docs() / "blog");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    cloneFromGitHub("acme", "blog", docs() / "blog");
+    storekit::Wired wired;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"),
               "{\n  \"projects\": {\n    \"blog\": \"blog\"\n  },\n  \"version\": 2,\n"
@@ -443,15 +370,14 @@ TEST_F(Refresh, AManifestOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
 TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    cloneHere("acme", "blog", docs() / "blog");
+    makeProject("acme", "blog", docs() / "blog");
     commitOnGitHub("acme", "blog", 1);
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = 1, .err = "HTTP 502"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(true));
 
     ASSERT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
@@ -481,9 +407,9 @@ TEST_F(Refresh, OfflineItShowsWhatIsHereWithoutFetching) {
 TEST_F(Refresh, HooksRunInTheirPlaces) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    onGitHub("acme", "foldwright-claude");
-    cloneHere("acme", "blog", docs() / "blog");
+    makeGitHubRepo("acme", "blog");
+    makeGitHubRepo("acme", "foldwright-claude");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
 
     /// Notes each step as the refresh takes it.
     class Logged final : public ClaudeSettingsRefresh,
@@ -521,10 +447,10 @@ TEST_F(Refresh, HooksRunInTheirPlaces) {
         std::map<QString, QString> looseScan;
     };
     Logged log;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {&log, &log, &log, &log});
+    storekit::Wired wired(GitProbes::system(), {&log, &log, &log, &log});
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     kit::runPosted(); // the loose folders' scan starts on a later turn
@@ -560,19 +486,17 @@ TEST_F(Refresh, ARefreshEndsWithRefreshingClearedWhateverHappens) {
         QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
     };
     Throwing throwing;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &throwing});
+    storekit::Wired wired(GitProbes::system(), {.claude = &throwing});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     EXPECT_TRUE(QCoro::waitFor(refreshThrows(&cycle)));
     EXPECT_FALSE(store.fields().refreshing);
 }
 
 TEST_F(Refresh, ASecondRefreshInTheSameTurnReturnsAtOnce) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::Task<> first = cycle.refresh();
     EXPECT_TRUE(store.fields().refreshing);
     QCoro::Task<> second = cycle.refresh();
@@ -590,10 +514,9 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
     cycle.requestRefresh(false);
@@ -603,53 +526,24 @@ TEST_F(Refresh, ARefreshAskedForWhileOneRunsRunsOnceMoreAfterIt) {
     EXPECT_EQ(callsStartingWith({"repo", "list"}), 2) << "one more refresh, not two";
 }
 
-TEST_F(Refresh, PickingAnOwnerDuringARefreshIsNotUndone) {
-    // Given a refresh that is listing the accounts when the person picks an owner, we expect
-    // the chooser not to come back and the new owner's list to follow.
-    github.signIn("alice");
-    github.setOrgs({"acme"});
-    github.failWhen({.args = {"api", "user/orgs"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5});
-    onGitHub("acme", "site");
-    cloneHere("acme", "site", docs() / "site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::needsOwner, true);
-
-    QCoro::Task<> running = cycle.refresh(true);
-    ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "user/orgs"}) == 1; }));
-    choices.chooseOwner("acme");
-    QCoro::waitFor(running);
-    EXPECT_FALSE(store.fields().needsOwner) << "the chooser does not come back";
-    settle(store);
-
-    EXPECT_FALSE(store.fields().needsOwner);
-    ASSERT_NE(find(store, "site"), nullptr);
-    EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
-    EXPECT_FALSE(store.fields().refreshing);
-}
-
 TEST_F(Refresh, AFormerOwnersListNeverReachesTheNewOwner) {
     // Given a refresh for owner "old" waiting on GitHub's list when the person picks "acme", we
     // expect none of old's projects in the list and none of its keys in acme's manifest.
     github.signIn("alice");
     GitHub::setOwner(QString("old"));
-    onGitHub("old", "legacy");
-    onGitHub("acme", "site");
+    makeGitHubRepo("old", "legacy");
+    makeGitHubRepo("acme", "site");
     manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
     manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    cloneHere("old", "legacy", docs() / "legacy");
-    cloneHere("acme", "site", docs() / "site");
+    cloneFromGitHub("old", "legacy", docs() / "legacy");
+    cloneFromGitHub("acme", "site", docs() / "site");
     github.failWhen(
         {.args = {"repo", "list", "old"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list", "old"}) == 1; }));
     choices.chooseOwner("acme");
@@ -668,20 +562,19 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
     // manifest cannot be read, we expect no manifest held rather than the former owner's.
     github.signIn("alice");
     GitHub::setOwner(QString("old"));
-    onGitHub("old", "legacy");
-    onGitHub("acme", "site");
+    makeGitHubRepo("old", "legacy");
+    makeGitHubRepo("acme", "site");
     manifestOnGitHub("old", "{\"projects\":{},\"version\":1}");
-    cloneHere("old", "legacy", docs() / "legacy");
+    cloneFromGitHub("old", "legacy", docs() / "legacy");
     github.failWhen(
         {.args = {"api", "-X", "PUT"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
     github.failWhen(
         {.args = {"api", "repos/acme/foldwright-sync/contents/projects.json"}, .exit = 1, .err = "HTTP 500"});
 
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(false);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"api", "-X", "PUT"}) == 1; }));
     choices.chooseOwner("acme");
@@ -697,16 +590,15 @@ TEST_F(Refresh, AManifestWrittenForTheFormerOwnerIsNotKeptForTheNewOne) {
 TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "alpha");
-    onGitHub("acme", "beta");
-    cloneHere("acme", "alpha", docs() / "alpha");
-    cloneHere("acme", "beta", home() / "Code" / "Beta");
+    makeGitHubRepo("acme", "alpha");
+    makeGitHubRepo("acme", "beta");
+    cloneFromGitHub("acme", "alpha", docs() / "alpha");
+    cloneFromGitHub("acme", "beta", home() / "Code" / "Beta");
     github.failWhen({.args = {"repo", "list"}, .prefix = true, .exit = std::nullopt, .sleepSeconds = 0.5, .times = 1});
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::Task<> running = cycle.refresh(true);
     ASSERT_TRUE(kit::waitUntil([&] { return callsStartingWith({"repo", "list"}) == 1; }));
 
@@ -724,15 +616,58 @@ TEST_F(Refresh, AFormerFoldersScanNeverReachesTheNewFolder) {
     EXPECT_EQ(find(store, "beta")->state, RepoState::upToDate());
 }
 
+TEST_F(Refresh, SettingsEditedByHandDuringARefreshDoNotMixIntoIt) {
+    // Given acme's blog and another owner's site cloned here, and a refresh for acme during which
+    // the settings file names another owner (once GitHub's list is in) and another projects folder
+    // (once the scan is done), as a person with an editor could: no choice, so no new generation.
+    github.signIn("alice");
+    GitHub::setOwner(QString("acme"));
+    makeGitHubRepo("acme", "blog");
+    makeGitHubRepo("other", "site");
+    cloneFromGitHub("acme", "blog", docs() / "blog");
+    cloneFromGitHub("other", "site", docs() / "site");
+    fs::create_directories(home() / "Elsewhere");
+
+    class EditsSettings final : public ClaudeSettingsRefresh {
+    public:
+        explicit EditsSettings(fs::path elsewhere) : elsewhere_(std::move(elsewhere)) {}
+        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
+            GitHub::setOwner(QString("other"));
+            co_return std::nullopt;
+        }
+        QCoro::Task<QStringList> linkClaude() override {
+            ProjectsFolder::set(elsewhere_);
+            co_return QStringList();
+        }
+        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
+
+    private:
+        fs::path elsewhere_;
+    } edits(home() / "Elsewhere");
+    storekit::Wired wired(GitProbes::system(), {.claude = &edits});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    QCoro::waitFor(cycle.refresh(false));
+
+    // Then the whole refresh speaks of acme and the folder it began with: acme's clone is found
+    // and checked where it is, and nothing of the other owner's is listed or written.
+    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
+    const Project *blog = find(store, "blog");
+    ASSERT_NE(blog, nullptr);
+    EXPECT_TRUE(blog->isLocal);
+    EXPECT_EQ(blog->state, RepoState::upToDate());
+    for (const kit::GhCall &call : github.calls())
+        for (const std::string &arg : call.args)
+            EXPECT_EQ(arg.find("other"), std::string::npos) << arg;
+}
+
 TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    cloneHere("acme", "blog", docs() / "blog");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    makeProject("acme", "blog", docs() / "blog");
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     const auto checked = store.fields().lastChecked;
     const int lists = callsStartingWith({"repo", "list"});
@@ -754,196 +689,15 @@ TEST_F(Refresh, TheQuickRefreshOnlyRechecksWhileGitHubsAnswerIsFresh) {
     EXPECT_EQ(callsStartingWith({"repo", "list"}), lists + 1) << "signed out: nothing";
 }
 
-TEST_F(Refresh, ChoosingAnOwnerForgetsTheFormerOneChangingItAsksAgain) {
-    github.signIn("alice");
-    github.setOrgs({"acme"});
-    GitHub::setOwner(QString("old"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::demo, true); // only the choices themselves here
-    remote.byName = {{"x", RemoteRepo{}}};
-    cycle.setManifest(GitHub::ManifestFile{});
-    remote.claude = RemoteRepo{};
-    store.setProjects({Project{}});
-    store.setClaudeSettings(ClaudeSettingsRow());
-    store.set(&StoreFields::looseFolders, {LooseFolder{}});
-    store.set(&StoreFields::needsOwner, true);
-
-    choices.changeOwner();
-    EXPECT_EQ(GitHub::org(), "");
-    EXPECT_FALSE(remote.byName.empty()) << "kept until the next choice";
-
-    const auto before = store.generation();
-    choices.chooseOwner("acme");
-    EXPECT_EQ(GitHub::org(), "acme");
-    EXPECT_GT(store.generation(), before);
-    EXPECT_FALSE(store.fields().needsOwner);
-    EXPECT_TRUE(remote.byName.empty());
-    EXPECT_FALSE(cycle.manifest().has_value());
-    EXPECT_FALSE(remote.claude.has_value());
-    EXPECT_TRUE(store.projects().empty());
-    EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_TRUE(store.fields().looseFolders.empty());
-
-    store.set(&StoreFields::demo, false);
-    choices.changeOwner();
-    settle(store);
-    EXPECT_TRUE(store.fields().needsOwner) << "the refresh after it asks for an owner";
-    EXPECT_EQ(store.fields().accounts.size(), 2u);
-}
-
-TEST_F(Refresh, SettingsEditedByHandDuringARefreshDoNotMixIntoIt) {
-    // Given acme's blog and another owner's site cloned here, and a refresh for acme during which
-    // the settings file names another owner (once GitHub's list is in) and another projects folder
-    // (once the scan is done), as a person with an editor could: no choice, so no new generation.
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "blog");
-    onGitHub("other", "site");
-    cloneHere("acme", "blog", docs() / "blog");
-    cloneHere("other", "site", docs() / "site");
-    fs::create_directories(home() / "Elsewhere");
-
-    class EditsSettings final : public ClaudeSettingsRefresh {
-    public:
-        explicit EditsSettings(fs::path elsewhere) : elsewhere_(std::move(elsewhere)) {}
-        QCoro::Task<std::optional<RemoteRepo>> findClaudeRemote(std::map<QString, RemoteRepo>) override {
-            GitHub::setOwner(QString("other"));
-            co_return std::nullopt;
-        }
-        QCoro::Task<QStringList> linkClaude() override {
-            ProjectsFolder::set(elsewhere_);
-            co_return QStringList();
-        }
-        QCoro::Task<> autoSyncClaudeSettings() override { co_return; }
-
-    private:
-        fs::path elsewhere_;
-    } edits(home() / "Elsewhere");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.claude = &edits});
-    QCoro::waitFor(cycle.refresh(false));
-
-    // Then the whole refresh speaks of acme and the folder it began with: acme's clone is found
-    // and checked where it is, and nothing of the other owner's is listed or written.
-    EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "blog"}));
-    const Project *blog = find(store, "blog");
-    ASSERT_NE(blog, nullptr);
-    EXPECT_TRUE(blog->isLocal);
-    EXPECT_EQ(blog->state, RepoState::upToDate());
-    for (const kit::GhCall &call : github.calls())
-        for (const std::string &arg : call.args)
-            EXPECT_EQ(arg.find("other"), std::string::npos) << arg;
-}
-
-TEST_F(Refresh, ChoosingTheProjectsFolder) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    store.set(&StoreFields::demo, true);
-    store.setProjects({Project{}});
-    store.setClaudeSettings(ClaudeSettingsRow());
-
-    choices.useProjectsFolder(home() / ".claude" / "x");
-    const QString refusal = "That folder belongs to the system or to Claude. Pick a normal folder.";
-    EXPECT_EQ(store.fields().notice, refusal);
-    EXPECT_EQ(store.fields().flash, refusal);
-    EXPECT_EQ(store.projects().size(), 1u);
-
-    choices.useProjectsFolder(home() / "Projects");
-    EXPECT_EQ(Defaults::string("projectsFolder"), QString::fromStdString((home() / "Projects").string()));
-    EXPECT_TRUE(store.projects().empty());
-    EXPECT_FALSE(store.claudeSettings().has_value());
-    EXPECT_EQ(store.fields().notice, std::nullopt);
-    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Projects");
-
-    choices.useProjectsFolder(home() / "Projects" / ".." / "Documents");
-    EXPECT_EQ(Defaults::string("projectsFolder"), std::nullopt) << "the default removes the setting";
-    EXPECT_EQ(store.fields().flash, "Local projects folder: ~/Documents");
-}
-
-TEST_F(Refresh, StartUpOffersTheLoginItemOnlyFromAnInstalledCopy) {
-    std::vector<bool> hook;
-    Application app(Application::Outside{.hook = [&hook](bool enabled) { hook.push_back(enabled); },
-                                         .partners = RefreshPartners{}});
-    Store &store = app.store();
-    app.autoSave().setAutoSave(false);
-    EXPECT_EQ(hook, std::vector<bool>{false}) << "switching auto-save brings the hook in line at once";
-    hook.clear();
-
-    EXPECT_TRUE(store.fields().installed) << "assumed until start-up looks";
-    app.startUp().start();
-    EXPECT_FALSE(store.fields().installed) << "the test program is no installed copy";
-    EXPECT_FALSE(fs::exists(LoginItem::file())) << "the test program is no installed copy";
-    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), std::nullopt);
-    EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_TRUE(fs::exists(ClaudeTurn::socketPath())) << "listening for Claude Code's turns";
-    EXPECT_EQ(hook, std::vector<bool>{false});
-    const QTimer *timer = app.refreshCycle().refreshTimer();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->interval(), 900 * 1000);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_FALSE(store.fields().refreshing) << "the first refresh starts on a later turn";
-    settle(store);
-    EXPECT_EQ(store.fields().auth, Store::Auth::signedOut());
-
-    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
-    EXPECT_TRUE(LoginItem::isEnabled());
-    EXPECT_EQ(Defaults::boolean("didOfferLoginItem"), true);
-    fs::remove(LoginItem::file());
-    OpenAtLogin::offer(true, QString("/opt/Foldwright.app/bin/foldwright"));
-    EXPECT_FALSE(fs::exists(LoginItem::file())) << "offered once";
-}
-
-TEST_F(Refresh, LaunchAtLoginFollowsTheLoginItem) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
-    store.set(&StoreFields::notice, QString("earlier"));
-    login.setLaunchAtLogin(true);
-    EXPECT_TRUE(store.fields().launchAtLogin);
-    EXPECT_TRUE(fs::exists(LoginItem::file()));
-    EXPECT_EQ(store.fields().notice, QString("earlier")) << "success leaves the notice alone";
-    login.setLaunchAtLogin(false);
-    EXPECT_FALSE(store.fields().launchAtLogin);
-    EXPECT_FALSE(fs::exists(LoginItem::file()));
-}
-
-TEST_F(Refresh, AFailedLoginItemChangeSaysSoAndShowsTheRealState) {
-    kit::writeFile(home() / ".config" / "autostart", "a file where the folder belongs");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    OpenAtLogin login(store);
-    store.set(&StoreFields::launchAtLogin, true);
-    login.setLaunchAtLogin(true);
-    ASSERT_TRUE(store.fields().notice.has_value());
-    EXPECT_TRUE(store.fields().notice->startsWith("Couldn't change Open at Login: "))
-        << store.fields().notice->toStdString();
-    EXPECT_GT(store.fields().notice->size(), QString("Couldn't change Open at Login: ").size()) << "with the reason";
-    EXPECT_FALSE(store.fields().launchAtLogin);
-}
-
 TEST_F(Refresh, AProjectsFolderThatCannotBeListedIsNamedInTheNotice) {
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     fs::remove(docs());
     kit::writeFile(docs(), "a file where the folder should be\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice,
               "Foldwright can't look inside your projects folder ~/Documents (it is not a folder), so "
@@ -970,12 +724,11 @@ TEST_F(Refresh, WhyAutoSaveCantHearClaudeCodeIsInTheNoticeAsLongAsItLasts) {
     };
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
+    makeGitHubRepo("acme", "site");
     Deaf deaf;
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote, GitProbes::system(), {.hearing = &deaf});
+    storekit::Wired wired(GitProbes::system(), {.hearing = &deaf});
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
 
     QCoro::waitFor(cycle.refresh(false));
     EXPECT_EQ(store.fields().notice, "Auto-save can't hear Claude Code.");
@@ -995,17 +748,16 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     // sentence (its git data is damaged), and no loose folder for it.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("acme", "blog");
-    const fs::path clone = cloneHere("acme", "site", docs() / "Site");
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("acme", "blog");
+    const fs::path clone = cloneFromGitHub("acme", "site", docs() / "Site");
     fs::remove(clone / ".git" / "config");
     fs::create_directories(clone / ".git" / "config");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    LooseFolders &loose = wired.loose;
     QCoro::waitFor(cycle.refresh(false));
-    LooseFolders loose(store, remote);
     const ListScope scope = store.scope();
     QCoro::waitFor(
         loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
@@ -1020,34 +772,12 @@ TEST_F(Refresh, AProjectWhoseGitDataCannotBeReadIsAnAttentionRowNotALooseFolder)
     EXPECT_TRUE(store.fields().looseFolders.empty());
 }
 
-TEST_F(Refresh, ASettingThatCannotBeSavedIsSaidAndHoldsForThisRun) {
-    // Given a settings folder that cannot be made, we expect choosing an owner to work for this
-    // run (the chooser does not come back) and the notice to say the choice was not saved.
-    github.signIn("alice");
-    onGitHub("acme", "site");
-    kit::writeFile(Defaults::file().parent_path(), "in the way\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    choices.chooseOwner("acme");
-    settle(store);
-    EXPECT_FALSE(store.fields().needsOwner);
-    EXPECT_EQ(GitHub::org(), "acme");
-    ASSERT_NE(find(store, "site"), nullptr);
-    EXPECT_EQ(store.fields().notice, "Couldn't save your settings (part of its path is not a folder). Your last change "
-                                     "lasts only until Foldwright quits.");
-}
-
 TEST_F(Refresh, ASettingsFileThatCannotBeUsedIsSaidAtOnce) {
     // Given a settings file that is not JSON, we expect the notice to say so before any refresh
     // and before any change, and the file to stay as it is.
     kit::writeFile(Defaults::file(), "{\"owner\": \"acme\",}\n");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
     EXPECT_EQ(store.fields().notice,
               "Your settings file ~/.config/foldwright/defaults.json can't be used (it is not valid JSON), so "
               "Foldwright uses its standard settings until you change one; your file stays as it is.");
@@ -1060,15 +790,13 @@ TEST_F(Refresh, AProjectsFolderSetByHandThatCannotBeUsedGivesWayToTheDefault) {
     // notice to say why.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    cloneHere("acme", "site", docs() / "Site");
+    makeProject("acme", "site", docs() / "Site");
     Defaults::set("projectsFolder", "/");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    LooseFolders &loose = wired.loose;
     QCoro::waitFor(cycle.refresh(false));
-    LooseFolders loose(store, remote);
     const ListScope scope = store.scope();
     QCoro::waitFor(
         loose.refreshLooseFolders(scope, kit::aside([&] { return Scanner::scan(scope.folder, scope.owner); })));
@@ -1090,21 +818,20 @@ TEST_F(Refresh, AHomeAndAProjectsFolderWhoseNamesAreNotUtf8FindTheirClones) {
     setEnv("XDG_CONFIG_HOME", (oddHome / ".config").string());
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("acme", "blog");
-    cloneHere("acme", "site", oddHome / "Documents" / "Site");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
+    makeGitHubRepo("acme", "site");
+    makeGitHubRepo("acme", "blog");
+    cloneFromGitHub("acme", "site", oddHome / "Documents" / "Site");
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
     QCoro::waitFor(cycle.refresh(false));
     ASSERT_NE(find(store, "site"), nullptr);
     EXPECT_TRUE(find(store, "site")->isLocal);
     EXPECT_EQ(find(store, "site")->state, RepoState::upToDate());
 
     const fs::path oddFolder = oddHome / "Proj\xe9kte";
-    cloneHere("acme", "blog", oddFolder / "blog");
+    cloneFromGitHub("acme", "blog", oddFolder / "blog");
     choices.useProjectsFolder(oddFolder);
     // Read at once: the flash goes after a few seconds, which a slow refresh can outlast.
     EXPECT_EQ(store.fields().flash, QString::fromUtf8("Local projects folder: ~/Proj\uFFFDkte"));
@@ -1123,168 +850,21 @@ TEST_F(Refresh, SettingsAreReadFromMemoryNotFromTheFileForEveryProject) {
     github.signIn("alice");
     github.setOrgs({"acme"}); // with no repositories: every scanned project is listed
     GitHub::setOwner(QString("acme"));
-    onGitHub("elsewhere", "seed");
-    const fs::path seed = cloneHere("elsewhere", "seed", root() / "seed");
+    const fs::path seed = makeProject("elsewhere", "seed", root() / "seed");
     for (int i = 0; i < 30; ++i) {
         const std::string name = "p" + std::to_string(i);
         fs::copy(seed, docs() / name, fs::copy_options::recursive);
         kit::git(docs() / name,
                  {"remote", "set-url", "origin", QString::fromStdString("https://github.com/acme/" + name)});
     }
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     const std::uint64_t before = Defaults::shared().opens();
     QCoro::waitFor(cycle.refresh(false));
     const QString report = StatusReport(store).report();
     EXPECT_LE(Defaults::shared().opens() - before, 2u);
     EXPECT_EQ(report.count("\nHERE "), 31) << "the thirty projects and the settings row were all read";
-}
-
-/// A Download held in git's post-checkout hook until the test lets it go: the hook, for the one
-/// folder it is given, marks that it runs and then waits for a line on a pipe.
-class HeldDownload : public Refresh {
-protected:
-    void holdCheckoutIn(const fs::path &target) {
-        const fs::path hooks = root() / "hooks";
-        started = root() / "hook-started";
-        pipe = root() / "hook-pipe";
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-        kit::writeFile(hooks / "post-checkout", "#!/bin/sh\n"
-                                                "[ \"$(pwd -P)\" = '" +
-                                                    target.string() +
-                                                    "' ] || exit 0\n"
-                                                    ": > '" +
-                                                    started.string() +
-                                                    "'\n"
-                                                    "read line < '" +
-                                                    pipe.string() + "'\n");
-        fs::permissions(hooks / "post-checkout", fs::perms::owner_all, fs::perm_options::add);
-        kit::git(home(), {"config", "--global", "core.hooksPath", QString::fromStdString(hooks.string())});
-    }
-    /// Lets the held hook end.
-    void release() {
-        // Opening for writing succeeds once the hook holds the reading end.
-        int fd = -1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-                                    120000));
-        EXPECT_EQ(::write(fd, "go\n", 3), 3);
-        ::close(fd);
-    }
-    /// Starts a Download of `key` and waits until git holds it in the hook.
-    QCoro::Task<> downloadHeld(ProjectActions &actions, const QString &key) {
-        QCoro::Task<> task = actions.perform(StoreAction::download, key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
-        return task;
-    }
-
-    fs::path started;
-    fs::path pipe;
-};
-
-TEST_F(HeldDownload, ADownloadThatEndsAfterTheProjectsFolderChangedChangesNothingInTheNewList) {
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    holdCheckoutIn(docs() / "site");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> download = downloadHeld(actions, "site");
-    fs::create_directories(home() / "Projects");
-    choices.useProjectsFolder(home() / "Projects");
-    settle(store);
-    const std::vector<Project> newList = store.projects();
-    ASSERT_NE(find(store, "site"), nullptr);
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    const int commits = github.commitCount("acme", "foldwright-sync");
-
-    release();
-    QCoro::waitFor(download);
-    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md")) << "the download ended where it began";
-    EXPECT_EQ(store.projects(), newList);
-    EXPECT_EQ(github.commitCount("acme", "foldwright-sync"), commits) << "no location recorded";
-    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-}
-
-TEST_F(HeldDownload, ADownloadThatEndsAfterTheOwnerChangedReachesNeitherTheNewListNorItsManifest) {
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "site");
-    onGitHub("beta", "site");
-    manifestOnGitHub("acme", "{\"projects\":{},\"version\":1}");
-    manifestOnGitHub("beta", "{\"projects\":{},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    holdCheckoutIn(docs() / "site");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> download = downloadHeld(actions, "site");
-    choices.chooseOwner("beta");
-    settle(store);
-    const std::vector<Project> newList = store.projects();
-    ASSERT_NE(find(store, "site"), nullptr);
-    ASSERT_EQ(find(store, "site")->url, "https://github.com/beta/site");
-    ASSERT_EQ(find(store, "site")->state, RepoState::notOnMac());
-    const int commits = github.commitCount("beta", "foldwright-sync");
-
-    release();
-    QCoro::waitFor(download);
-    EXPECT_TRUE(fs::exists(docs() / "site" / "README.md"));
-    EXPECT_EQ(store.projects(), newList);
-    EXPECT_EQ(github.commitCount("beta", "foldwright-sync"), commits);
-    EXPECT_EQ(github.file("beta", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-    EXPECT_EQ(github.file("acme", "foldwright-sync", "projects.json"), "{\"projects\":{},\"version\":1}");
-}
-
-TEST_F(HeldDownload, AGroupsDownloadsStopWhenTheListTheyBelongToIsGone) {
-    // Given a group of two projects not on this computer whose first download is held when the
-    // person picks another projects folder, we expect the second download never to start.
-    github.signIn("alice");
-    GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "api");
-    onGitHub("acme", "app");
-    manifestOnGitHub("acme", "{\"projects\":{\"api\":\"Web/api\",\"app\":\"Web/app\"},\"version\":1}");
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
-    ListChoices choices(store, cycle);
-    QCoro::waitFor(cycle.refresh(false));
-    std::optional<ProjectGroup> web;
-    for (const Store::Row &row : store.notOnMacRows())
-        if (row.asGroup() && row.asGroup()->name == "Web") web = *row.asGroup();
-    ASSERT_TRUE(web);
-    holdCheckoutIn(docs() / "Web" / "api");
-
-    ClaudeSettings claude(store, locks, remote);
-    ProjectActions actions(store, locks, cycle, claude);
-    QCoro::Task<> downloads = actions.perform(*web);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 120000));
-    fs::create_directories(home() / "Projects");
-    choices.useProjectsFolder(home() / "Projects");
-    settle(store);
-    release();
-    QCoro::waitFor(downloads);
-
-    EXPECT_TRUE(fs::exists(docs() / "Web" / "api" / "README.md"));
-    EXPECT_FALSE(fs::exists(docs() / "Web" / "app"));
-    EXPECT_FALSE(fs::exists(home() / "Projects" / "Web"));
 }
 
 } // namespace
@@ -1308,19 +888,19 @@ TEST_P(RefreshUnlisted, AClonesRepositoryIsShownUnderItsNewNameOnlyWhenGitHubSay
     const UnlistedCase &c = GetParam();
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "old");
-    const fs::path clone = cloneHere("acme", "old", docs() / "Work" / "old");
+    makeGitHubRepo("acme", "old");
+    const fs::path clone = cloneFromGitHub("acme", "old", docs() / "Work" / "old");
     kit::writeFile(clone / "notes.txt", "not saved yet\n");
     if (c.how == Unlisted::renamed || c.how == Unlisted::unreachable) github.renameRepo("acme", "old", "New");
     if (c.how == Unlisted::unreachable)
         github.failWhen({.args = {"api", "repos/acme/old"}, .exit = 1, .err = "gh: Server Error (HTTP 502)\n"});
     if (c.how == Unlisted::removed) {
         fs::remove_all(github.repoPath("acme", "old"));
-        onGitHub("acme", "New");
+        makeGitHubRepo("acme", "New");
     }
     if (c.how == Unlisted::transferred) {
         github.renameRepo("acme", "old", "New", "elsewhere");
-        onGitHub("acme", "New");
+        makeGitHubRepo("acme", "New");
     }
 
     Store store;
@@ -1372,8 +952,8 @@ TEST_F(Refresh, ARenamedRepositorysProjectSavesAndPullsThroughTheOldAddress) {
     // and Pull to bring New's commits, through the address GitHub forwards.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "old");
-    const fs::path clone = cloneHere("acme", "old", docs() / "old");
+    makeGitHubRepo("acme", "old");
+    const fs::path clone = cloneFromGitHub("acme", "old", docs() / "old");
     kit::writeFile(clone / "notes.txt", "my work\n");
     github.renameRepo("acme", "old", "New");
 
@@ -1404,10 +984,10 @@ TEST_F(Refresh, AClonesRenamedRepositoryWhoseNewNameIsAlsoHereStaysAnAttentionRo
     // its own folder and the old clone an attention row that says where New is.
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    onGitHub("acme", "old");
-    cloneHere("acme", "old", docs() / "old");
+    makeGitHubRepo("acme", "old");
+    cloneFromGitHub("acme", "old", docs() / "old");
     github.renameRepo("acme", "old", "New");
-    cloneHere("acme", "New", docs() / "Apps" / "New");
+    cloneFromGitHub("acme", "New", docs() / "Apps" / "New");
 
     Store store;
     FolderLocks locks;

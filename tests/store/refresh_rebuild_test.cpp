@@ -65,10 +65,10 @@ class RebuildRow : public Rebuild, public ::testing::WithParamInterface<RowCase>
 
 TEST_P(RebuildRow, KeepsWhatStillHolds) {
     const RowCase &c = GetParam();
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"site", repo("Site")}};
     if (c.manifestPath) cycle.setManifest(GitHub::ManifestFile{Manifest{1, {{"site", *c.manifestPath}}}, "abc"});
     if (c.old) store.setProjects({*c.old});
@@ -149,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
     // Given repositories on GitHub, bookkeeping and settings repositories among them, we expect
     // one row per project in Finder order, and the settings repository only as the first row.
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"p10", repo("p10")},
                      {"p2", repo("p2")},
                      {"beta", repo("Beta", std::nullopt)},
@@ -176,10 +176,9 @@ TEST_F(Rebuild, ListsGitHubsRepositoriesInFinderOrderAfterTheSettingsRow) {
 
 TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
     // Given no list from GitHub, we expect every scanned clone, with fallback names and addresses.
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     cycle.rebuild(store.scope(), {{"site", "Work/site"}, {"foldwright-sync", "foldwright-sync"}});
 
     EXPECT_EQ(keys(store), (QStringList{Store::claudeKey, "site"}));
@@ -196,10 +195,10 @@ TEST_F(Rebuild, WithoutRepositoriesOnGitHubTheScanIsTheList) {
 
 TEST_F(Rebuild, AClonedRepositoryThatIsArchivedIsLeftOut) {
     // Given an archived repository (kept out of `remote.byName`) cloned here, we expect no row for it.
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"site", repo("site")}};
     remote.archived = {"old"};
     cycle.rebuild(store.scope(), {{"site", "site"}, {"old", "old"}});
@@ -208,10 +207,10 @@ TEST_F(Rebuild, AClonedRepositoryThatIsArchivedIsLeftOut) {
 
 TEST_F(Rebuild, AClonedRepositoryGitHubNoLongerListsIsShownWithASentence) {
     // Renamed on GitHub: the clone still names "old", GitHub lists "new".
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"new", repo("New")}};
     const RepoState sentence =
         RepoState::attention("This folder's GitHub repository \"old\" was renamed or removed, so nothing is sent "
@@ -238,10 +237,9 @@ TEST_F(Rebuild, AClonedRepositoryGitHubNoLongerListsIsShownWithASentence) {
 }
 
 TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     ClaudeSettingsRow settings;
     settings.clone = "x";
     settings.branch = QString("main");
@@ -271,10 +269,10 @@ TEST_F(Rebuild, TheSettingsRowFollowsTheSetUp) {
 }
 
 TEST_F(Rebuild, OfTwoOldRowsWithOneKeyTheFirstCounts) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"site", repo("site")}};
     store.setProjects(
         {row("site", "site", true, RepoState::behind(1)), row("site", "site", true, RepoState::upToDate())});
@@ -298,10 +296,10 @@ class RebuildFolders : public Rebuild, public ::testing::WithParamInterface<Fold
 TEST_P(RebuildFolders, NoTwoRowsShareAFolder) {
     // Two rows in one folder show two "Main folder" parts in a group and download into each other.
     const FolderCase &c = GetParam();
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RemoteRepos &remote = wired.remote;
+    RefreshCycle &cycle = wired.cycle;
     remote.byName = {{"a", repo("a")}, {"b", repo("b")}, {"c", repo("c")}};
     cycle.setManifest(GitHub::ManifestFile{Manifest{1, c.recorded}, "abc"});
     if (c.old) store.setProjects({*c.old});

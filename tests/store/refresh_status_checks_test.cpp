@@ -5,6 +5,7 @@
 #include "store/list_choices.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/github_owner.h"
 
 #include <QCoreApplication>
@@ -102,11 +103,11 @@ protected:
 
     Answers answers;
     ScriptedProbes probes{&answers};
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle{store, locks, remote, probes};
-    ListChoices choices{store, cycle};
+    storekit::Wired wired{probes};
+    Store &store = wired.store;
+    FolderLocks &locks = wired.locks;
+    RefreshCycle &cycle = wired.cycle;
+    ListChoices &choices = wired.choices;
 };
 
 const LocalStatus fresh{RepoState::upToDate(), QString("main"), false};

@@ -3,6 +3,7 @@
 #include "store/refresh_cycle.h"
 #include "store/status_report.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/github_owner.h"
 
 namespace {
@@ -86,10 +87,9 @@ TEST_F(Report, NothingFromOutsideHidesFromTheEye) {
 
 TEST_F(Report, TheSignedInDemo) {
     GitHub::setOwner(QString("example-studio"));
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     Demo(store).loadDemo(false);
     EXPECT_TRUE(store.fields().demo);
     EXPECT_EQ(store.fields().lastAutoSave, "Lantern, 4:12 PM");

@@ -1,8 +1,13 @@
 #pragma once
 
-// What the store tests put into a store's list and read of it, and a watch over its rows' states.
+// What the store tests put into a store's list and read of it, a watch over its rows' states, and
+// the fixture of the tests that run against the fake GitHub.
 
+#include "kit/git_fixture.h"
+#include "kit/wait.h"
+#include "store/application.h"
 #include "store/store.h"
+#include "tools/github_manifest.h"
 
 #include <QObject>
 #include <QStringList>
@@ -76,6 +81,88 @@ private:
     QMetaObject::Connection connection_;
     std::map<QString, std::vector<RepoState>> states_;
     std::set<QString> working_;
+};
+
+/// The store and the services that work on it for one test, wired as the app wires them: through
+/// `Application`'s injection. Unlike the app's, the refresh hands over to no partner unless told
+/// (a test sees the refresh alone or with the partners it watches), and the auto-save switch moves
+/// no Claude Code hook. The services go by the names the tests give them.
+///
+///     storekit::Wired wired;
+///     Store &store = wired.store;
+///     QCoro::waitFor(wired.cycle.refresh(false));
+struct Wired {
+    /// Git checked through `probes`; the refresh hands over to `partners` only.
+    explicit Wired(GitProbes &probes = GitProbes::system(), RefreshPartners partners = {})
+        : Wired(Application::Outside{.probes = &probes, .partners = partners}) {}
+    /// Anything else from outside; left unset, the partners are none and the hook is no hook.
+    explicit Wired(Application::Outside outside) : app(alone(std::move(outside))) {}
+    Wired(const Wired &) = delete;
+    Wired &operator=(const Wired &) = delete;
+
+    Application app;
+    Store &store = app.store();
+    FolderLocks &locks = app.folderLocks();
+    RemoteRepos &remote = app.remoteRepos();
+    RefreshCycle &cycle = app.refreshCycle();
+    ListChoices &choices = app.choices();
+    OpenAtLogin &login = app.openAtLogin();
+    ClaudeSettings &claude = app.claudeSettings();
+    LooseFolders &loose = app.looseFolders();
+    ProjectActions &actions = app.actions();
+
+private:
+    static Application::Outside alone(Application::Outside outside) {
+        if (!outside.hook) outside.hook = [](bool) {};
+        if (!outside.partners) outside.partners = RefreshPartners{};
+        return outside;
+    }
+};
+
+/// A temp home with the fake `gh` installed and ~/Documents made, for the tests that run the
+/// refresh and the services against GitHub.
+class GitHubTest : public kit::RepoTest {
+protected:
+    void SetUp() override {
+        RepoTest::SetUp();
+        github = fakeGitHub();
+        GitHub::forgetManifestRepo();
+        installFakeGh();
+        std::filesystem::create_directories(docs());
+    }
+
+    std::filesystem::path docs() const { return home() / "Documents"; }
+
+    /// The owner's manifest repository holding `json` as projects.json.
+    void manifestOnGitHub(const std::string &owner, const std::string &json) {
+        kit::GitHubRepoOptions options;
+        options.files = {{"projects.json", json}};
+        github.addRepo(owner, "foldwright-sync", options);
+    }
+    int callsStartingWith(const std::vector<std::string> &head) const {
+        int n = 0;
+        for (const kit::GhCall &call : github.calls())
+            if (call.args.size() >= head.size() && std::equal(head.begin(), head.end(), call.args.begin())) ++n;
+        return n;
+    }
+
+    static const Project *find(const Store &store, const QString &key) {
+        for (const Project &p : store.projects())
+            if (p.key == key) return &p;
+        return nullptr;
+    }
+
+    /// Spins the event loop until `store` has no refresh running and none waiting to start. A
+    /// refresh asked for starts on a later turn of the main loop, and one asked for while another
+    /// runs is asked for again when that one ends.
+    static void settle(Store &store) {
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
+        kit::runPosted();
+        EXPECT_TRUE(kit::waitUntil([&] { return !store.fields().refreshing; }));
+    }
+
+    kit::FakeGitHub github{{}, {}};
 };
 
 } // namespace storekit

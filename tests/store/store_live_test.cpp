@@ -6,6 +6,7 @@
 #include "kit/wait.h"
 #include "store/refresh_cycle.h"
 #include "store/store.h"
+#include "store_kit.h"
 #include "tools/github_manifest.h"
 #include "tools/github_owner.h"
 
@@ -46,8 +47,7 @@ protected:
     /// One repository made with git, then copied: a copied bare repository and a copied clone
     /// (with its address changed) are what git would have made, at a fraction of the cost.
     void makeProjects() {
-        github.addRepo("acme", nameOf(0), {.files = {{"README.md", "# project\n"}}});
-        const fs::path first = cloneFromGitHub("acme", nameOf(0), home() / "Documents" / nameOf(0));
+        const fs::path first = makeProject("acme", nameOf(0), home() / "Documents" / nameOf(0));
         const std::string config = kit::readFile(first / ".git" / "config");
         const std::string address = "https://github.com/acme/" + nameOf(0);
         ASSERT_NE(config.find(address), std::string::npos) << config;
@@ -70,10 +70,9 @@ protected:
 // fetching, the 200 answers come back close together: the hardest case for the main thread, which
 // applies each one. How a stall is told apart from a busy machine: kit/stall_watch.h.
 TEST_F(LiveRefresh, TheMainThreadNeverStallsWhileTwoHundredProjectsAreChecked) {
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote);
+    storekit::Wired wired;
+    Store &store = wired.store;
+    RefreshCycle &cycle = wired.cycle;
     kit::StallWatch watch;
     QCoro::waitFor(cycle.refresh(false));
     RecordProperty("longestStallMs", static_cast<int>(watch.longest().count()));

@@ -8,6 +8,7 @@
 #include "store/refresh_cycle.h"
 #include "store/status_report.h"
 #include "store/store.h"
+#include "store_kit.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -182,10 +183,8 @@ TEST_F(Store_, SettingsThatCannotBeReadAreKeptAsideAtTheFirstChangeAndTheNoticeS
     const std::string broken =
         "{\"projectsFolder\": \"/home/ann/Projects\", \"autoSave\": false, \"hiddenLooseFolders\": [\"x\"],}\n";
     kit::writeFile(Defaults::file(), broken);
-    Store store;
-    FolderLocks locks;
-    RemoteRepos remote;
-    RefreshCycle cycle(store, locks, remote); // keeps the notice
+    storekit::Wired wired; // keeps the notice
+    Store &store = wired.store;
     EXPECT_TRUE(store.autoSave());
     EXPECT_EQ(store.fields().notice,
               "Your settings file ~/.config/foldwright/defaults.json can't be used (it is not valid JSON), so "

@@ -49,8 +49,7 @@ class CheckSafety : public kit::RepoTest, public ::testing::WithParamInterface<S
 public:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
     }
 
     fs::path marks() const { return root() / "marks"; }

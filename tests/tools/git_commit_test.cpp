@@ -38,8 +38,7 @@ class GitCommitAll : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
         before = git(work, {"rev-parse", "HEAD"});
     }
     std::string head() { return git(work, {"rev-parse", "HEAD"}); }

@@ -31,8 +31,7 @@ class GitFilters : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
     }
 
     /// Git LFS on this computer, where the app looks for programs.

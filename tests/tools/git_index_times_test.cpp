@@ -51,8 +51,7 @@ class GitIndexTimes : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
         for (int i = 0; i < trackedFiles; ++i)
             kit::writeFile(work / "docs" / ("page-" + std::to_string(i) + ".md"), "page " + std::to_string(i) + "\n");
         git(work, {"add", "-A"});

@@ -37,8 +37,7 @@ class StaleIndexLock : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
         ASSERT_EQ(::mkfifo(gate().c_str(), 0600), 0);
     }
     void TearDown() override {
@@ -169,8 +168,7 @@ TEST_F(StaleIndexLock, EveryActionThatWritesTheIndexGoesOnPastALeftLock) {
         SCOPED_TRACE(c.label);
         fs::remove_all(work);
         fs::remove_all(github());
-        makeGitHubRepo("acme", "site");
-        cloneFromGitHub("acme", "site", work);
+        makeProject("acme", "site", work);
         commitOnGitHub("acme", "site", 1);
         fs::remove(ready());
         killed = false;

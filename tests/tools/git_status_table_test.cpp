@@ -35,8 +35,7 @@ class StatusTable : public kit::RepoTest, public ::testing::WithParamInterface<S
 public:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
     }
 
     fs::path work;

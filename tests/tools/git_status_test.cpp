@@ -22,8 +22,7 @@ class GitStatus : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
     }
     std::filesystem::path work;
 };

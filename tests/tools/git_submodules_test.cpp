@@ -29,8 +29,7 @@ protected:
         kit::writeFile(home() / ".gitconfig",
                        kit::readFile(home() / ".gitconfig") + "[protocol \"file\"]\n\tallow = always\n");
         makeGitHubRepo("acme", "lib");
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
         git(work, {"submodule", "add", "-q", "https://github.com/acme/lib", "lib"});
         git(work, {"commit", "-qm", "lib"});
         git(work, {"push", "-q"});

@@ -29,8 +29,7 @@ class SyncRecovery : public kit::RepoTest {
 protected:
     void SetUp() override {
         RepoTest::SetUp();
-        makeGitHubRepo("acme", "site");
-        work = cloneFromGitHub("acme", "site", home() / "Projects/site");
+        work = makeProject("acme", "site", home() / "Projects/site");
     }
     fs::path mark() const { return work / ".git/foldwright-sync-rebase"; }
     bool rebaseLeft() const { return fs::exists(work / ".git/rebase-merge") || fs::exists(work / ".git/rebase-apply"); }
@@ -214,8 +213,7 @@ TEST_F(SyncRecovery, AnythingChangedSinceTheKillLeavesTheRebaseToThePerson) {
         SCOPED_TRACE(c.label);
         fs::remove_all(work);
         fs::remove_all(github());
-        makeGitHubRepo("acme", "site");
-        cloneFromGitHub("acme", "site", work);
+        makeProject("acme", "site", work);
         syncKilledInItsRebase();
         c.change();
         ASSERT_TRUE(rebaseLeft());

@@ -144,8 +144,7 @@ TEST_F(ProjectList, RowsFollowTheStoresOrderAndKeepTheirWidgets) {
 TEST_F(ProjectList, PressingPullRunsThePullAndTheRowFollowsItToTheEnd) {
     // Given a clone two commits behind GitHub, we expect Pull to turn the row working at once
     // (spinner, no button) and to end up to date with no control.
-    makeGitHubRepo("acme", "site");
-    cloneFromGitHub("acme", "site", documents / "site");
+    makeProject("acme", "site", documents / "site");
     commitOnGitHub("acme", "site", 2);
     store->setProjects({project("site", RepoState::behind(2))});
     auto list = shownList();
@@ -166,8 +165,7 @@ TEST_F(ProjectList, PressingPullRunsThePullAndTheRowFollowsItToTheEnd) {
 }
 
 TEST_F(ProjectList, TryAgainChecksTheFolderAgain) {
-    makeGitHubRepo("acme", "site");
-    cloneFromGitHub("acme", "site", documents / "site");
+    makeProject("acme", "site", documents / "site");
     store->setProjects({project("site", RepoState::failed("The push was refused."))});
     auto list = shownList();
     ProjectRow *row = list->localRows().front()->projectRow();

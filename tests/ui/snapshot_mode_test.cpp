@@ -128,8 +128,7 @@ TEST_F(SnapshotOfThisComputer, RunsItsOneRefreshWithoutFetching) {
     kit::FakeGitHub github = fakeGitHub();
     github.signIn("alice");
     GitHub::setOwner(QString("acme"));
-    makeGitHubRepo("acme", "site");
-    const fs::path clone = cloneFromGitHub("acme", "site", home() / "Documents" / "site");
+    const fs::path clone = makeProject("acme", "site", home() / "Documents" / "site");
     commitOnGitHub("acme", "site");
     const std::string known = kit::git(clone, {"rev-parse", "origin/main"});
 

@@ -25,8 +25,7 @@ TEST_F(DoubleClick, TheSecondClickNeverActsOnTheRowThatSlidUnderThePointer) {
     installFakeGh();
     fakeGitHub().signIn("alice");
     GitHub::setOwner(QStringLiteral("acme"));
-    makeGitHubRepo("acme", "field-notes");
-    const fs::path notes = cloneFromGitHub("acme", "field-notes", home() / "Documents" / "field-notes");
+    const fs::path notes = makeProject("acme", "field-notes", home() / "Documents" / "field-notes");
     std::ofstream(notes / "notes.txt") << "first notes\n";
     const fs::path orchardBare = makeGitHubRepo("acme", "orchard");
     const fs::path orchard = cloneFromGitHub("acme", "orchard", home() / "Documents" / "orchard");

@@ -54,8 +54,7 @@ TEST_F(Keyboard, ReachesAndPressesARowsButtonAndOpensItsMenu) {
     installFakeGh();
     fakeGitHub().signIn("alice");
     GitHub::setOwner(QStringLiteral("acme"));
-    makeGitHubRepo("acme", "site");
-    const fs::path site = cloneFromGitHub("acme", "site", home() / "Documents" / "site");
+    const fs::path site = makeProject("acme", "site", home() / "Documents" / "site");
     commitOnGitHub("acme", "site");
     makeGitHubRepo("acme", "blog");
     display.movePointer(QPoint(display.screenSize().width() - 1, display.screenSize().height() - 1));

@@ -19,8 +19,7 @@ TEST_F(SmallScreen, ALongListStaysAboveThePanelWithItsFooterWhole) {
     fromTemplate("fourteen-clones", [this] {
         for (int i = 0; i < 14; ++i) {
             const std::string name = "project-" + std::to_string(10 + i);
-            makeGitHubRepo("acme", name);
-            cloneFromGitHub("acme", name, home() / "Documents" / name);
+            makeProject("acme", name, home() / "Documents" / name);
         }
     });
     const QRect usable(0, 0, 1024, 560);
