@@ -22,7 +22,7 @@ fake_gh="$build/tests/fakes/bin/gh"
 . "$here/bench/bench_home.sh"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/foldwright-index-times-bench-XXXXXX")
-trap 'rm -rf "$root"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$root"' EXIT
 echo "making a project of $files files in $root"
 bench_home "$root" "$fake_gh" "$files"
 project="$HOME/Documents/big"

@@ -79,9 +79,11 @@ struct Walk {
             if (name.empty() || name[0] == '.' || name[0] == '_') continue;
             const QString child = ByteText::fromBytes(name);
             if (skipNames().count(child)) continue;
-            std::error_code statusError;
-            const fs::file_status status = it->symlink_status(statusError);
-            if (statusError || !fs::is_directory(status)) continue; // a link is never a folder here
+            // The type the folder listing gave, without a stat per entry: a project of 200,000
+            // files is listed here too. A link is never a folder here.
+            std::error_code linkError, folderError;
+            const bool link = it->is_symlink(linkError);
+            if (linkError || link || !it->is_directory(folderError) || folderError) continue;
             visit(it->path(), relative.isEmpty() ? child : relative + u'/' + child, depth + 1);
         }
     }
