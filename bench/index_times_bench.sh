@@ -3,7 +3,7 @@
 # -p, a restore from a backup), next to plain `git status`, which refreshes git's saved times
 # after its first run.
 #
-#     bench/index_times_bench.sh [build folder=build/default] [files=200000] [checks=5]
+#     [KEEP=1] bench/index_times_bench.sh [build folder=build/default] [files=200000] [checks=5]
 #
 # Works in a temp home of its own, signed in through the test build's fake `gh`. Prints the
 # seconds of each `foldwright --status --no-fetch` in turn, then of each plain `git status`
