@@ -14,6 +14,8 @@ namespace {
 std::atomic<bool> waiting{false};
 /// Samples that found it doing something else, since the last tick.
 std::atomic<int> busy{0};
+/// The sampling timer, for its overrun count in the handler.
+timer_t samplerId{};
 struct sigaction previous {};
 
 int sampleSignal() { return SIGRTMIN + 5; }
@@ -28,7 +30,11 @@ public:
     }
 };
 
+/// A sample counts only when it came on time: expirations that passed while the signal waited
+/// mean the thread was not on a processor (preempted, or the host stopped it), which is the
+/// machine's load and not the thread's work.
 void sampled(int) {
+    if (::timer_getoverrun(samplerId) > 0) return;
     if (!waiting.load(std::memory_order_relaxed)) busy.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -55,6 +61,7 @@ StallWatch::StallWatch(std::chrono::milliseconds interval) {
     event._sigev_un._tid = ::gettid(); // sigev_notify_thread_id, which this C library does not name
     if (::timer_create(CLOCK_MONOTONIC, &event, &sampler_) == 0) {
         sampling_ = true;
+        samplerId = sampler_;
         const itimerspec every{{0, 1'000'000}, {0, 1'000'000}};
         ::timer_settime(sampler_, 0, &every, nullptr);
     }

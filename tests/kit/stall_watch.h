@@ -10,10 +10,12 @@
 // "103 ms of work" gap in which a profiler caught the thread running twice. So the watch samples
 // instead: a timer interrupts the thread every millisecond and each interruption notes whether
 // the thread was waiting in its event loop (from the dispatcher's aboutToBlock to the next event
-// it handles) or not. A sample can only be taken while the thread's processor runs and the thread itself is
-// scheduled, so preemption and a stopped host yield one sample at most, while work and blocking
-// calls that sleep interruptibly (a wait for a child, a pipe, a lock) yield one every
-// millisecond. The stall of a gap is its samples outside the event loop's wait.
+// it handles) or not. A sample can only be taken while the thread's processor runs and the thread
+// itself is scheduled, and one that comes late (the timer expired again while it waited) is not
+// counted, so preemption and a stopped host yield none, while work and blocking calls that sleep
+// interruptibly (a wait for a child, a pipe, a lock) yield one every millisecond. On a busy
+// machine the thread's work is spread over more time but counts the same. The stall of a gap is
+// its counted samples outside the event loop's wait.
 //
 //     kit::StallWatch watch;
 //     ... run the work, spinning the event loop ...
