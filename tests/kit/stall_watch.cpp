@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 namespace kit {
@@ -14,8 +15,8 @@ namespace {
 std::atomic<bool> waiting{false};
 /// Samples that found it doing something else, since the last tick.
 std::atomic<int> busy{0};
-/// The sampling timer, for its overrun count in the handler.
-timer_t samplerId{};
+/// The sampling timer; the handler asks it for its overrun count.
+timer_t sampler{};
 struct sigaction previous {};
 
 int sampleSignal() { return SIGRTMIN + 5; }
@@ -34,7 +35,7 @@ public:
 /// mean the thread was not on a processor (preempted, or the host stopped it), which is the
 /// machine's load and not the thread's work.
 void sampled(int) {
-    if (::timer_getoverrun(samplerId) > 0) return;
+    if (::timer_getoverrun(sampler) > 0) return;
     if (!waiting.load(std::memory_order_relaxed)) busy.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -59,11 +60,10 @@ StallWatch::StallWatch(std::chrono::milliseconds interval) {
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = sampleSignal();
     event._sigev_un._tid = ::gettid(); // sigev_notify_thread_id, which this C library does not name
-    if (::timer_create(CLOCK_MONOTONIC, &event, &sampler_) == 0) {
+    if (::timer_create(CLOCK_MONOTONIC, &event, &sampler) == 0) {
         sampling_ = true;
-        samplerId = sampler_;
         const itimerspec every{{0, 1'000'000}, {0, 1'000'000}};
-        ::timer_settime(sampler_, 0, &every, nullptr);
+        ::timer_settime(sampler, 0, &every, nullptr);
     }
 
     lastTick_ = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ StallWatch::StallWatch(std::chrono::milliseconds interval) {
 
 StallWatch::~StallWatch() {
     QCoreApplication::instance()->removeEventFilter(eventSeen_.get());
-    if (sampling_) ::timer_delete(sampler_);
+    if (sampling_) ::timer_delete(sampler);
     ::sigaction(sampleSignal(), &previous, nullptr);
     QObject::disconnect(blocking_);
     QObject::disconnect(awake_);

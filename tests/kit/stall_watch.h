@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -60,7 +59,6 @@ private:
     QTimer timer_;
     QMetaObject::Connection blocking_, awake_;
     std::unique_ptr<QObject> eventSeen_;
-    timer_t sampler_{};
     bool sampling_ = false;
     std::chrono::steady_clock::time_point lastTick_;
     int worstBusy_ = 0;
